@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -238,6 +239,7 @@ TEST_F (StandInTest, StopFromInsideTheInputsOwnCallbackEndsDelivery)
     auto input = openStartedInput (recorder);
 
     console.sendBurst (20);
+    ASSERT_TRUE (recorder.waitForCount (1));
 
     Recorder witness;
     auto witnessInput = openStartedInput (witness);
@@ -427,18 +429,24 @@ TEST_F (StandInTest, SilentConsoleRecordsButSendsNothing)
     auto input = openStartedInput (recorder);
     auto output = ports.openOutput ("sim-out:" + consoleName);
 
+    // The console handles host frames in order, so a firmware message seen by the handler marks the end of those before it.
+    std::promise<void> workerDone;
+    console.setFirmwareHandler ([&] (const Bytes&) { workerDone.set_value(); });
+
     console.setSilent (true);
     console.setHeartbeatPeriodMs (5);
     console.sendHeartbeat();
     output->sendMessageNow (hostFrame ({ 0x04, 0x0D, 0, 0, 0, 1 }));
-
-    ASSERT_TRUE (console.waitForReceived ([] (const auto& received) { return received.size() == 1; }, 5000));
     console.setHeartbeatPeriodMs (0);
+    output->sendMessageNow (hostFrame ({ 0x05 }));
+    ASSERT_EQ (workerDone.get_future().wait_for (std::chrono::seconds (5)), std::future_status::ready);
+
     console.setSilent (false);
     console.sendRegisterReport (99);
     ASSERT_TRUE (recorder.waitForCount (1));
     EXPECT_EQ (recorder.received().front(), deviceFrame (4, { 99, 0, 0, 0, 0 }));
     EXPECT_EQ (console.getRegister (13), 1u);
+    EXPECT_EQ (console.getReceived().size(), 2u);
 }
 
 TEST_F (StandInTest, HeartbeatsArriveAtTheSetPeriod)
