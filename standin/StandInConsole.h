@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -162,6 +163,7 @@ private:
     std::condition_variable workerWake;
     std::deque<juce::MidiMessage> inbox;
     int heartbeatPeriodMs = 0;
+    std::chrono::steady_clock::time_point nextHeartbeat;
     bool workerShouldExit = false;
     std::thread worker;
 
