@@ -66,13 +66,14 @@ TEST_F (MidiControllerListeners, DeliversInOrderOfRegistrationAndIgnoresDuplicat
     ASSERT_TRUE (a.waitFor ("cut 7 0 0"));
     ASSERT_TRUE (b.waitFor ("cut 7 0 0"));
 
-    const std::lock_guard<std::mutex> sl (orderLock);
-    ASSERT_GE (order.size(), (size_t) 2);
-    EXPECT_EQ (order[order.size() - 16], "b cut 0 0 0");
-    EXPECT_EQ (order[order.size() - 15], "a cut 0 0 0");
     controller.removeListener (&a);
     controller.removeListener (&b);
-    controller.addListener (&listener);
+
+    const std::lock_guard<std::mutex> sl (orderLock);
+    ASSERT_GE (order.size(), (size_t) 16);
+    EXPECT_EQ (order[order.size() - 16], "b cut 0 0 0");
+    EXPECT_EQ (order[order.size() - 15], "a cut 0 0 0");
+    EXPECT_EQ (order.back(), "a cut 7 0 0");
 }
 
 TEST_F (MidiControllerListeners, ListenerRemovedDuringADeliveryIsSkippedForTheRestOfIt)
