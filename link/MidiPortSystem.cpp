@@ -2,6 +2,7 @@
 #include "link/JuceMidiPortSystem.h"
 #include "standin/SimulatedMidiPortSystem.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
