@@ -85,7 +85,8 @@ std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
 
     juce::var parsed;
 
-    if (juce::JSON::parse (source.loadFileAsString(), parsed).failed() || ! parsed.isObject())
+    // var::isObject() is also true for arrays; only a DynamicObject is a JSON object.
+    if (juce::JSON::parse (source.loadFileAsString(), parsed).failed() || parsed.getDynamicObject() == nullptr)
         return {};
 
     return parsed;

@@ -7,6 +7,9 @@ namespace
 {
     constexpr float aspectRatio = 1024.0f / 785.0f;
     constexpr double widestRatio = 1024.0 / 760.0;
+
+    /** Sizes the constrainer produces are rounded to whole pixels, so ratios within 1 % count as kept. */
+    constexpr double ratioTolerance = 0.01;
 }
 
 const juce::String ZOLBrisvane::getApplicationName()     { return "BRISVANE"; }
@@ -137,15 +140,17 @@ juce::Point<int> ZOLBrisvane::MainWindow::constrainStoredSize (juce::Point<int> 
     auto width = (double) juce::jmax (minimumWidth, stored.x);
     auto height = (double) stored.y;
 
-    if (height <= 0.0 || width / height < (double) aspectRatio || width / height > widestRatio)
-        height = width / (double) aspectRatio;
+    if (height <= 0.0
+         || width / height < (double) aspectRatio * (1.0 - ratioTolerance)
+         || width / height > widestRatio * (1.0 + ratioTolerance))
+        height = std::round (width / (double) aspectRatio);
 
     if (! displayArea.isEmpty() && (width > displayArea.getWidth() || height > displayArea.getHeight()))
     {
         const auto scale = juce::jmin ((double) displayArea.getWidth() / width, (double) displayArea.getHeight() / height);
         const auto ratio = width / height;
         width = juce::jmax ((double) minimumWidth, std::floor (width * scale));
-        height = std::floor (width / ratio);
+        height = juce::jmin ((double) displayArea.getHeight(), std::round (width / ratio));
     }
 
     return { (int) width, (int) height };
