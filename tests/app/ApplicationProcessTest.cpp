@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+    /** The real program, started with its own environment and watched by process id. */
+    class AppProcess
+    {
+    public:
+        AppProcess (const juce::StringPairArray& extraEnvironment)
+        {
+            juce::StringArray lines;
+
+            for (auto** e = environ; *e != nullptr; ++e)
+            {
+                const auto line = juce::String::fromUTF8 (*e);
+
+                if (! extraEnvironment.containsKey (line.upToFirstOccurrenceOf ("=", false, false)))
+                    lines.add (line);
+            }
+
+            for (auto& key : extraEnvironment.getAllKeys())
+                lines.add (key + "=" + extraEnvironment[key]);
+
+            std::vector<std::string> storage;
+            for (auto& l : lines)
+                storage.push_back (l.toStdString());
+
+            std::vector<char*> envp;
+            for (auto& s : storage)
+                envp.push_back (s.data());
+            envp.push_back (nullptr);
+
+            std::string path (BRISVANE_APP_BINARY);
+            char* argv[] = { path.data(), nullptr };
+
+            if (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+                pid = -1;
+        }
+
+        ~AppProcess()
+        {
+            if (pid > 0 && ! exited)
+            {
+                ::kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+
+        bool started() const  { return pid > 0; }
+        pid_t getPid() const  { return pid; }
+
+        /** Waits for the process to end; false on time-out. */
+        bool waitForExit (int timeoutMs)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                int status = 0;
+
+                if (waitpid (pid, &status, WNOHANG) == pid)
+                {
+                    exited = true;
+                    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+                    return true;
+                }
+
+                juce::Thread::sleep (10);
+            }
+
+            return false;
+        }
+
+        bool isRunning()
+        {
+            int status = 0;
+            return ! exited && waitpid (pid, &status, WNOHANG) == 0;
+        }
+
+        int exitCode = -1;
+
+    private:
+        pid_t pid = -1;
+        bool exited = false;
+    };
+
+    juce::String run (const juce::String& command)
+    {
+        juce::ChildProcess child;
+
+        if (! child.start (juce::StringArray { "/bin/sh", "-c", command }))
+            return {};
+
+        auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (10000);
+        return output;
+    }
+
+    /** The id of the process's window named "BRISVANE", once it is mapped; empty on time-out. */
+    juce::String waitForMainWindow (pid_t pid, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            auto ids = juce::StringArray::fromLines (run ("xdotool search --onlyvisible --pid " + juce::String (pid)
+                                                          + " --name '^BRISVANE$' 2>/dev/null").trim());
+            ids.removeEmptyStrings();
+
+            if (! ids.isEmpty())
+                return ids[0];
+
+            juce::Thread::sleep (50);
+        }
+
+        return {};
+    }
+
+    juce::Point<int> windowSize (const juce::String& windowId)
+    {
+        const auto info = run ("xwininfo -id " + windowId);
+        const auto width = info.fromFirstOccurrenceOf ("Width:", false, false).trim().getIntValue();
+        const auto height = info.fromFirstOccurrenceOf ("Height:", false, false).trim().getIntValue();
+        return { width, height };
+    }
+
+    /** The program allows one instance per machine; wait until no other one (another test, a user) runs. */
+    bool waitUntilNoInstanceRuns (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            juce::InterProcessLock lock ("juceAppLock_BRISVANE");
+
+            if (lock.enter (0))
+            {
+                lock.exit();
+                return true;
+            }
+
+            juce::Thread::sleep (100);
+        }
+
+        return false;
+    }
+}
+
+// One test for everything that needs the real program, so two of them never compete for the one instance.
+TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    ASSERT_FALSE (run ("which xdotool xwininfo").isEmpty());
+    ASSERT_TRUE (waitUntilNoInstanceRuns (60000)) << "another BRISVANE keeps running";
+
+    juce::TemporaryFile rootHolder;
+    const auto root = rootHolder.getFile();
+    ASSERT_TRUE (root.createDirectory());
+    const auto log = root.getChildFile ("standin-log.txt");
+
+    juce::StringPairArray environment;
+    environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
+    environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
+    environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
+
+    AppProcess first (environment);
+    ASSERT_TRUE (first.started());
+
+    const auto windowId = waitForMainWindow (first.getPid(), 20000);
+    ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
+    EXPECT_EQ (windowSize (windowId), juce::Point<int> (1024, 760));
+    EXPECT_TRUE (root.getChildFile ("Brisvane_V3/config.json").existsAsFile());
+
+    // Both links of the first instance have opened the console's ports by now or soon.
+    const auto linksOpen = [&log]
+    {
+        return juce::StringArray::fromLines (log.loadFileAsString()).joinIntoString ("\n").contains ("open-out 4");
+    };
+
+    for (int i = 0; i < 100 && ! linksOpen(); ++i)
+        juce::Thread::sleep (50);
+
+    ASSERT_TRUE (linksOpen()) << log.loadFileAsString();
+
+    {
+        AppProcess second (environment);
+        ASSERT_TRUE (second.started());
+        const auto startedAt = juce::Time::getMillisecondCounter();
+        ASSERT_TRUE (second.waitForExit (5000)) << "the second instance did not end";
+        EXPECT_LT (juce::Time::getMillisecondCounter() - startedAt, 3000u);
+        EXPECT_EQ (second.exitCode, 0);
+    }
+
+    EXPECT_TRUE (first.isRunning());
+    EXPECT_EQ (windowSize (windowId), juce::Point<int> (1024, 760));
+    EXPECT_FALSE (log.loadFileAsString().contains ("open-out 5")) << "the second instance opened the console";
+
+    // The quit request (SIGINT on Linux) ends the message loop and deletes the window.
+    ::kill (first.getPid(), SIGINT);
+    ASSERT_TRUE (first.waitForExit (10000));
+    EXPECT_EQ (first.exitCode, 0);
+
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    const auto goodbye = lines.indexOf ("to-console 4 f0 7d 04 46 00 00 00 00 f7");
+    ASSERT_GE (goodbye, 0) << lines.joinIntoString ("\n");
+
+    int firstClose = -1;
+    for (int i = 0; i < lines.size() && firstClose < 0; ++i)
+        if (lines[i].startsWith ("close-"))
+            firstClose = i;
+
+    EXPECT_GE (firstClose, 0);
+    EXPECT_LT (goodbye, firstClose) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("close-out 4"));
+
+    root.deleteRecursively();
+}

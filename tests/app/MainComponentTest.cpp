@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include "app/MainComponent.h"
+
+#include <cstdlib>
+
+void tolerateXErrorsLikeTheProgram();
+
+namespace
+{
+    /** A shared-data root of its own for each test, so no test touches the real one. */
+    struct ScopedSharedRoot
+    {
+        juce::TemporaryFile holder;
+        juce::File folder { holder.getFile() };
+
+        ScopedSharedRoot()
+        {
+            // The X11 layer sets up its atoms with the display list; the program asks for it before
+            // building any window, and so do these tests.
+            juce::Desktop::getInstance().getDisplays();
+            tolerateXErrorsLikeTheProgram();
+            folder.createDirectory();
+            setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedSharedRoot()
+        {
+            unsetenv ("BRISVANE_SHARED_ROOT");
+            folder.deleteRecursively();
+        }
+
+        juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }
+    };
+
+    template <typename ComponentType>
+    ComponentType* findChild (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* found = dynamic_cast<ComponentType*> (child))
+                return found;
+
+        return nullptr;
+    }
+}
+
+TEST (MainComponent, BankCountCountsAPartialBank)
+{
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 1, 1 }, { 8, 1 }, { 9, 2 }, { 96, 12 }, { 100, 13 }, { 128, 16 } };
+
+    for (auto [size, banks] : cases)
+        EXPECT_EQ (MainComponent::bankCountForSize (size), banks) << size;
+}
+
+TEST (MainComponent, FirstStartCreatesTheConfigurationAndKeepsTheBuiltInValues)
+{
+    ScopedSharedRoot root;
+    MainComponent main;
+
+    const auto settings = ConfigFile (root.configFile()).read();
+    EXPECT_EQ (settings.projectsFolderPath, root.folder.getChildFile ("Brisvane_V3/projects").getFullPathName());
+    EXPECT_TRUE (root.folder.getChildFile ("Brisvane_V3/projects").isDirectory());
+    EXPECT_EQ (main.getSystemType(), 9);
+    EXPECT_EQ (main.getSystemSize(), 0);
+    EXPECT_EQ (main.getWidth(), 1024);
+    EXPECT_EQ (main.getHeight(), 760);
+    EXPECT_TRUE (main.getVersionText().startsWith ("V3.0.0"));
+    EXPECT_EQ (main.getVersionText().substring (6), juce::String (__DATE__));
+
+    auto* menu = findChild<TopMenuComponent> (main);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (menu->getBounds(), juce::Rectangle<int> (0, 0, 1024, 84));
+    EXPECT_FALSE (menu->viewButtons[1]->isVisible());
+}
+
+TEST (MainComponent, ConfiguredSizeShowsEveryBankAndTheTypeDecidesRecall)
+{
+    const std::tuple<int, int, int, bool> cases[] = { { 3, 100, 13, false }, { 7, 96, 12, true }, { 7, 12, 2, true } };
+
+    for (auto [type, size, banks, recallShown] : cases)
+    {
+        SCOPED_TRACE (juce::String (type) + "/" + juce::String (size));
+        ScopedSharedRoot root;
+        ASSERT_TRUE (ConfigFile::writeTextSafely (root.configFile(),
+                                                  "{\"systemType\": " + juce::String (type) + ", \"systemSize\": " + juce::String (size) + ", \"bankOrder\": [2, 1]}"));
+        MainComponent main;
+
+        EXPECT_EQ (main.getSystemType(), type);
+        EXPECT_EQ (main.getSystemSize(), size);
+
+        auto* mix = findChild<MixViewComponent> (main);
+        ASSERT_NE (mix, nullptr);
+        EXPECT_EQ (mix->largeFaderPanel.bankCount, banks);
+        EXPECT_EQ (mix->systemType, type);
+
+        auto* menu = findChild<TopMenuComponent> (main);
+        ASSERT_NE (menu, nullptr);
+        EXPECT_EQ (menu->viewButtons[1]->isVisible(), recallShown);
+
+        // Starting writes nothing: the unknown key is still there, untouched.
+        EXPECT_TRUE (root.configFile().loadFileAsString().contains ("\"bankOrder\": [2, 1]"));
+    }
+}
+
+TEST (MainComponent, PagesSitUnderTheMenuAndRecallReachesFullHeight)
+{
+    ScopedSharedRoot root;
+    MainComponent main;
+
+    auto* mix = findChild<MixViewComponent> (main);
+    auto* recall = findChild<RecallViewComponent> (main);
+    auto* files = findChild<FileViewComponent> (main);
+    ASSERT_TRUE (mix != nullptr && recall != nullptr && files != nullptr);
+
+    EXPECT_EQ (mix->getBounds(), juce::Rectangle<int> (0, 84, 1024, 675));
+    EXPECT_EQ (files->getBounds(), juce::Rectangle<int> (0, 84, 1024, 675));
+    EXPECT_EQ (recall->getBounds(), juce::Rectangle<int> (0, 84, 1024, 760));
+    EXPECT_TRUE (mix->isVisible());
+    EXPECT_FALSE (recall->isVisible());
+    EXPECT_FALSE (files->isVisible());
+}
+
+TEST (MainComponent, TabClickShowsItsPage)
+{
+    ScopedSharedRoot root;
+    MainComponent main;
+
+    auto* menu = findChild<TopMenuComponent> (main);
+    auto* mix = findChild<MixViewComponent> (main);
+    auto* files = findChild<FileViewComponent> (main);
+    ASSERT_TRUE (menu != nullptr && mix != nullptr && files != nullptr);
+
+    menu->viewButtons[2]->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_TRUE (files->isVisible());
+    EXPECT_FALSE (mix->isVisible());
+    EXPECT_TRUE (menu->viewButtons[2]->getToggleState());
+}
