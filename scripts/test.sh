@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then a clang build with AddressSanitizer and
-# UndefinedBehaviorSanitizer that also runs the fuzzers for a bounded time.
+# UndefinedBehaviorSanitizer that also runs the fuzzers for a bounded time, then a ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,4 +23,11 @@ for fuzzer in build-asan/fuzz/*Fuzzer; do
   "$fuzzer" -max_total_time="${BRISVANE_FUZZ_SECONDS:-20}" -print_final_stats=0 >"build-asan/$(basename "$fuzzer").log" 2>&1 \
     || { tail -n 60 "build-asan/$(basename "$fuzzer").log"; exit 1; }
 done
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+
+echo "== build and test with ThreadSanitizer =="
+CC=clang CXX=clang++ scripts/build.sh build-tsan -DBRISVANE_SANITIZE=thread -DBRISVANE_BENCH=OFF
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
+(cd build-tsan && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
+
 echo "== all tests passed =="
