@@ -152,7 +152,7 @@ TEST_F (IpcServerTest, GreetsANewClientWithATwoZeroHeartbeat)
     auto client = connectClient();
 
     const auto line = client->waitForMessage ("/hb");
-    EXPECT_EQ (line, "recv 2F686200020000006900000000690000000000 /hb i:0 i:0");
+    EXPECT_EQ (line, "recv 2F686200" "02000000" "6900000000" "6900000000" " /hb i:0 i:0");
 }
 
 TEST_F (IpcServerTest, DispatchesEachAddressOnlyWithEnoughArguments)
