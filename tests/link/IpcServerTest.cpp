@@ -327,3 +327,177 @@ TEST_F (IpcServerTest, EncodesAStateMessageAsTheClientDecodesIt)
                "recv 2F73746174652F666164657200" "03000000" "6902000000" "6911000000" "69FF030000"
                " /state/fader i:2 i:17 i:1023");
 }
+
+//==============================================================================
+TEST_F (IpcServerTest, DropsBrokenStreamsReopensThePipeAndTakesANewClient)
+{
+    struct Case { const char* what; const char* raw; bool killClient; };
+
+    const Case cases[] = {
+        { "garbage",                "DEADBEEFDEADBEEF00112233",     false },
+        { "bad magic number",       "78563412" "04000000" "2F686200", false },
+        { "oversized length",       "3412CAF9" "00F0FFFF",           false },
+        { "just over the cap",      "3412CAF9" "01100000",           false },
+        { "killed mid-frame",       "3412CAF9" "12000000" "2F6862",  true },
+    };
+
+    startServer();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto client = connectClient();
+        sendAll (*client, {});
+        ASSERT_TRUE (server->isPluginAlive());
+        listener.events.clear();
+        ASSERT_TRUE (client->command ("raw " + juce::String (c.raw)));
+
+        if (c.killClient)
+            client->kill();
+
+        // A read that never completes ends with the pipe's 5000 ms time-out.
+        ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 8000));
+        ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
+        ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+        client.reset();
+
+        listener.events.clear();
+        auto next = connectClient();
+        sendAll (*next, { "send /cmd/transport 1" });
+        EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1" }));
+    }
+}
+
+TEST_F (IpcServerTest, ALossWhileNobodyWasHeardReportsNothingButReopens)
+{
+    startServer();
+    auto client = connectClient();
+
+    ASSERT_TRUE (client->command ("raw 00000000" "00000000"));
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    EXPECT_TRUE (listener.events.isEmpty());
+
+    client = connectClient();
+    sendAll (*client, {});
+    EXPECT_EQ (listener.events, juce::StringArray ("connection 1"));
+}
+
+TEST_F (IpcServerTest, ShutsDownWhileTheGreetingStillWaitsForAReader)
+{
+    startServer();
+    server.reset();
+    EXPECT_EQ (inodeOf (inPath()), (ino_t) 0);
+}
+
+//==============================================================================
+class IpcFifoTest  : public IpcServerTest
+{
+protected:
+    struct stat statOf (const juce::String& path)
+    {
+        struct stat info {};
+        lstat (path.toRawUTF8(), &info);
+        return info;
+    }
+
+    void expectPrivateFifo (const juce::String& path)
+    {
+        const auto info = statOf (path);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode)) << path;
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << path;
+        EXPECT_EQ (info.st_uid, geteuid()) << path;
+    }
+
+    void SetUp() override
+    {
+        IpcServerTest::SetUp();
+        oldMask = umask (0);    // the modes must not depend on the caller's file-creation mask
+    }
+
+    void TearDown() override
+    {
+        umask (oldMask);
+        IpcServerTest::TearDown();
+    }
+
+    mode_t oldMask = 0;
+};
+
+TEST_F (IpcFifoTest, FifosArePrivateToTheUser)
+{
+    startServer();
+    expectPrivateFifo (inPath());
+    expectPrivateFifo (outPath());
+}
+
+TEST_F (IpcFifoTest, StaleFifosOfAnEarlierRunAreReplaced)
+{
+    ASSERT_EQ (mkfifo (inPath().toRawUTF8(), 0666), 0);
+    ASSERT_EQ (mkfifo (outPath().toRawUTF8(), 0666), 0);
+    const auto staleIn = inodeOf (inPath());
+
+    startServer();
+    EXPECT_NE (inodeOf (inPath()), staleIn);
+    expectPrivateFifo (inPath());
+    expectPrivateFifo (outPath());
+}
+
+TEST_F (IpcFifoTest, RefusesFilesThatAreNotOurFifosAndRetriesOnTheTick)
+{
+    const auto decoy = juce::File::createTempFile ("fifo");
+    ASSERT_EQ (mkfifo (decoy.getFullPathName().toRawUTF8(), 0666), 0);
+
+    struct Case
+    {
+        const char* what;
+        bool atInput;
+        std::function<bool (const juce::String&)> plant;
+    };
+
+    const Case cases[] = {
+        { "symbolic link to a FIFO", true,  [&] (const juce::String& p) { return symlink (decoy.getFullPathName().toRawUTF8(), p.toRawUTF8()) == 0; } },
+        { "symbolic link at _out",   false, [&] (const juce::String& p) { return symlink (decoy.getFullPathName().toRawUTF8(), p.toRawUTF8()) == 0; } },
+        { "plain file",              true,  [] (const juce::String& p) { return juce::File (p).replaceWithText ("x"); } },
+        { "another user's FIFO",     true,  [] (const juce::String& p)
+                                            {
+                                                return geteuid() == 0 && mkfifo (p.toRawUTF8(), 0666) == 0
+                                                        && chown (p.toRawUTF8(), 65534, 65534) == 0;
+                                            } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto path = c.atInput ? inPath() : outPath();
+
+        if (! c.plant (path))
+        {
+            std::cout << "skipped (needs root): " << c.what << std::endl;
+            continue;
+        }
+
+        const auto planted = statOf (path);
+        createServer();
+
+        pumpUntil ([] { return false; }, 300);
+        EXPECT_FALSE (server->isConnected());
+
+        const auto after = statOf (path);
+        EXPECT_EQ (after.st_ino, planted.st_ino);
+        EXPECT_EQ (after.st_mode, planted.st_mode);
+        EXPECT_EQ (after.st_uid, planted.st_uid);
+        EXPECT_EQ (statOf (decoy.getFullPathName()).st_mode & 0777, 0666u);
+
+        unlink (path.toRawUTF8());
+        server->timerCallback();
+        EXPECT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+        expectPrivateFifo (inPath());
+        expectPrivateFifo (outPath());
+
+        server.reset();
+        removeFiles();
+    }
+
+    decoy.deleteFile();
+}
