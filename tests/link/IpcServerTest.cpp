@@ -2,6 +2,7 @@
 #include "PluginClientProcess.h"
 #include "link/SimplifiedIPCServer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -436,9 +437,11 @@ TEST_F (IpcFifoTest, StaleFifosOfAnEarlierRunAreReplaced)
     ASSERT_EQ (mkfifo (inPath().toRawUTF8(), 0666), 0);
     ASSERT_EQ (mkfifo (outPath().toRawUTF8(), 0666), 0);
     const auto staleIn = inodeOf (inPath());
+    const auto holder = open (inPath().toRawUTF8(), O_RDWR | O_NONBLOCK);   // keeps the old inode from being reused
 
     startServer();
     EXPECT_NE (inodeOf (inPath()), staleIn);
+    close (holder);
     expectPrivateFifo (inPath());
     expectPrivateFifo (outPath());
 }
