@@ -78,7 +78,9 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const auto name = "brisvane_test_" + juce::String ((int) getpid()) + "_" + juce::String (info->name());
+        const auto testName = juce::String (info->test_suite_name()) + "_" + juce::String (info->name());
+        const auto name = "brisvane_test_" + juce::String ((int) getpid()) + "_"
+                            + testName.retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
         setenv ("BRISVANE_IPC_PIPE", name.toRawUTF8(), 1);
         pipePath = "/tmp/" + name;
         removeFiles();
@@ -330,44 +332,47 @@ TEST_F (IpcServerTest, EncodesAStateMessageAsTheClientDecodesIt)
 }
 
 //==============================================================================
-TEST_F (IpcServerTest, DropsBrokenStreamsReopensThePipeAndTakesANewClient)
+struct BrokenStream { const char* what; const char* raw; bool killClient; };
+
+class IpcBrokenStreamTest  : public IpcServerTest,
+                             public ::testing::WithParamInterface<BrokenStream>
 {
-    struct Case { const char* what; const char* raw; bool killClient; };
+};
 
-    const Case cases[] = {
-        { "garbage",                "DEADBEEFDEADBEEF00112233",     false },
-        { "bad magic number",       "78563412" "04000000" "2F686200", false },
-        { "oversized length",       "3412CAF9" "00F0FFFF",           false },
-        { "just over the cap",      "3412CAF9" "01100000",           false },
-        { "killed mid-frame",       "3412CAF9" "12000000" "2F6862",  true },
-    };
-
+TEST_P (IpcBrokenStreamTest, IsDroppedThenThePipeReopensForANewClient)
+{
+    const auto& c = GetParam();
     startServer();
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        auto client = connectClient();
-        sendAll (*client, {});
-        ASSERT_TRUE (server->isPluginAlive());
-        listener.events.clear();
-        ASSERT_TRUE (client->command ("raw " + juce::String (c.raw)));
+    auto client = connectClient();
+    sendAll (*client, {});
+    ASSERT_TRUE (server->isPluginAlive());
+    listener.events.clear();
 
-        if (c.killClient)
-            client->kill();
+    ASSERT_TRUE (client->command ("raw " + juce::String (c.raw)));
 
-        // A read that never completes ends with the pipe's 5000 ms time-out.
-        ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 8000));
-        ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
-        ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
-        client.reset();
+    if (c.killClient)
+        client->kill();
 
-        listener.events.clear();
-        auto next = connectClient();
-        sendAll (*next, { "send /cmd/transport 1" });
-        EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1" }));
-    }
+    // A read that never completes ends with the pipe's 5000 ms time-out.
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 8000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
+    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    client.reset();
+
+    listener.events.clear();
+    auto next = connectClient();
+    sendAll (*next, { "send /cmd/transport 1" });
+    EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1" }));
 }
+
+INSTANTIATE_TEST_SUITE_P (Frames, IpcBrokenStreamTest, ::testing::Values (
+    BrokenStream { "garbage",           "DEADBEEFDEADBEEF00112233",       false },
+    BrokenStream { "bad magic number",  "78563412" "04000000" "2F686200", false },
+    BrokenStream { "oversized length",  "3412CAF9" "00F0FFFF",            false },
+    BrokenStream { "just over the cap", "3412CAF9" "01100000",            false },
+    BrokenStream { "truncated frame",   "3412CAF9" "12000000" "2F6862",   false },
+    BrokenStream { "killed mid-frame",  "3412CAF9" "12000000" "2F6862",   true }));
 
 TEST_F (IpcServerTest, ALossWhileNobodyWasHeardReportsNothingButReopens)
 {
