@@ -25,16 +25,21 @@ namespace
 
         size_t remaining() const noexcept   { return size - position; }
 
-        /** Text up to the next NUL byte (which is consumed) or the end of the payload. */
-        juce::String readText()
+        /** Text up to the next NUL byte (which is consumed) or the end of the payload; empty when the
+            bytes are not valid UTF-8, which JUCE's string handling cannot be trusted with. */
+        std::optional<juce::String> readText()
         {
             const auto* start = data + position;
             const auto* nul = static_cast<const juce::uint8*> (std::memchr (start, 0, remaining()));
             const auto length = nul != nullptr ? (size_t) (nul - start) : remaining();
-
-            // A NUL-terminated copy, so that decoding a broken multi-byte sequence cannot run past the text.
-            std::string text (reinterpret_cast<const char*> (start), length);
             position += nul != nullptr ? length + 1 : length;
+
+            // A NUL-terminated copy, so that nothing reads past the text.
+            const std::string text (reinterpret_cast<const char*> (start), length);
+
+            if (! juce::CharPointer_UTF8::isValidString (text.c_str(), (int) text.size()))
+                return {};
+
             return juce::String (juce::CharPointer_UTF8 (text.c_str()));
         }
 
@@ -110,11 +115,15 @@ std::optional<juce::OSCMessage> IpcMessageCodec::decode (const void* data, size_
         PayloadReader reader (static_cast<const juce::uint8*> (data), size);
         const auto address = reader.readText();
 
-        if (address.isEmpty())
+        if (! address.has_value() || address->isEmpty())
             return {};
 
-        // Throws for text that is not a valid OSC address; trailing slashes are dropped.
-        juce::OSCMessage message { juce::OSCAddressPattern (address) };
+        // Throws for text that is not a valid OSC address; trailing slashes are dropped, which leaves
+        // nothing of "/" alone.
+        juce::OSCMessage message { juce::OSCAddressPattern (*address) };
+
+        if (message.getAddressPattern().toString().isEmpty())
+            return {};
 
         if (reader.remaining() < 4)
             return message;
@@ -142,8 +151,15 @@ std::optional<juce::OSCMessage> IpcMessageCodec::decode (const void* data, size_
                 }
 
                 case 's':
-                    message.addString (reader.readText());
+                {
+                    const auto text = reader.readText();
+
+                    if (! text.has_value())
+                        return {};
+
+                    message.addString (*text);
                     break;
+                }
 
                 default:
                     return {};

@@ -92,9 +92,12 @@ TEST (IpcMessageCodec, DecodesAsTheLinkReadsIt)
         { "2F686200" "02000000" "6901000000",                  "dropped" },                   // second tag missing
         { "2F686200" "01000000" "6201000000",                  "dropped" },                   // unknown tag
         { "00" "00000000",                                     "dropped" },                   // empty address
+        { "2F2F00" "00000000",                                 "dropped" },                   // nothing left once trailing slashes go
         { "686200" "00000000",                                 "dropped" },                   // no leading slash
         { "2F682062" "00",                                     "dropped" },                   // space is not allowed
         { "2FC3A900",                                          "dropped" },                   // non-ASCII
+        { "AF2F3108",                                          "dropped" },                   // not UTF-8
+        { "2F686200" "01000000" "73FF00",                      "dropped" },                   // text that is not UTF-8
         { "",                                                  "dropped" },
     };
 
