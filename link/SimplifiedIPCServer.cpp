@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <thread>
 
 namespace
 {
@@ -130,19 +131,28 @@ void SimplifiedIPCServer::launchTask (std::function<void()> task)
         ++runningTasks;
     }
 
-    auto finish = [this]
+    // A detached std::thread rather than juce::Thread::launch, whose self-deleting thread object can be
+    // destroyed while the launching call still holds its lock. The count keeps the server alive until
+    // every task has finished.
+    auto finished = [this]
     {
         const std::lock_guard<std::mutex> lock (taskMutex);
         --runningTasks;
         taskCondition.notify_all();
     };
 
-    if (! juce::Thread::launch ([task = std::move (task), finish]
-                                {
-                                    task();
-                                    finish();
-                                }))
-        finish();
+    try
+    {
+        std::thread ([task = std::move (task), finished]
+        {
+            task();
+            finished();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        finished();
+    }
 }
 
 bool SimplifiedIPCServer::waitUnlessShuttingDown (int milliseconds)
