@@ -13,7 +13,7 @@ public:
     /** routes: a JSON object mapping a path to its answer. */
     explicit FirmwareTestReleaseServer (const juce::var& routes)
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("brisvane-release-server", {}, false))
+                      .getChildFile ("brisvane-release-server-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
 

@@ -56,7 +56,7 @@ namespace
         }
 
         juce::File root { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getNonexistentChildFile ("brisvane-settings-test", {}, false) };
+                              .getChildFile ("brisvane-settings-test-" + juce::Uuid().toString()) };
         juce::File settingsFile;
 
         ScopedEnvironmentVariable sharedRoot { "BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8() };

@@ -117,7 +117,7 @@ namespace
         }
 
         juce::File temporaryFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                         .getNonexistentChildFile ("brisvane-gitea-test", {}, false) };
+                                         .getChildFile ("brisvane-gitea-test-" + juce::Uuid().toString()) };
         std::unique_ptr<FirmwareTestReleaseServer> server;
         std::unique_ptr<GiteaUpdateChecker> checker;
         ChangeCounter changes;
