@@ -197,6 +197,7 @@ TEST_F (GiteaUpdateCheckerTest, ANewerReleaseIsFoundWithItsFirstFirmwareAsset)
     ASSERT_EQ (requests.size(), 1);
     EXPECT_EQ (requests[0]["path"].toString(), latestPath);
     EXPECT_EQ (FirmwareTestReleaseServer::getHeader (requests[0], "Authorization"), "token " + token);
+    EXPECT_EQ (checker->createGiteaApiUrl ("/x").toString (true), server->getBase() + "/api/v1/x");
 }
 
 TEST_F (GiteaUpdateCheckerTest, AnOlderOrEqualReleaseIsUpToDate)
