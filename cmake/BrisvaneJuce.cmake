@@ -14,6 +14,7 @@ target_link_libraries(brisvane_juce
     juce::juce_gui_basics
     juce::juce_audio_basics
     juce::juce_audio_devices
+    juce::juce_osc
   PUBLIC
     juce::juce_recommended_config_flags)
 

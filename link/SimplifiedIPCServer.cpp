@@ -1,0 +1,378 @@
+#include "SimplifiedIPCServer.h"
+#include "IpcMessageCodec.h"
+#include "Protocol.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace
+{
+    constexpr juce::uint32 frameMagic = 0xF9CA1234;
+    constexpr juce::int64 aliveWindowMs = 4999;
+    constexpr juce::int64 silenceLimitMs = 5001;
+    constexpr int tickIntervalMs = 1000;
+    constexpr int reopenDelayMs = 100;
+    constexpr int staleFifoRemovalPauseMs = 50;
+
+    bool isOwnFifo (const struct stat& info)
+    {
+        return S_ISFIFO (info.st_mode) && info.st_uid == geteuid();
+    }
+
+    /** Makes sure a FIFO of ours, readable and writable only by us, sits at the path. Anything else found
+        there (another user's file, a symbolic link, a plain file) is left alone and refused, because the
+        link would otherwise let whoever controls that file drive the console. */
+    bool prepareFifo (const juce::String& path)
+    {
+        const auto* name = path.toRawUTF8();
+        struct stat info;
+
+        if (lstat (name, &info) != 0)
+        {
+            if (errno != ENOENT || (mkfifo (name, 0600) != 0 && errno != EEXIST) || lstat (name, &info) != 0)
+                return false;
+        }
+
+        if (! isOwnFifo (info))
+            return false;
+
+        return (info.st_mode & 0077) == 0 || chmod (name, 0600) == 0;
+    }
+
+    /** Removes a FIFO left by an earlier run; files that are not our FIFOs are not touched. */
+    void removeStaleFifo (const juce::String& path)
+    {
+        struct stat info;
+
+        if (lstat (path.toRawUTF8(), &info) == 0 && isOwnFifo (info))
+            unlink (path.toRawUTF8());
+    }
+
+    /** The argument as an integer; arguments of any other kind count as 0. */
+    juce::int64 intArgument (const juce::OSCMessage& message, int index)
+    {
+        const auto& argument = message[index];
+        return argument.isInt32() ? argument.getInt32() : 0;
+    }
+
+    /** Reads an integer argument into a field; false when the value does not fit the field's range. */
+    template <typename Field>
+    bool readField (const juce::OSCMessage& message, int index, Field& field)
+    {
+        const auto value = intArgument (message, index);
+
+        if (value < (juce::int64) std::numeric_limits<Field>::min() || value > (juce::int64) std::numeric_limits<Field>::max())
+            return false;
+
+        field = (Field) value;
+        return true;
+    }
+}
+
+//==============================================================================
+SimplifiedIPCServer::SimplifiedIPCServer (std::function<juce::int64()> clockToUse)
+    : FramedPipeConnection (frameMagic, maxFramePayloadBytes),
+      clock (std::move (clockToUse)),
+      pipePath (getPipePath())
+{
+}
+
+SimplifiedIPCServer::~SimplifiedIPCServer()
+{
+    stopTimer();
+
+    {
+        const std::lock_guard<std::mutex> openLock (openMutex);
+        const std::lock_guard<std::mutex> taskLock (taskMutex);
+        shuttingDown = true;
+        taskCondition.notify_all();
+    }
+
+    // Closing the pipe ends any heartbeat write still waiting for a reader.
+    disconnect();
+
+    std::unique_lock<std::mutex> taskLock (taskMutex);
+    taskCondition.wait (taskLock, [this] { return runningTasks == 0; });
+}
+
+void SimplifiedIPCServer::setListener (Listener* newListener)
+{
+    listener = newListener;
+}
+
+juce::String SimplifiedIPCServer::getPipePath()
+{
+    const auto name = juce::SystemStats::getEnvironmentVariable ("BRISVANE_IPC_PIPE", {});
+    return "/tmp/" + (name.isNotEmpty() ? name : juce::String (defaultPipeName));
+}
+
+void SimplifiedIPCServer::startServer()
+{
+    startTimer (tickIntervalMs);
+    launchOpen (0, true);
+}
+
+bool SimplifiedIPCServer::isPluginAlive() const
+{
+    return connected.load() && clock() - lastMessageTime.load() <= aliveWindowMs;
+}
+
+//==============================================================================
+void SimplifiedIPCServer::launchTask (std::function<void()> task)
+{
+    {
+        const std::lock_guard<std::mutex> lock (taskMutex);
+
+        if (shuttingDown)
+            return;
+
+        ++runningTasks;
+    }
+
+    auto finish = [this]
+    {
+        const std::lock_guard<std::mutex> lock (taskMutex);
+        --runningTasks;
+        taskCondition.notify_all();
+    };
+
+    if (! juce::Thread::launch ([task = std::move (task), finish]
+                                {
+                                    task();
+                                    finish();
+                                }))
+        finish();
+}
+
+bool SimplifiedIPCServer::waitUnlessShuttingDown (int milliseconds)
+{
+    std::unique_lock<std::mutex> lock (taskMutex);
+    return taskCondition.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return shuttingDown; });
+}
+
+bool SimplifiedIPCServer::openPipe()
+{
+    const std::lock_guard<std::mutex> openLock (openMutex);
+
+    {
+        const std::lock_guard<std::mutex> taskLock (taskMutex);
+
+        if (shuttingDown)
+            return false;
+    }
+
+    return prepareFifo (pipePath + "_in")
+        && prepareFifo (pipePath + "_out")
+        && createPipe (pipePath, pipeTimeoutMs, false);
+}
+
+void SimplifiedIPCServer::launchOpen (int delayMs, bool removeStaleFifos)
+{
+    pipeState = PipeState::opening;
+
+    launchTask ([this, delayMs, removeStaleFifos]
+    {
+        if (removeStaleFifos)
+        {
+            disconnect();
+            removeStaleFifo (pipePath + "_in");
+            removeStaleFifo (pipePath + "_out");
+
+            if (waitUnlessShuttingDown (staleFifoRemovalPauseMs))
+                return;
+        }
+
+        if (delayMs > 0 && waitUnlessShuttingDown (delayMs))
+            return;
+
+        pipeState = openPipe() ? PipeState::open : PipeState::failed;
+    });
+}
+
+//==============================================================================
+void SimplifiedIPCServer::connectionMade()
+{
+    launchTask ([this] { sendTwoZeroHeartbeat(); });
+}
+
+void SimplifiedIPCServer::connectionLost()
+{
+    if (connected.load())
+        setConnected (false);
+
+    launchOpen (reopenDelayMs, false);
+}
+
+void SimplifiedIPCServer::messageReceived (const juce::MemoryBlock& payload)
+{
+    lastMessageTime = clock();
+
+    if (! connected.load())
+        setConnected (true);
+
+    try
+    {
+        decodeAndDispatch (payload);
+    }
+    catch (...)
+    {
+        // A frame that cannot be handled is dropped; the next one is handled as usual.
+    }
+}
+
+void SimplifiedIPCServer::timerCallback()
+{
+    if (pipeState.load() == PipeState::failed)
+        launchOpen (0, false);
+
+    if (! connected.load())
+        return;
+
+    sendTwoZeroHeartbeat();
+
+    if (clock() - lastMessageTime.load() >= silenceLimitMs)
+        setConnected (false);
+}
+
+void SimplifiedIPCServer::setConnected (bool isConnected)
+{
+    connected = isConnected;
+
+    if (listener != nullptr)
+        listener->oscConnectionChanged (isConnected);
+}
+
+//==============================================================================
+void SimplifiedIPCServer::decodeAndDispatch (const juce::MemoryBlock& payload)
+{
+    const auto decoded = IpcMessageCodec::decode (payload.getData(), payload.getSize());
+
+    if (! decoded.has_value())
+        return;
+
+    const auto& message = *decoded;
+    const auto address = message.getAddressPattern().toString();
+    const auto count = message.size();
+
+    // The first equal address decides; with too few arguments the frame has no further effect.
+    if (address == Protocol::CMD_MODE)
+    {
+        juce::uint8 zone, mode;
+        juce::int16 channel;
+
+        if (count >= 3 && readField (message, 0, zone) && readField (message, 1, channel) && readField (message, 2, mode)
+             && listener != nullptr)
+            listener->pluginCommandMode (zone, channel, mode);
+    }
+    else if (address == Protocol::READ_FADER)
+    {
+        juce::uint8 zone, bank, mask;
+        juce::uint16 levels[8];
+
+        if (count < 11 || ! readField (message, 0, zone) || ! readField (message, 1, bank) || ! readField (message, 2, mask))
+            return;
+
+        for (int i = 0; i < 8; ++i)
+            if (! readField (message, 3 + i, levels[i]))
+                return;
+
+        if (listener != nullptr)
+            listener->pluginReadFader (zone, bank, mask, levels);
+    }
+    else if (address == Protocol::READ_CUT)
+    {
+        juce::uint8 zone, bank, bits;
+
+        if (count >= 3 && readField (message, 0, zone) && readField (message, 1, bank) && readField (message, 2, bits)
+             && listener != nullptr)
+            listener->pluginReadCut (zone, bank, bits);
+    }
+    else if (address == Protocol::READ_OBJECTS)
+    {
+        juce::uint8 channel;
+        juce::uint16 objects;
+
+        if (count >= 2 && readField (message, 0, channel) && readField (message, 1, objects) && listener != nullptr)
+            listener->pluginReadObjects (channel, objects);
+    }
+    else if (address == Protocol::CMD_CONFIG)
+    {
+        juce::uint8 registerNumber;
+
+        if (count >= 2 && readField (message, 0, registerNumber) && listener != nullptr)
+            listener->pluginCommandConfig (registerNumber, (juce::uint32) intArgument (message, 1));
+    }
+    else if (address == Protocol::CMD_TRANSPORT)
+    {
+        if (count >= 1 && listener != nullptr)
+            listener->pluginCommandTransport (intArgument (message, 0) != 0);
+    }
+    else if (address == Protocol::HEARTBEAT_MSG)
+    {
+        lastMessageTime = clock();
+    }
+}
+
+//==============================================================================
+void SimplifiedIPCServer::sendOSCMessage (const juce::OSCMessage& message)
+{
+    try
+    {
+        const auto payload = IpcMessageCodec::encode (message);
+
+        if (! payload.isEmpty())
+            sendMessage (payload);
+    }
+    catch (...)
+    {
+        // A send that fails is lost, like one the plug-in never reads.
+    }
+}
+
+void SimplifiedIPCServer::sendTwoZeroHeartbeat()
+{
+    sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG), (juce::int32) 0, (juce::int32) 0));
+}
+
+void SimplifiedIPCServer::sendZoneModeState (juce::uint8 zone, juce::uint8 channel, juce::uint8 mode)
+{
+    if (isPluginAlive() && zone <= 4 && channel <= 95)
+        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_MODE),
+                                          (juce::int32) zone, (juce::int32) channel, (juce::int32) mode));
+}
+
+void SimplifiedIPCServer::sendZoneFaderState (juce::uint8 zone, juce::uint8 channel, juce::uint16 level)
+{
+    if (isPluginAlive() && (zone == 0 || zone == 2) && channel < 96)
+        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_FADER),
+                                          (juce::int32) zone, (juce::int32) channel, (juce::int32) level));
+}
+
+void SimplifiedIPCServer::sendZoneCutState (juce::uint8 zone, juce::uint8 channel, bool cut)
+{
+    if (isPluginAlive() && (zone == 1 || zone == 3) && channel < 96)
+        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_CUT),
+                                          (juce::int32) zone, (juce::int32) channel, (juce::int32) (cut ? 1 : 0)));
+}
+
+void SimplifiedIPCServer::sendObjectsState (juce::uint8 channel, juce::uint16 objects)
+{
+    if (isPluginAlive() && channel <= 95)
+        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_OBJECTS),
+                                          (juce::int32) channel, (juce::int32) objects));
+}
+
+void SimplifiedIPCServer::sendConfigState (juce::uint8 registerNumber, juce::uint32 value)
+{
+    if (isPluginAlive())
+        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_CONFIG),
+                                          (juce::int32) registerNumber, (juce::int32) value));
+}
+
+void SimplifiedIPCServer::sendHeartbeatToPlugin (int systemType, int channelCount, bool hardwareConnected, bool latchMode)
+{
+    sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG),
+                                      (juce::int32) systemType, (juce::int32) channelCount,
+                                      (juce::int32) (hardwareConnected ? 1 : 0), (juce::int32) (latchMode ? 1 : 0)));
+}
