@@ -1,6 +1,7 @@
 #include "link/MidiPortSystem.h"
 #include "link/JuceMidiPortSystem.h"
 #include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInTrafficLog.h"
 
 #include <iostream>
 
@@ -23,8 +24,23 @@ namespace
             ports.removeConsole (console);
         }
 
+        /** The ports the program uses: logged to the file BRISVANE_STANDIN_LOG names, when set. */
+        MidiPortSystem& getPorts()
+        {
+            const auto logPath = juce::SystemStats::getEnvironmentVariable ("BRISVANE_STANDIN_LOG", {});
+
+            if (logPath.isNotEmpty() && trafficLog == nullptr)
+                trafficLog = std::make_unique<StandInTrafficLog> (ports, juce::File::getCurrentWorkingDirectory().getChildFile (logPath));
+
+            if (trafficLog != nullptr)
+                return *trafficLog;
+
+            return ports;
+        }
+
         SimulatedMidiPortSystem ports;
         StandInConsole console;
+        std::unique_ptr<StandInTrafficLog> trafficLog;
     };
 
     /** Reads "port name:channel count", split at the last colon; false unless the name is not empty and the count is 1 to 96. */
@@ -57,7 +73,7 @@ namespace
             if (parseSimulatedConsole (juce::String::fromUTF8 (setting), portName, channelCount))
             {
                 static SimulatedDefault simulated (portName, channelCount);
-                return simulated.ports;
+                return simulated.getPorts();
             }
 
             std::cerr << "BRISVANE_SIMULATED_CONSOLE must be \"port name:channel count\" with a count of 1 to 96; "

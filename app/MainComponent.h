@@ -1,0 +1,129 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <atomic>
+#include <map>
+
+#include "app/CalibrationWindow.h"
+#include "app/ConfigFile.h"
+#include "app/DevSimulatorPanel.h"
+#include "app/SetupViewComponent.h"
+#include "app/StatusComponent.h"
+#include "app/TestPatternWindow.h"
+#include "app/TopMenuComponent.h"
+#include "files/FileViewComponent.h"
+#include "link/FirmwareUpdateComponent.h"
+#include "link/MidiController.h"
+#include "mixview/MixViewComponent.h"
+#include "recall/RecallViewComponent.h"
+
+/**
+    The one content component of the main window and the hub of the system.
+
+    It owns every page, the service windows, the simulator panel and the main hardware link; it keeps
+    the configuration, lays the pages out under the top menu, shows one page at a time, and listens to
+    the hardware link and to every page. Built and destroyed on the message thread.
+*/
+class MainComponent : public juce::Component,
+                      public juce::ChangeListener,
+                      public juce::ActionBroadcaster,
+                      public juce::ActionListener,
+                      public juce::MidiInputCallback,
+                      public MidiControllerListener,
+                      public juce::KeyListener,
+                      public juce::Timer,
+                      public juce::HighResolutionTimer,
+                      public juce::MessageListener,
+                      public juce::Button::Listener
+{
+public:
+    /** Builds every page, reads the configuration, opens the hardware link and starts the timers. */
+    MainComponent();
+
+    /** Tells the hardware the program is leaving (register 70 = 0), then stops and deletes everything. */
+    ~MainComponent() override;
+
+    /** Top menu along the top ninth, the pages below it (the recall page at full height). */
+    void resized() override;
+
+    void timerCallback() override;
+    void hiResTimerCallback() override;
+    void handleMessage (const juce::Message& message) override;
+    void buttonClicked (juce::Button*) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+
+    void midiConnectionStatusChanged (bool connected, const juce::String& inputName, const juce::String& outputName) override;
+    void midiMessageReceived (const juce::MidiMessage& message) override;
+    void systemInfoUpdated (juce::uint8 type, juce::uint8 count) override;
+    void faderValueChanged (juce::uint8 channel, juce::uint8 faderKind, juce::uint16 level) override;
+    void faderBankUpdated (juce::uint8 bank, juce::uint8 faderKind) override;
+    void heartbeatReceived() override;
+    void automationObjectsChanged (juce::uint8 channel, juce::uint16 objects) override;
+    void cutStateChanged (juce::uint8 channel, bool cutOn, bool smallFader) override;
+    void configRegisterUpdated (juce::uint8 registerNumber, juce::uint32 value) override;
+    void automationModeChanged (juce::uint8 channel, juce::uint8 mode, juce::uint8 zone) override;
+    void recallObjectsReceived (juce::uint8 channel, juce::uint8 count, const juce::uint8* objectNumbers, const juce::uint8* values) override;
+    void firmwareUpdateMessageReceived (const juce::uint8* payload, size_t length, juce::uint32 value) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    /** Writes the configuration file: read-modify-write, unknown keys kept. */
+    void saveConfig();
+
+    /** Hides the shown page and shows the one the page number names. */
+    void drawCurrentView();
+
+    /** The per-page work of a page change, then drawCurrentView. */
+    void manageTopMenuBar();
+
+    /** The current console state as an embedded mix scene ("timestamp" and "data"). */
+    juce::var buildEmbeddedMixScene();
+
+    /** Applies an embedded mix scene to the console. */
+    void applyEmbeddedMixScene (const juce::var& scene);
+
+    /** The configuration file this component reads and writes. */
+    const ConfigFile& getConfigFile() const noexcept  { return configFile; }
+
+    /** "V3.0.0" followed by the build date. */
+    const juce::String& getVersionText() const noexcept  { return versionText; }
+
+    /** The system type (0 not known, 3 GML, 7 SSL 9000 K, 8 ROVA, 9 Slidebank). */
+    juce::uint8 getSystemType() const noexcept  { return systemType; }
+
+    /** The channel count; 0 while no system is known. */
+    int getSystemSize() const noexcept  { return systemSize.load(); }
+
+    /** The number of banks shown for a channel count: a partial last bank counts. */
+    static int bankCountForSize (int channels) noexcept  { return (channels + 7) / 8; }
+
+private:
+    void selectPage (int pageNumber);
+    void readConfiguration();
+
+    juce::ScopedLowPowerModeDisabler lowPowerDisabler;
+    TopMenuComponent topMenu;
+    MixViewComponent mixView;
+    RecallViewComponent recallView;
+    FileViewComponent fileView;
+    SetupViewComponent setupView;
+    juce::Viewport setupViewport;
+    StatusComponent statusView;
+    FirmwareUpdateComponent firmwareView;
+    std::unique_ptr<DevSimulatorPanel> simulatorPanel;
+    std::unique_ptr<TestPatternWindow> testPatternWindow;
+    std::unique_ptr<CalibrationWindow> calibrationWindow;
+    juce::Component* shownView = nullptr;
+    std::unique_ptr<MidiController> midiController;
+
+    juce::uint8 systemType = 9;
+    std::atomic<int> systemSize { 0 };
+    juce::String versionText;
+    std::map<juce::String, juce::String> defaultConfigTexts;
+    ConfigFile configFile { ConfigFile::getDefaultLocation() };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

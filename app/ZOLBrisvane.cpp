@@ -1,0 +1,166 @@
+#include "app/ZOLBrisvane.h"
+#include "app/ConfigFile.h"
+#include "app/MainComponent.h"
+#include "app/SharedDataRoot.h"
+
+namespace
+{
+    constexpr float aspectRatio = 1024.0f / 785.0f;
+    constexpr double widestRatio = 1024.0 / 760.0;
+}
+
+const juce::String ZOLBrisvane::getApplicationName()     { return "BRISVANE"; }
+const juce::String ZOLBrisvane::getApplicationVersion()  { return "2.7.18.0"; }
+bool ZOLBrisvane::moreThanOneInstanceAllowed()           { return false; }
+
+void ZOLBrisvane::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void ZOLBrisvane::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void ZOLBrisvane::anotherInstanceStarted (const juce::String&) {}
+
+void ZOLBrisvane::systemRequestedQuit()
+{
+    quit();
+}
+
+ZOLBrisvane::MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name,
+                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::maximiseButton)
+{
+    setResizable (true, false);
+    setUsingNativeTitleBar (true);
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto displayArea = display != nullptr ? display->userArea : juce::Rectangle<int> (defaultWidth, defaultHeight);
+    const auto size = chooseInitialSize (ConfigFile::getDefaultLocation(), SharedDataRoot::getMixViewConfigFile(), displayArea);
+
+    setContentOwned (new MainComponent(), true);
+
+    if (auto* constrainer = getConstrainer())
+    {
+        constrainer->setFixedAspectRatio (aspectRatio);
+        constrainer->setMinimumWidth (minimumWidth);
+    }
+
+    addComponentListener (this);
+    centreWithSize (size.x, size.y);
+    setVisible (true);
+}
+
+ZOLBrisvane::MainWindow::~MainWindow()
+{
+    setLookAndFeel (nullptr);
+    removeComponentListener (this);
+    stopTimer();
+    clearContentComponent();
+}
+
+void ZOLBrisvane::MainWindow::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff222222));
+}
+
+void ZOLBrisvane::MainWindow::closeButtonPressed()
+{
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->saveConfig();
+
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void ZOLBrisvane::MainWindow::timerCallback()
+{
+    if (! isMoving)
+    {
+        if (auto* content = getContentComponent())
+            content->resized();
+
+        stopTimer();
+    }
+
+    isMoving = false;
+}
+
+void ZOLBrisvane::MainWindow::componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized)
+{
+    if (wasMoved && ! isMoving)
+    {
+        isMoving = true;
+        startTimer (250);
+    }
+
+    if (wasResized)
+        if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+            content->saveConfig();
+}
+
+std::optional<juce::Point<int>> ZOLBrisvane::MainWindow::readStoredSize (const juce::File& configFile)
+{
+    const auto document = ConfigFile::loadObject (configFile);
+
+    if (! document)
+        return {};
+
+    auto dimension = [&document] (const char* key) -> std::optional<int>
+    {
+        const auto value = document->getProperty (key, {});
+
+        if (value.isInt() || value.isInt64() || value.isDouble())
+            return (int) juce::jlimit (-1.0e6, 1.0e6, (double) value);
+
+        if (value.isString())
+            return value.toString().getIntValue();
+
+        return {};
+    };
+
+    const auto width = dimension ("windowWidth");
+    const auto height = dimension ("windowHeight");
+
+    if (! width || ! height)
+        return {};
+
+    return juce::Point<int> (*width, *height);
+}
+
+juce::Point<int> ZOLBrisvane::MainWindow::constrainStoredSize (juce::Point<int> stored, juce::Rectangle<int> displayArea)
+{
+    auto width = (double) juce::jmax (minimumWidth, stored.x);
+    auto height = (double) stored.y;
+
+    if (height <= 0.0 || width / height < (double) aspectRatio || width / height > widestRatio)
+        height = width / (double) aspectRatio;
+
+    if (! displayArea.isEmpty() && (width > displayArea.getWidth() || height > displayArea.getHeight()))
+    {
+        const auto scale = juce::jmin ((double) displayArea.getWidth() / width, (double) displayArea.getHeight() / height);
+        const auto ratio = width / height;
+        width = juce::jmax ((double) minimumWidth, std::floor (width * scale));
+        height = std::floor (width / ratio);
+    }
+
+    return { (int) width, (int) height };
+}
+
+juce::Point<int> ZOLBrisvane::MainWindow::chooseInitialSize (const juce::File& mainConfig, const juce::File& mixViewConfig,
+                                                             juce::Rectangle<int> displayArea)
+{
+    auto stored = readStoredSize (mainConfig);
+
+    if (! stored)
+        stored = readStoredSize (mixViewConfig);
+
+    if (! stored)
+        return { defaultWidth, defaultHeight };
+
+    return constrainStoredSize (*stored, displayArea);
+}

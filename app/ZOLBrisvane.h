@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
+
+/**
+    The application: "BRISVANE", one instance at a time, one main window holding the main component.
+    A second start hands over to the running instance and ends at once.
+*/
+class ZOLBrisvane : public juce::JUCEApplication
+{
+public:
+    ZOLBrisvane() = default;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    /**
+        The main window: native title bar with minimise and maximise only, aspect ratio 1024:785,
+        at least 750 wide. Its content is laid out again once the window has stopped moving for 250 ms,
+        and every resize saves the configuration.
+    */
+    class MainWindow : public juce::DocumentWindow,
+                       public juce::ComponentListener,
+                       public juce::Timer
+    {
+    public:
+        /** Builds the window with a new main component, at the stored size (or 1024 x 760), centred and shown. */
+        explicit MainWindow (const juce::String& name);
+        ~MainWindow() override;
+
+        void paint (juce::Graphics& g) override;
+        void closeButtonPressed() override;
+        void timerCallback() override;
+        void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+
+        /** The size the window opens at: the one stored in the main configuration (or, failing that, in the
+            mix view's file), made usable for the display; 1024 x 760 when neither holds one. */
+        static juce::Point<int> chooseInitialSize (const juce::File& mainConfig, const juce::File& mixViewConfig,
+                                                   juce::Rectangle<int> displayArea);
+
+        /** A stored size made usable: at least 750 wide, between the ratios 1024:785 and 1024:760 (else
+            1024:785), and within the display (which only the minimum width may exceed). */
+        static juce::Point<int> constrainStoredSize (juce::Point<int> stored, juce::Rectangle<int> displayArea);
+
+        /** The "windowWidth" and "windowHeight" of a configuration file, when it holds both as numbers
+            or as texts that begin with one. */
+        static std::optional<juce::Point<int>> readStoredSize (const juce::File& configFile);
+
+        static constexpr int defaultWidth = 1024;
+        static constexpr int defaultHeight = 760;
+        static constexpr int minimumWidth = 750;
+
+    private:
+        bool isMoving = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
