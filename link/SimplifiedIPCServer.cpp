@@ -162,6 +162,9 @@ bool SimplifiedIPCServer::openPipe()
             return false;
     }
 
+    // Closing the old pipe deletes its FIFOs, so it must happen before they are checked or made again.
+    disconnect();
+
     return prepareFifo (pipePath + "_in")
         && prepareFifo (pipePath + "_out")
         && createPipe (pipePath, pipeTimeoutMs, false);

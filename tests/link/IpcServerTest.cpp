@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+#include "PluginClientProcess.h"
+#include "link/SimplifiedIPCServer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    /** Writes every listener call as a line, e.g. "fader 0 1 255 1,2,3,4,5,6,7,8". */
+    class RecordingListener  : public SimplifiedIPCServer::Listener
+    {
+    public:
+        void pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode) override
+        {
+            events.add ("mode " + juce::String (zone) + " " + juce::String (channel) + " " + juce::String (mode));
+        }
+
+        void pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 mask, const juce::uint16* levels) override
+        {
+            juce::StringArray values;
+
+            for (int i = 0; i < 8; ++i)
+                values.add (juce::String (levels[i]));
+
+            events.add ("fader " + juce::String (zone) + " " + juce::String (bank) + " " + juce::String (mask) + " "
+                        + values.joinIntoString (","));
+        }
+
+        void pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 bits) override
+        {
+            events.add ("cut " + juce::String (zone) + " " + juce::String (bank) + " " + juce::String (bits));
+        }
+
+        void pluginReadObjects (juce::uint8 channel, juce::uint16 objects) override
+        {
+            events.add ("objects " + juce::String (channel) + " " + juce::String (objects));
+        }
+
+        void pluginCommandTransport (bool play) override    { events.add ("transport " + juce::String ((int) play)); }
+
+        void pluginCommandConfig (juce::uint8 reg, juce::uint32 value) override
+        {
+            events.add ("config " + juce::String (reg) + " " + juce::String ((juce::int64) value));
+        }
+
+        void oscConnectionChanged (bool connected) override  { events.add ("connection " + juce::String ((int) connected)); }
+
+        juce::StringArray events;
+    };
+
+    ino_t inodeOf (const juce::String& path)
+    {
+        struct stat info;
+        return lstat (path.toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+    }
+
+    /** The messages of the lines, without the timer's and the greeting's two-zero heartbeats. */
+    juce::StringArray withoutTwoZeroHeartbeats (const juce::StringArray& recvLines)
+    {
+        juce::StringArray messages;
+
+        for (const auto& line : recvLines)
+            if (PluginClientProcess::describedMessage (line) != "/hb i:0 i:0")
+                messages.add (PluginClientProcess::describedMessage (line));
+
+        return messages;
+    }
+
+    constexpr auto sentinel = "send /cmd/config 127 424242";
+    constexpr auto sentinelEvent = "config 127 424242";
+}
+
+class IpcServerTest  : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto name = "brisvane_test_" + juce::String ((int) getpid()) + "_" + juce::String (info->name());
+        setenv ("BRISVANE_IPC_PIPE", name.toRawUTF8(), 1);
+        pipePath = "/tmp/" + name;
+        removeFiles();
+    }
+
+    void TearDown() override
+    {
+        server.reset();
+        removeFiles();
+    }
+
+    void removeFiles()
+    {
+        unlink (inPath().toRawUTF8());
+        unlink (outPath().toRawUTF8());
+    }
+
+    juce::String inPath() const     { return pipePath + "_in"; }
+    juce::String outPath() const    { return pipePath + "_out"; }
+
+    void createServer()
+    {
+        server = std::make_unique<SimplifiedIPCServer> ([this] { return now.load(); });
+        server->setListener (&listener);
+        server->startServer();
+    }
+
+    void startServer()
+    {
+        createServer();
+        ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    }
+
+    std::unique_ptr<PluginClientProcess> connectClient()
+    {
+        auto client = std::make_unique<PluginClientProcess>();
+        EXPECT_TRUE (client->waitUntilConnected());
+        return client;
+    }
+
+    /** Sends the commands, then a last one whose effect shows that the server has handled them all. */
+    void sendAll (PluginClientProcess& client, const juce::StringArray& commands)
+    {
+        for (const auto& c : commands)
+            ASSERT_TRUE (client.command (c)) << c;
+
+        ASSERT_TRUE (client.command (sentinel));
+        ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains (sentinelEvent); }));
+        listener.events.removeString (sentinelEvent);
+    }
+
+    /** A client that has been heard, so the plug-in counts as present. */
+    std::unique_ptr<PluginClientProcess> heardClient()
+    {
+        auto client = connectClient();
+        sendAll (*client, {});
+        EXPECT_EQ (listener.events, juce::StringArray ("connection 1"));
+        listener.events.clear();
+        return client;
+    }
+
+    std::atomic<juce::int64> now { 1000000 };
+    juce::String pipePath;
+    RecordingListener listener;
+    std::unique_ptr<SimplifiedIPCServer> server;
+};
+
+//==============================================================================
+TEST_F (IpcServerTest, GreetsANewClientWithATwoZeroHeartbeat)
+{
+    startServer();
+    auto client = connectClient();
+
+    const auto line = client->waitForMessage ("/hb");
+    EXPECT_EQ (line, "recv 2F686200" "02000000" "6900000000" "6900000000" " /hb i:0 i:0");
+}
+
+TEST_F (IpcServerTest, DispatchesEachAddressOnlyWithEnoughArguments)
+{
+    startServer();
+    auto client = connectClient();
+
+    struct Case { const char* command; const char* event; };
+
+    const Case cases[] = {
+        { "send /cmd/mode 1 5",                                    nullptr },
+        { "send /cmd/mode 1 5 3",                                  "mode 1 5 3" },
+        { "send /cmd/mode 4 -1 8",                                 "mode 4 -1 8" },
+        { "send /cmd/mode 0 256 2",                                "mode 0 256 2" },
+        { "send /cmd/mode 0 65535 2",                              nullptr },          // does not fit a signed 16-bit channel
+        { "send /cmd/mode 256 1 2",                                nullptr },
+        { "send /read/fader 0 1 255 1 2 3 4 5 6 7",                nullptr },
+        { "send /read/fader 2 11 129 1 2 3 4 5 6 7 1023",          "fader 2 11 129 1,2,3,4,5,6,7,1023" },
+        { "send /read/fader 0 256 255 1 2 3 4 5 6 7 8",            nullptr },          // bank 256 is not wrapped to 0
+        { "send /read/fader 0 1 255 1 2 3 4 5 6 7 65536",          nullptr },
+        { "send /read/fader 0 1 255 1 2 3 4 5 6 7 65535 99",       "fader 0 1 255 1,2,3,4,5,6,7,65535" },
+        { "send /read/cut 1 2",                                    nullptr },
+        { "send /read/cut 3 2 170",                                "cut 3 2 170" },
+        { "send /read/cut 1 -1 0",                                 nullptr },
+        { "send /read/objects 5",                                  nullptr },
+        { "send /read/objects 95 511",                             "objects 95 511" },
+        { "send /read/objects 256 1",                              nullptr },          // channel 256 is not wrapped to 0
+        { "send /read/objects f:3.0 7",                            "objects 0 7" },    // a float counts as 0
+        { "send /cmd/config 13",                                   nullptr },
+        { "send /cmd/config 13 -1",                                "config 13 4294967295" },
+        { "send /cmd/config 256 1",                                nullptr },
+        { "send /cmd/transport",                                   nullptr },
+        { "send /cmd/transport 1",                                 "transport 1" },
+        { "send /cmd/transport f:1.0",                             "transport 0" },
+        { "send /cmd/transport s:1",                               "transport 0" },
+        { "send /cmd/transport/ 7",                                "transport 1" },    // a trailing slash is dropped
+        { "send /cmd/* 1",                                         nullptr },
+        { "send /state/fader 0 1 2",                               nullptr },
+        { "send /hb",                                              nullptr },
+        { "frame FFFF00",                                          nullptr },
+    };
+
+    juce::StringArray commands, expected { "connection 1" };
+
+    for (const auto& c : cases)
+    {
+        commands.add (c.command);
+
+        if (c.event != nullptr)
+            expected.add (c.event);
+    }
+
+    sendAll (*client, commands);
+    EXPECT_EQ (listener.events, expected);
+}
+
+TEST_F (IpcServerTest, AcceptsAFrameWrittenByteForByte)
+{
+    startServer();
+    auto client = connectClient();
+
+    ASSERT_TRUE (client->command ("raw 3412CAF9" "12000000" "2F686200" "02000000" "6900000000" "6900000000"));
+    sendAll (*client, {});
+    EXPECT_EQ (listener.events, juce::StringArray ("connection 1"));
+}
+
+TEST_F (IpcServerTest, AMalformedFrameIsStillASignOfLife)
+{
+    startServer();
+    auto client = connectClient();
+
+    ASSERT_TRUE (client->command ("frame 2F686200" "01000000" "78"));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.size() > 0; }));
+    EXPECT_EQ (listener.events, juce::StringArray ("connection 1"));
+    EXPECT_TRUE (server->isPluginAlive());
+}
+
+TEST_F (IpcServerTest, PresenceEndsAfterFiveSecondsOfSilence)
+{
+    startServer();
+    auto client = heardClient();
+    const auto heardAt = now.load();
+
+    now = heardAt + 4999;
+    EXPECT_TRUE (server->isPluginAlive());
+
+    now = heardAt + 5000;
+    EXPECT_FALSE (server->isPluginAlive());
+    server->timerCallback();
+    EXPECT_TRUE (listener.events.isEmpty());
+
+    now = heardAt + 5001;
+    server->timerCallback();
+    EXPECT_EQ (listener.events, juce::StringArray ("connection 0"));
+
+    // The next frame brings the plug-in back before its own command is handled.
+    sendAll (*client, { "send /cmd/transport 1" });
+    EXPECT_EQ (listener.events, juce::StringArray ({ "connection 0", "connection 1", "transport 1" }));
+    EXPECT_TRUE (server->isPluginAlive());
+}
+
+TEST_F (IpcServerTest, TimerSendsHeartbeatsOnlyWhileThePluginIsPresent)
+{
+    startServer();
+    auto client = connectClient();
+    ASSERT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
+
+    server->timerCallback();
+    EXPECT_TRUE (client->takeMessages (300).isEmpty());
+
+    sendAll (*client, {});
+    server->timerCallback();
+    EXPECT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
+}
+
+TEST_F (IpcServerTest, StateSendersKeepToTheirZonesAndChannels)
+{
+    startServer();
+    auto client = heardClient();
+
+    server->sendZoneFaderState (0, 3, 100);
+    server->sendZoneFaderState (1, 3, 100);
+    server->sendZoneFaderState (2, 95, 1023);
+    server->sendZoneFaderState (0, 96, 1);
+    server->sendZoneCutState (1, 0, true);
+    server->sendZoneCutState (3, 95, false);
+    server->sendZoneCutState (0, 1, true);
+    server->sendZoneCutState (1, 96, true);
+    server->sendZoneModeState (4, 95, 8);
+    server->sendZoneModeState (5, 0, 1);
+    server->sendZoneModeState (0, 96, 1);
+    server->sendObjectsState (95, 0x1FF);
+    server->sendObjectsState (96, 1);
+    server->sendConfigState (10, 0xFFFFFFFFu);
+    server->sendHeartbeatToPlugin (7, 96, true, false);
+
+    EXPECT_EQ (withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/hb i:7")),
+               juce::StringArray ({ "/state/fader i:0 i:3 i:100",
+                                    "/state/fader i:2 i:95 i:1023",
+                                    "/state/cut i:1 i:0 i:1",
+                                    "/state/cut i:3 i:95 i:0",
+                                    "/state/mode i:4 i:95 i:8",
+                                    "/state/objects i:95 i:511",
+                                    "/state/config i:10 i:-1",
+                                    "/hb i:7 i:96 i:1 i:0" }));
+}
+
+TEST_F (IpcServerTest, StateSendersWaitForThePluginButTheHeartbeatDoesNot)
+{
+    startServer();
+    auto client = heardClient();
+    now = now.load() + 5000;
+
+    server->sendZoneModeState (0, 1, 1);
+    server->sendZoneFaderState (0, 1, 1);
+    server->sendZoneCutState (1, 1, true);
+    server->sendObjectsState (1, 1);
+    server->sendConfigState (10, 1);
+    server->sendHeartbeatToPlugin (0, 0, false, true);
+
+    EXPECT_EQ (withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/hb i:0 i:0 i:0 i:1")),
+               juce::StringArray ("/hb i:0 i:0 i:0 i:1"));
+}
+
+TEST_F (IpcServerTest, EncodesAStateMessageAsTheClientDecodesIt)
+{
+    startServer();
+    auto client = heardClient();
+
+    server->sendZoneFaderState (2, 17, 1023);
+    EXPECT_EQ (client->waitForMessage ("/state/fader"),
+               "recv 2F73746174652F666164657200" "03000000" "6902000000" "6911000000" "69FF030000"
+               " /state/fader i:2 i:17 i:1023");
+}

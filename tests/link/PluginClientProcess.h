@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <sys/types.h>
+
+/**
+    The plug-in stand-in program running as a child process, with its standard input and output
+    connected to the test. While a call waits for the child, the message loop is pumped, so the
+    server's callbacks run as they would in the program.
+*/
+class PluginClientProcess
+{
+public:
+    /** Starts the client; it connects to the pipe named by BRISVANE_IPC_PIPE. */
+    PluginClientProcess();
+
+    /** Asks the client to quit, and kills it if it does not. */
+    ~PluginClientProcess();
+
+    /** Waits until the client reports it has connected; false when it could not. */
+    bool waitUntilConnected (int timeoutMs = 6000);
+
+    /** Sends a command line and waits for its answer; true for "ok". */
+    bool command (const juce::String& line, int timeoutMs = 6000);
+
+    /** Waits for the next received message whose description starts with the prefix (e.g. "/hb i:0 i:0"),
+        dropping any others; returns its whole "recv" line, or an empty string after the time-out. */
+    juce::String waitForMessage (const juce::String& prefix, int timeoutMs = 6000);
+
+    /** Every "recv" line up to and including the first whose message starts with the prefix; empty after the time-out. */
+    juce::StringArray collectMessagesUntil (const juce::String& prefix, int timeoutMs = 6000);
+
+    /** The message part of a "recv" line: "/hb i:0 i:0" from "recv 2F6862... /hb i:0 i:0". */
+    static juce::String describedMessage (const juce::String& recvLine);
+
+    /** Every "recv" line not yet consumed, after pumping the message loop for a moment. */
+    juce::StringArray takeMessages (int pumpMs = 50);
+
+    /** Kills the client at once, as a crash would. */
+    void kill();
+
+private:
+    bool readLines (int timeoutMs);
+    juce::String waitForLine (std::function<bool (const juce::String&)> accept, int timeoutMs);
+
+    pid_t pid = -1;
+    int toChild = -1, fromChild = -1;
+    juce::String partialLine;
+    juce::StringArray lines;
+};
+
+/** Pumps the message loop until the condition holds or the time runs out; returns the condition. */
+bool pumpUntil (std::function<bool()> condition, int timeoutMs = 6000);
