@@ -322,3 +322,51 @@ TEST_F (CoreEndToEnd, PluginCutsAreMarkedForRedraw)
     ASSERT_TRUE (consoleGets ([] (auto& r) { return ! framesOfType (r, 8).empty(); }));
     EXPECT_EQ (framesOfType (console.getReceived(), 8).back().payload, (std::vector<int> { 2, 5, 0 }));
 }
+
+TEST_F (CoreEndToEnd, PageActionsSendWhatTheirCodesMean)
+{
+    connectHardware();
+    ASSERT_TRUE (consoleGets ([&] (auto& r) { return registerWrites (r).size() >= 11; }));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool (const std::vector<juce::MidiMessage>&)> done;
+        std::function<void (const std::vector<juce::MidiMessage>&)> check;
+    };
+
+    const Case cases[] = {
+        { "switch FX 6 of channel 13", [&] { core.pressAutomationSwitch (13, 8); },
+          [] (auto& r) { return ! framesOfType (r, 2).empty(); },
+          [] (auto& r) { auto p = framesOfType (r, 2)[0].payload;
+                         EXPECT_EQ (p[0], 1);
+                         EXPECT_EQ (std::vector<int> (p.begin() + 21, p.begin() + 25), (std::vector<int> { 0, 0x08, 0, 0 })); } },
+        { "switch of bank 12 sends nothing", [&] { core.pressAutomationSwitch (96, 0); core.sendDirect (33, 1); },
+          [] (auto& r) { return ! registerWrites (r).empty(); },
+          [] (auto& r) { EXPECT_TRUE (framesOfType (r, 2).empty()); EXPECT_EQ (registerWrites (r), (Writes { { 33, 1 } })); } },
+        { "console unity", [&] { core.applySystemInfo (7, 20); core.consoleUnity(); },
+          [] (auto& r) { return ! registerWrites (r).empty(); },
+          [] (auto& r) { auto f = framesOfType (r, 1);
+                         ASSERT_EQ (f.size(), 3u);
+                         for (int b = 0; b < 3; ++b) { EXPECT_EQ (f[(size_t) b].payload[0], b); EXPECT_EQ (f[(size_t) b].payload[3], 100); }
+                         EXPECT_EQ (registerWrites (r), (Writes { { 48, 1 } })); } },
+        { "groups list step -2", [&] { core.queueGroupEvent (0, -2, 0); core.hiResTick(); core.hiResTick(); },
+          [] (auto& r) { return registerWrites (r).size() >= 4; },
+          [] (auto& r) { EXPECT_EQ (registerWrites (r), (Writes { { 38, 0 }, { 38, 1 }, { 38, 16 }, { 38, 16 } })); } },
+        { "links list step 1, trash and save", [&] { core.queueGroupEvent (1, 0, 1); core.queueGroupEvent (5, 0, 0);
+                                                     core.queueGroupEvent (4, 0, 0); core.queueGroupEvent (6, 0, 0);
+                                                     core.queueGroupEvent (3, 0, 0); core.midiSendScan(); },
+          [] (auto& r) { return registerWrites (r).size() >= 6; },
+          [] (auto& r) { EXPECT_EQ (registerWrites (r), (Writes { { 38, 0 }, { 38, 2 }, { 38, 32 }, { 38, 53 }, { 38, 50 }, { 38, 48 } })); } } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        console.clearReceived();
+        c.act();
+        ASSERT_TRUE (consoleGets (c.done));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        c.check (console.getReceived());
+    }
+}
