@@ -128,11 +128,15 @@ MainComponent::MainComponent()
     shownView = &mixView;
     drawCurrentView();
 
+    core.systemType = systemType;
+    core.systemSize = systemSize.load();
     recallView.setSystemSize (systemSize);
     recallView.refresh();
 
     midiController = std::make_unique<MidiController>();
     midiController->addListener (this);
+    core.setPages (this);
+    core.setLinks (midiController.get(), nullptr);
     mixView.setMidiController (midiController.get());
 
     statusView.onInputOpen = [this] (juce::String identifier)
@@ -153,8 +157,21 @@ MainComponent::MainComponent()
     juce::HighResolutionTimer::startTimer (1);
     juce::Timer::startTimer (1);
 
+    ipcServer = std::make_unique<SimplifiedIPCServer>();
+    ipcServer->setListener (this);
+    ipcServer->startServer();
+    core.setLinks (midiController.get(), ipcServer.get());
+    core.pluginConnected = false;
+    showPluginLamps (false, juce::jlimit (0, 96, systemSize.load()));
+    core.updateConnectionState();
+
     simulatorPanel = std::make_unique<DevSimulatorPanel>();
     addChildComponent (*simulatorPanel);
+    simulatorPanel->onConnect = [this] (bool connected, unsigned char type, unsigned char size)
+    {
+        core.simulateConnection (connected, type, size);
+    };
+    simulatorPanel->onHeartbeat = [this] { core.heartbeatReceived(); };
 
     addKeyListener (this);
     setWantsKeyboardFocus (true);
@@ -175,11 +192,16 @@ MainComponent::~MainComponent()
     if (midiController != nullptr)
     {
         midiController->removeListener (this);
+        core.setLinks (nullptr, ipcServer.get());
         midiController = nullptr;
     }
 
     firmwareView.removeActionListener (this);
     removeKeyListener (this);
+
+    ipcServer = nullptr;
+    core.setLinks (nullptr, nullptr);
+    core.setPages (nullptr);
 }
 
 void MainComponent::readConfiguration()
@@ -231,6 +253,7 @@ void MainComponent::readConfiguration()
     recallView.configFile = configFile.getFile();
     recallView.snapshotFilePath = {};
     recallView.fileView = &fileView;
+    recallView.dataModel = &core.recallData;
 }
 
 void MainComponent::saveConfig()
@@ -321,7 +344,29 @@ void MainComponent::drawCurrentView()
             mixView.snapshotManager.repaint();
             break;
 
-        case recallPage:    shownView = &recallView; break;
+        case recallPage:
+            shownView = &recallView;
+
+            if (recallView.dataModel != nullptr)
+            {
+                if (recallView.bankMode)
+                {
+                    const auto first = recallView.targetChannel - recallView.targetChannel % 8;
+
+                    for (int i = 0; i < 8; ++i)
+                        recallView.refreshChannelFromDataModel (first + i);
+                }
+                else
+                {
+                    recallView.refreshChannelFromDataModel (recallView.targetChannel);
+                }
+
+                recallView.repaint();
+            }
+
+            recallView.setTargetChannel (core.lastRecallChannel.load());
+            break;
+
         case filePage:      shownView = &fileView; break;
         case setupPage:     shownView = &setupViewport; break;
         case devicePage:    shownView = &statusView; break;
@@ -329,6 +374,7 @@ void MainComponent::drawCurrentView()
         default:            shownView = &mixView; break;
     }
 
+    core.setShownPage (topMenu.currentView);
     shownView->setVisible (true);
     shownView->setWantsKeyboardFocus (true);
     resized();
@@ -338,6 +384,15 @@ void MainComponent::manageTopMenuBar()
 {
     switch (topMenu.currentView)
     {
+        case mixPage:
+            core.queueConfigWrite (70, 0);
+            core.queueConfigWrite (123, 0);
+            break;
+
+        case recallPage:
+            core.queueConfigWrite (recallView.bankMode ? 72 : 71, recallView.targetChannel);
+            break;
+
         case filePage:
             fileView.setListView (true, fileView.isMix);
             break;
@@ -354,12 +409,6 @@ void MainComponent::manageTopMenuBar()
     drawCurrentView();
 }
 
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (source == &topMenu)
-        manageTopMenuBar();
-}
-
 void MainComponent::actionListenerCallback (const juce::String& message)
 {
     if (message == "BACK_TO_SETUP")
@@ -372,29 +421,403 @@ void MainComponent::actionListenerCallback (const juce::String& message)
     drawCurrentView();
 }
 
+
+//==============================================================================
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    // Change messages sent close together arrive as one, so every action a page has queued since the
+    // last call is handled here, in order; a page that queued none is read from its stored code.
+    auto drain = [] (PageActionQueue& queue, int storedCode, auto&& handle)
+    {
+        PageAction action;
+
+        if (queue.isEmpty())
+        {
+            action.code = storedCode;
+            handle (action);
+            return;
+        }
+
+        while (queue.pop (action))
+            handle (action);
+    };
+
+    if (source == &topMenu)
+        manageTopMenuBar();
+    else if (source == &setupView)
+        return;
+    else if (source == &fileView)
+        drain (fileView.pageActions, fileView.requestCode, [this] (const PageAction& a) { handleFileAction (a); });
+    else if (source == &recallView)
+        drain (recallView.pageActions, recallView.lastButtonIndex, [this] (const PageAction& a) { handleRecallAction (a); });
+    else if (source == &statusView)
+        drain (statusView.pageActions, statusView.actionCode, [this] (const PageAction& a) { handleStatusAction (a); });
+    else if (source == &mixView)
+        drain (mixView.pageActions, mixView.actionCode, [this] (const PageAction& a) { handleMixViewAction (a); });
+}
+
+void MainComponent::handleMixViewAction (const PageAction& action)
+{
+    auto& panel = mixView.largeFaderPanel;
+    auto& scenes = mixView.snapshotManager;
+
+    switch (action.code)
+    {
+        case 1:
+            core.pressAutomationSwitch (action.params.getWithDefault ("channel", panel.lastEventChannel),
+                                        action.params.getWithDefault ("switch", panel.lastEventSwitch));
+            panel.lastEventChannel = -1;
+            panel.lastEventSwitch = -1;
+            panel.lastEventFlag = false;
+            break;
+
+        case 2:
+        {
+            const int command = action.params.getWithDefault ("command", scenes.command);
+            const int page = action.params.getWithDefault ("page", scenes.currentPage);
+            const int slot = action.params.getWithDefault ("slot", scenes.currentSlot);
+
+            switch (command)
+            {
+                case -1:  loadMixScene(); break;
+                case -2:  saveMixScene(); break;
+                case -3:  eraseMixScene(); break;
+                case -4:
+                {
+                    const bool inRange = page >= 0 && page < 8 && slot >= 0 && slot < 8;
+                    const auto name = action.params.getWithDefault ("name", inRange ? scenes.slotNames[page * 8 + slot]
+                                                                                     : juce::String()).toString();
+                    scenes.saveSlotName (page, slot, name, fileView);
+                    break;
+                }
+                case -10: case -11: case -12: case -13:
+                    loadUtilitySnapshot (command);
+                    break;
+                case -14: undoLastSnapshot(); break;
+                default:  break;
+            }
+            break;
+        }
+
+        case 5:
+            core.queueGroupEvent (action.params.getWithDefault ("event", -1),
+                                  action.params.getWithDefault ("groupSteps", 0),
+                                  action.params.getWithDefault ("linkSteps", 0));
+            break;
+
+        case 7:
+            core.consoleUnity();
+            break;
+
+        case 8:
+            core.sendDirect (33, 1);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void MainComponent::handleRecallAction (const PageAction& action)
+{
+    if (recallView.leftBankModeForScan)
+    {
+        core.sendDirect (51, 0);
+        recallView.leftBankModeForScan = false;
+    }
+
+    const auto t = recallView.targetChannel;
+
+    switch (action.code)
+    {
+        case 0:
+            if (! recallView.bankMode && t > 0)
+                recallView.setTargetChannel (t - 1);
+            else if (recallView.bankMode && t >= 8)
+                recallView.setTargetChannel (t - t % 8 - 8);
+
+            core.sendDirect (49, recallView.targetChannel);
+            break;
+
+        case 1:
+            recallView.setBankMode (! recallView.bankMode);
+            core.sendDirect (51, recallView.bankMode ? 1 : 0);
+            break;
+
+        case 3:
+        {
+            const auto next = recallView.bankMode ? t - t % 8 + 8 : t + 1;
+
+            if (next < recallView.channelCount)
+                recallView.setTargetChannel (next);
+
+            core.sendDirect (49, recallView.targetChannel);
+            break;
+        }
+
+        case 4: case 5: case 6: case 7: case 8:
+            recallView.setSection (action.code - 4);
+            core.sendDirect (52, action.code - 4);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void MainComponent::handleFileAction (const PageAction& action)
+{
+    switch (action.code)
+    {
+        case 3:
+            selectPage (mixPage);
+            manageTopMenuBar();
+            break;
+
+        case 1:
+        {
+            const juce::String path = action.params.getWithDefault ("path", fileView.selectedRecallSnapshotPath);
+            const juce::File file (path);
+
+            if (path.isNotEmpty() && file.existsAsFile())
+            {
+                const auto parsed = juce::JSON::parse (file.loadFileAsString());
+
+                if (parsed.isObject() && parsed.hasProperty ("embeddedMixScene") && fileView.applyEmbeddedMixScene)
+                    fileView.applyEmbeddedMixScene (parsed["embeddedMixScene"]);
+            }
+
+            recallView.snapshotFilePath = path;
+            recallView.refresh();
+            fileView.requestCode = -1;
+            manageFileView();
+            break;
+        }
+
+        case 0:
+        {
+            const juce::File file (action.params.getWithDefault ("path", fileView.chosenMixSnapshotPath).toString());
+            juce::JSON::parse (file.loadFileAsString()).getProperty ("id", -1);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+void MainComponent::handleStatusAction (const PageAction& action)
+{
+    switch (action.code)
+    {
+        case 2: core.setMidiConnected (false); break;
+        case 3: core.setMidiConnected (true); break;
+        case 4:
+            core.queueConfigWrite (127, 0);
+            juce::MouseCursor::showWaitCursor();
+            break;
+        default: break;
+    }
+}
+
+void MainComponent::manageFileView()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+
+    juce::MessageManager::callAsync ([safeThis]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        safeThis->selectPage (recallPage);
+        safeThis->topMenu.sendChangeMessage();
+    });
+}
+
 juce::var MainComponent::buildEmbeddedMixScene()
 {
     return {};
 }
 
 void MainComponent::applyEmbeddedMixScene (const juce::var&) {}
+void MainComponent::loadMixScene() {}
+void MainComponent::saveMixScene() {}
+void MainComponent::eraseMixScene() {}
+void MainComponent::loadUtilitySnapshot (int) {}
+void MainComponent::undoLastSnapshot() {}
 
-void MainComponent::timerCallback() {}
-void MainComponent::hiResTimerCallback() {}
+//==============================================================================
+void MainComponent::timerCallback()             { core.messageTick(); }
+void MainComponent::hiResTimerCallback()        { core.hiResTick(); }
 void MainComponent::handleMessage (const juce::Message&) {}
 void MainComponent::buttonClicked (juce::Button*) {}
 bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
-
-void MainComponent::midiConnectionStatusChanged (bool, const juce::String&, const juce::String&) {}
-void MainComponent::midiMessageReceived (const juce::MidiMessage&) {}
-void MainComponent::systemInfoUpdated (juce::uint8, juce::uint8) {}
-void MainComponent::faderValueChanged (juce::uint8, juce::uint8, juce::uint16) {}
-void MainComponent::faderBankUpdated (juce::uint8, juce::uint8) {}
-void MainComponent::heartbeatReceived() {}
-void MainComponent::automationObjectsChanged (juce::uint8, juce::uint16) {}
-void MainComponent::cutStateChanged (juce::uint8, bool, bool) {}
-void MainComponent::configRegisterUpdated (juce::uint8, juce::uint32) {}
-void MainComponent::automationModeChanged (juce::uint8, juce::uint8, juce::uint8) {}
-void MainComponent::recallObjectsReceived (juce::uint8, juce::uint8, const juce::uint8*, const juce::uint8*) {}
-void MainComponent::firmwareUpdateMessageReceived (const juce::uint8*, size_t, juce::uint32) {}
 void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) {}
+
+void MainComponent::midiConnectionStatusChanged (bool connected, const juce::String& in, const juce::String& out)
+{
+    core.midiConnectionStatusChanged (connected, in, out);
+}
+
+void MainComponent::midiMessageReceived (const juce::MidiMessage&) {}
+
+void MainComponent::systemInfoUpdated (juce::uint8 type, juce::uint8 count)    { core.systemInfoUpdated (type, count); }
+void MainComponent::faderValueChanged (juce::uint8 c, juce::uint8 kind, juce::uint16 level) { core.faderValueChanged (c, kind, level); }
+void MainComponent::faderBankUpdated (juce::uint8, juce::uint8) {}
+void MainComponent::heartbeatReceived()                                        { core.heartbeatReceived(); }
+void MainComponent::automationObjectsChanged (juce::uint8 c, juce::uint16 word) { core.automationObjectsChanged (c, word); }
+void MainComponent::cutStateChanged (juce::uint8 c, bool cut, bool small)       { core.cutStateChanged (c, cut, small); }
+void MainComponent::configRegisterUpdated (juce::uint8 reg, juce::uint32 value) { core.configRegisterUpdated (reg, value); }
+void MainComponent::automationModeChanged (juce::uint8 c, juce::uint8 mode, juce::uint8 zone) { core.automationModeChanged (c, mode, zone); }
+void MainComponent::firmwareUpdateMessageReceived (const juce::uint8*, size_t, juce::uint32) {}
+
+void MainComponent::recallObjectsReceived (juce::uint8 c, juce::uint8 count, const juce::uint8* ids, const juce::uint8* values)
+{
+    core.recallObjectsReceived (c, count, ids, values);
+}
+
+void MainComponent::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode) { core.pluginCommandMode (zone, channel, mode); }
+void MainComponent::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 mask, const juce::uint16* levels) { core.pluginReadFader (zone, bank, mask, levels); }
+void MainComponent::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 bits) { core.pluginReadCut (zone, bank, bits); }
+void MainComponent::pluginReadObjects (juce::uint8 channel, juce::uint16 objects) { core.pluginReadObjects (channel, objects); }
+void MainComponent::pluginCommandTransport (bool play)                          { core.pluginCommandTransport (play); }
+void MainComponent::pluginCommandConfig (juce::uint8 reg, juce::uint32 value)   { core.pluginCommandConfig (reg, value); }
+void MainComponent::oscConnectionChanged (bool connected)                       { core.oscConnectionChanged (connected); }
+
+//==============================================================================
+void MainComponent::showChannel (int c, const ConsoleCore::ChannelView& view)
+{
+    auto& large = mixView.largeFaderPanel;
+    auto& small = mixView.smallFaderPanel;
+
+    large.setFaderValue ((juce::uint8) c, (juce::uint16) view.largeFaderLevel);
+    large.setDawLevelValue ((juce::uint8) c, (juce::uint16) view.largeFaderLevel);
+    large.cutStates[c & 127] = view.largeCut ? 1 : 0;
+    small.setFaderValue ((juce::uint8) c, (juce::uint16) view.smallFaderLevel);
+    small.cutStates[c & 127] = view.smallCutShown ? 1 : 0;
+    large.setAutomatableCtrlValues ((juce::uint8) c, view.automationObjects);
+    small.setAutomatableCtrlValues ((juce::uint8) c, view.automationObjects);
+}
+
+void MainComponent::showZoneMode (int c, int zone, juce::uint8 mode)
+{
+    if (zone == 0)
+        mixView.largeFaderPanel.zoneModes[c & 127] = mode;
+}
+
+void MainComponent::showSwitchLights (int c, juce::uint16 word)
+{
+    if (isVisible() && mixView.isVisible() && mixView.largeFaderPanel.isVisible())
+        mixView.largeFaderPanel.setAutomatableCtrlValues ((juce::uint8) c, word);
+}
+
+void MainComponent::showMixOn (bool on)
+{
+    mixView.mixOn = on ? 1 : 0;
+    mixView.mixOnPanels = on ? 1 : 0;
+    mixView.resized();
+}
+
+void MainComponent::showRegister (int reg, juce::uint32 value)
+{
+    if (reg == 0 || reg == 1 || (reg >= 7 && reg <= 31 && reg != 10 && reg != 13))
+    {
+        setupView.registerValues[reg] = (juce::uint8) (value & 0xFF);
+        setupView.updateSetupPage();
+    }
+}
+
+void MainComponent::showHardwareConnected (bool connected)
+{
+    const bool changed = setupView.isConnected != connected;
+    setupView.isConnected = connected;
+    setupView.updateConsoleTitleLabel();
+
+    if (changed)
+    {
+        setupView.setActiveButtonsInSetupView();
+        setupView.setPageLayout();
+        setupView.resized();
+        setupView.repaint();
+    }
+}
+
+void MainComponent::showConnectionBits (juce::uint8 bits)
+{
+    if (mixView.connectionBits == bits)
+        return;
+
+    mixView.connectionBits = bits;
+    mixView.largeFaderPanel.connectionBits = bits;
+    mixView.repaint();
+    mixView.largeFaderPanel.repaint();
+}
+
+void MainComponent::hardwareFirstHeartbeat()
+{
+    if (setupView.buttons.size() > 20)
+    {
+        setupView.buttons[20]->setEnabled (false);
+        setupView.buttons[20]->setAlpha (0.0f);
+    }
+}
+
+void MainComponent::refreshDeviceLists()
+{
+    statusView.updateDeviceList (true);
+    statusView.updateDeviceList (false);
+}
+
+void MainComponent::showPluginLamps (bool, int) {}
+
+void MainComponent::showRecallChannels (int lastChannel, const std::vector<int>& channels)
+{
+    if (! recallView.softwareScanRunning && lastChannel <= 95 && lastChannel != recallView.targetChannel)
+        recallView.setTargetChannel (lastChannel);
+
+    for (auto c : channels)
+        recallView.refreshChannelFromDataModel (c);
+}
+
+void MainComponent::systemInfoApplied (bool typeChanged, bool sizeChanged)
+{
+    systemType = core.systemType.load();
+    systemSize = core.systemSize.load();
+
+    if (typeChanged || sizeChanged)
+        saveConfig();
+
+    const auto banks = bankCountForSize (systemSize);
+    mixView.bankCount = (juce::uint8) banks;
+    mixView.largeFaderPanel.setInterfaceBankSize (banks);
+    mixView.smallFaderPanel.setInterfaceBankSize (banks);
+    mixView.resized();
+
+    if (typeChanged)
+    {
+        mixView.systemType = systemType;
+        mixView.repaint();
+        mixView.init_UI();
+        topMenu.setSystemType (systemType);
+        fileView.systemType = systemType;
+        fileView.showLabels();
+        fileView.resized();
+
+        const auto previousSetupType = setupView.systemType;
+        setupView.systemType = systemType;
+        setupView.updateConsoleTitleLabel();
+
+        if (previousSetupType != systemType)
+        {
+            setupView.setActiveButtonsInSetupView();
+            setupView.setPageLayout();
+            setupView.resized();
+            setupView.repaint();
+        }
+    }
+
+    recallView.setSystemSize (systemSize);
+    recallView.refresh();
+    mixView.resized();
+    repaint();
+}

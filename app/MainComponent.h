@@ -6,6 +6,8 @@
 #include <map>
 
 #include "app/CalibrationWindow.h"
+#include "app/ConsoleCore.h"
+#include "app/PageActionQueue.h"
 #include "app/ConfigFile.h"
 #include "app/DevSimulatorPanel.h"
 #include "app/SetupViewComponent.h"
@@ -15,6 +17,7 @@
 #include "files/FileViewComponent.h"
 #include "link/FirmwareUpdateComponent.h"
 #include "link/MidiController.h"
+#include "link/SimplifiedIPCServer.h"
 #include "mixview/MixViewComponent.h"
 #include "recall/RecallViewComponent.h"
 
@@ -31,11 +34,13 @@ class MainComponent : public juce::Component,
                       public juce::ActionListener,
                       public juce::MidiInputCallback,
                       public MidiControllerListener,
+                      public SimplifiedIPCServer::Listener,
                       public juce::KeyListener,
                       public juce::Timer,
                       public juce::HighResolutionTimer,
                       public juce::MessageListener,
-                      public juce::Button::Listener
+                      public juce::Button::Listener,
+                      private ConsoleCore::Pages
 {
 public:
     /** Builds every page, reads the configuration, opens the hardware link and starts the timers. */
@@ -66,6 +71,23 @@ public:
     void recallObjectsReceived (juce::uint8 channel, juce::uint8 count, const juce::uint8* objectNumbers, const juce::uint8* values) override;
     void firmwareUpdateMessageReceived (const juce::uint8* payload, size_t length, juce::uint32 value) override;
 
+    void pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode) override;
+    void pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels) override;
+    void pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 cutBits) override;
+    void pluginReadObjects (juce::uint8 channel, juce::uint16 objects) override;
+    void pluginCommandTransport (bool play) override;
+    void pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value) override;
+    void oscConnectionChanged (bool connected) override;
+
+    /** Summarises the hardware link, its heartbeat and the plug-in into the connection bits. */
+    void updateConnectionState()                        { core.updateConnectionState(); }
+
+    /** Applies a MIX ON/OFF state to the plug-in and the mix view. */
+    void mixOnOffManager (bool on)                      { core.mixOnOffManager (on); }
+
+    /** The live state, registers and send loops; tests drive its tick bodies directly. */
+    ConsoleCore& getCore() noexcept                     { return core; }
+
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void actionListenerCallback (const juce::String& message) override;
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
@@ -85,6 +107,13 @@ public:
     /** Applies an embedded mix scene to the console. */
     void applyEmbeddedMixScene (const juce::var& scene);
 
+    /** The scene operations on the scene panel's current page and slot. */
+    void loadMixScene();
+    void saveMixScene();
+    void eraseMixScene();
+    void loadUtilitySnapshot (int command);
+    void undoLastSnapshot();
+
     /** The configuration file this component reads and writes. */
     const ConfigFile& getConfigFile() const noexcept  { return configFile; }
 
@@ -102,6 +131,25 @@ public:
 
 private:
     void selectPage (int pageNumber);
+    void handleMixViewAction (const PageAction& action);
+    void handleRecallAction (const PageAction& action);
+    void handleFileAction (const PageAction& action);
+    void handleStatusAction (const PageAction& action);
+    void manageFileView();
+
+    void showChannel (int channel, const ConsoleCore::ChannelView& view) override;
+    void showZoneMode (int channel, int zone, juce::uint8 mode) override;
+    void showSwitchLights (int channel, juce::uint16 word) override;
+    void showMixOn (bool on) override;
+    void showRegister (int reg, juce::uint32 value) override;
+    void showHardwareConnected (bool connected) override;
+    void showConnectionBits (juce::uint8 bits) override;
+    void hardwareFirstHeartbeat() override;
+    void refreshDeviceLists() override;
+    void showPluginLamps (bool connected, int channels) override;
+    void showRecallChannels (int lastRecallChannel, const std::vector<int>& channels) override;
+    void systemInfoApplied (bool typeChanged, bool sizeChanged) override;
+    bool isLatchSelected() override                     { return true; }
     void readConfiguration();
 
     juce::ScopedLowPowerModeDisabler lowPowerDisabler;
@@ -117,6 +165,7 @@ private:
     std::unique_ptr<TestPatternWindow> testPatternWindow;
     std::unique_ptr<CalibrationWindow> calibrationWindow;
     juce::Component* shownView = nullptr;
+    ConsoleCore core;
     std::unique_ptr<MidiController> midiController;
 
     juce::uint8 systemType = 9;
@@ -124,6 +173,7 @@ private:
     juce::String versionText;
     std::map<juce::String, juce::String> defaultConfigTexts;
     ConfigFile configFile { ConfigFile::getDefaultLocation() };
+    std::unique_ptr<SimplifiedIPCServer> ipcServer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

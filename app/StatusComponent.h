@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PageActionQueue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <functional>
@@ -42,6 +44,9 @@ public:
 
     /** 0 logo clicked three times, 2 marker port lost, 3 marker port opened, 4 "RESET CONSOLE". */
     int actionCode = 0;
+
+    /** Every action raised since the main component last read them, oldest first, each with its values. */
+    PageActionQueue pageActions;
     int pendingInputRow = 0;
     juce::ReferenceCountedArray<MidiDeviceListEntry> inputEntries, outputEntries;
 

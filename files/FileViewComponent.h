@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PageActionQueue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -46,6 +48,9 @@ public:
 
     /** The request stored before each change message: 0 mix snapshot chosen, 1 recall snapshot chosen, 3 Back. */
     int requestCode = -1;
+
+    /** Every action raised since the main component last read them, oldest first, each with its values. */
+    PageActionQueue pageActions;
     bool isMix = true;
     /** 0 the project list, 1 inside a project. */
     int listState = 0;

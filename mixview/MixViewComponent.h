@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PageActionQueue.h"
+
 #include "mixview/MixViewPanel.h"
 #include "mixview/SnapshotManager.h"
 
@@ -24,6 +26,9 @@ public:
 
     /** The action code stored before each change message (1 to 8). */
     int actionCode = 0;
+
+    /** Every action raised since the main component last read them, oldest first, each with its values. */
+    PageActionQueue pageActions;
     /** Copy of the system type; the page lays itself out from it. */
     juce::uint8 systemType = 0;
     /** The number of banks shown, (system size + 7) / 8. */

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/PageActionQueue.h"
+#include "app/RecallDataModel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
@@ -57,10 +60,16 @@ public:
     int targetChannel = 0;
     /** The button used last: 0 "←", 1 strip/bank, 3 "→", 4 to 8 the sections. */
     int lastButtonIndex = 0;
+
+    /** Every action raised since the main component last read them, oldest first, each with its values. */
+    PageActionQueue pageActions;
     int channelCount = 0;
     int section = 0;
     RecallDataModel* recallDataModel = nullptr;
     FileViewComponent* fileView = nullptr;
+
+    /** The live recall values (not owned), set once at construction. */
+    RecallDataModel* dataModel = nullptr;
     bool softwareScanRunning = false;
     /** The page left bank mode to start a scan. */
     bool leftBankModeForScan = false;

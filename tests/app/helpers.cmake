@@ -1,9 +1,19 @@
-# The application tests start the real BRISVANE binary; they find it through BRISVANE_APP_BINARY.
+# The application tests start the real BRISVANE binary (found through BRISVANE_APP_BINARY), and the core's
+# end-to-end tests start the plug-in stand-in program of the link tests and drive it the same way.
 # app_tests is created after this file is included, so the wiring is deferred to the end of the directory.
-function(brisvane_wire_app_binary)
-  if(TARGET app_tests AND TARGET ZOLBrisvane)
+function(brisvane_wire_app_tests)
+  if(NOT TARGET app_tests)
+    return()
+  endif()
+  if(TARGET ZOLBrisvane)
     target_compile_definitions(app_tests PRIVATE BRISVANE_APP_BINARY="$<TARGET_FILE:ZOLBrisvane>")
     add_dependencies(app_tests ZOLBrisvane)
   endif()
+  if(TARGET brisvane_plugin_client)
+    target_sources(app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/link/PluginClientProcess.cpp)
+    target_compile_definitions(app_tests PRIVATE
+      BRISVANE_PLUGIN_CLIENT_PATH="$<TARGET_FILE:brisvane_plugin_client>")
+    add_dependencies(app_tests brisvane_plugin_client)
+  endif()
 endfunction()
-cmake_language(DEFER CALL brisvane_wire_app_binary)
+cmake_language(DEFER CALL brisvane_wire_app_tests)

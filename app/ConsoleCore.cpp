@@ -1,0 +1,605 @@
+#include "ConsoleCore.h"
+
+ConsoleCore::ConsoleCore (std::function<juce::int64()> clockToUse)
+    : clock (std::move (clockToUse)),
+      readBack ([this] (juce::uint8 reg, juce::uint32 value)
+                {
+                    if (auto* link = midiController.load())
+                        link->sendConfigUpdate (reg, (int) value);
+                })
+{
+    if (! clock)
+        clock = [] { return (juce::int64) juce::Time::getMillisecondCounter(); };
+}
+
+ConsoleCore::~ConsoleCore() = default;
+
+void ConsoleCore::setLinks (MidiController* hardware, SimplifiedIPCServer* plugin)
+{
+    midiController = hardware;
+    ipcServer = plugin;
+}
+
+juce::int64 ConsoleCore::now() const
+{
+    return clock();
+}
+
+bool ConsoleCore::isPluginAlive() const
+{
+    auto* server = ipcServer.load();
+    return server != nullptr && server->isPluginAlive();
+}
+
+void ConsoleCore::post (std::function<void()> call)
+{
+    std::weak_ptr<bool> token = lifeToken;
+
+    juce::MessageManager::callAsync ([token, call = std::move (call)]
+    {
+        if (token.lock() != nullptr)
+            call();
+    });
+}
+
+//==============================================================================
+void ConsoleCore::midiConnectionStatusChanged (bool connected, const juce::String&, const juce::String&)
+{
+    if (connected)
+    {
+        midiConnected = true;
+        updateConnectionState();
+
+        if (auto* link = midiController.load())
+        {
+            const auto type = link->systemType.load();
+            const auto count = link->channelCount.load();
+
+            if (type != 0 || count != 0)
+                systemInfoUpdated (type, count);
+        }
+    }
+    else
+    {
+        midiConnected = false;
+        hardwareAlive = false;
+        updateConnectionState();
+    }
+}
+
+void ConsoleCore::systemInfoUpdated (juce::uint8 type, juce::uint8 count)
+{
+    post ([this, type, count] { applySystemInfo (type, count); });
+}
+
+void ConsoleCore::applySystemInfo (juce::uint8 type, int size)
+{
+    const auto oldType = systemType.exchange (type);
+    const auto oldSize = systemSize.exchange (size);
+
+    if (pages != nullptr)
+        pages->systemInfoApplied (oldType != type, oldSize != size);
+}
+
+void ConsoleCore::faderValueChanged (juce::uint8 channel, juce::uint8 faderKind, juce::uint16 level)
+{
+    if (channels.applyHardwareFader (channel, faderKind, level))
+        if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+            server->sendZoneFaderState (faderKind == 1 ? 0 : 2, channel,
+                                        (juce::uint16) ChannelStateTable::clampLevel (level));
+}
+
+void ConsoleCore::heartbeatReceived()
+{
+    const bool wasAlive = hardwareAlive.exchange (true);
+    updateConnectionState();
+
+    if (! wasAlive)
+    {
+        startConfigRequestSequence();
+        post ([this] { if (pages != nullptr) pages->hardwareFirstHeartbeat(); });
+    }
+}
+
+void ConsoleCore::automationObjectsChanged (juce::uint8 channel, juce::uint16 objects)
+{
+    if (! channels.applyHardwareObjects (channel, objects))
+        return;
+
+    post ([this, channel, objects] { if (pages != nullptr) pages->showSwitchLights (channel, objects); });
+
+    if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+        server->sendObjectsState (channel, objects);
+}
+
+void ConsoleCore::cutStateChanged (juce::uint8 channel, bool cutOn, bool smallFader)
+{
+    if (channels.applyHardwareCut (channel, cutOn, smallFader))
+        if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+            server->sendZoneCutState (smallFader ? 3 : 1, channel, cutOn);
+}
+
+void ConsoleCore::automationModeChanged (juce::uint8 channel, juce::uint8 mode, juce::uint8 zone)
+{
+    if (! channels.applyHardwareMode (channel, mode, zone))
+        return;
+
+    pending.modeReported (channel, zone, mode);
+
+    if (mode == 1 && (zone == 1 || zone == 3))
+    {
+        if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+        {
+            server->sendZoneModeState (zone, channel, 1);
+            server->sendZoneCutState (zone, channel, zone == 1 ? channels.getLargeCutState (channel)
+                                                               : channels.getSmallCutState (channel));
+        }
+    }
+}
+
+void ConsoleCore::recallObjectsReceived (juce::uint8 channel, juce::uint8 count,
+                                         const juce::uint8* objectNumbers, const juce::uint8* values)
+{
+    lastRecallChannel = channel;
+
+    if (count > 0 && channel < RecallDataModel::numChannels && objectNumbers != nullptr && values != nullptr)
+        for (int i = 0; i < count; ++i)
+            recallData.storeReceived (channel, objectNumbers[i], values[i]);
+
+    if (channel >= RecallDataModel::numChannels || shownPage.load() != 1)
+        return;
+
+    recallChannelDirty[channel] = true;
+
+    bool expected = false;
+    if (recallRefreshPosted.compare_exchange_strong (expected, true))
+        post ([this] { recallRefresh(); });
+}
+
+void ConsoleCore::recallRefresh()
+{
+    std::vector<int> flagged;
+
+    for (int c = 0; c < RecallDataModel::numChannels; ++c)
+        if (recallChannelDirty[(size_t) c].exchange (false))
+            flagged.push_back (c);
+
+    if (shownPage.load() == 1 && pages != nullptr)
+        pages->showRecallChannels (lastRecallChannel.load(), flagged);
+
+    recallRefreshPosted = false;
+}
+
+//==============================================================================
+void ConsoleCore::configRegisterUpdated (juce::uint8 reg, juce::uint32 value)
+{
+    auto* server = ipcServer.load();
+    auto tellPlugin = [server] (juce::uint8 r, juce::uint32 v)
+    {
+        if (server != nullptr && server->isPluginAlive())
+            server->sendConfigState (r, v);
+    };
+
+    auto postPageUpdate = [this, reg, value]
+    {
+        post ([this, reg, value] { if (pages != nullptr) pages->showRegister (reg, value); });
+    };
+
+    switch (reg)
+    {
+        case 2: case 3:
+            postPageUpdate();
+            tellPlugin (reg, value & 0xFF);
+            break;
+
+        case 4: case 5:
+            postPageUpdate();
+            tellPlugin (reg, value != 0 ? 1 : 0);
+            break;
+
+        case 6: case 13:
+            postPageUpdate();
+            break;
+
+        case 10:
+            mixOn = value != 0 ? 1 : 0;
+            mixOnOffManager (mixOn.load() != 0);
+            tellPlugin (10, (juce::uint32) mixOn.load());
+            break;
+
+        default:
+            if (reg < registerValues.size())
+            {
+                registerValues[reg] = (juce::uint8) (value & 0xFF);
+                postPageUpdate();
+            }
+            break;
+    }
+
+    readBack.registerReported (reg, now());
+}
+
+void ConsoleCore::mixOnOffManager (bool on)
+{
+    if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+        server->sendConfigState (10, on ? 1 : 0);
+
+    post ([this, on]
+    {
+        if (pages != nullptr)
+            pages->showMixOn (on);
+
+        channels.markAllChannelsDirty();
+    });
+}
+
+void ConsoleCore::startConfigRequestSequence()
+{
+    readBack.start (now());
+}
+
+void ConsoleCore::midiSendScan()
+{
+    auto* link = midiController.load();
+
+    if (link == nullptr)
+        return;
+
+    circularBuffer::Entry entry;
+
+    while (configQueue.pop (entry))
+        if (entry.kind == circularBuffer::registerWriteKind)
+            link->sendConfigUpdate ((juce::uint8) (entry.reg & 0x7F), entry.value);
+}
+
+//==============================================================================
+void ConsoleCore::updateConnectionState()
+{
+    const bool usb = midiConnected.load();
+    const bool connected = usb && hardwareAlive.load();
+
+    post ([this, connected] { if (pages != nullptr) pages->showHardwareConnected (connected); });
+
+    if (previousUSBState.exchange (usb) && ! usb)
+    {
+        mixOn = 0;
+        mixOnOffManager (false);
+    }
+
+    connectionBits = (juce::uint8) ((usb ? 1 : 0) | (hardwareAlive.load() ? 2 : 0) | (pluginConnected.load() ? 4 : 0));
+}
+
+void ConsoleCore::messageTick()
+{
+    if (systemSize.load() == 0)
+        return;
+
+    if (pages != nullptr)
+        latchSelected = pages->isLatchSelected();
+
+    if (refreshCountdown == 0)
+    {
+        refreshCountdown = 10;
+        refreshChannels();
+    }
+    else
+    {
+        --refreshCountdown;
+    }
+
+    if (connectionCountdown == 0)
+    {
+        updateConnectionState();
+
+        if (pages != nullptr)
+            pages->showConnectionBits (connectionBits.load());
+
+        connectionCountdown = 166;
+    }
+    else
+    {
+        --connectionCountdown;
+    }
+
+    if (deviceListCountdown == 0)
+    {
+        deviceListCountdown = 1000;
+
+        if (pages != nullptr)
+            pages->refreshDeviceLists();
+    }
+    else
+    {
+        --deviceListCountdown;
+    }
+
+    if (flushPhase++ > 0)
+    {
+        flushPhase = 0;
+        flushPendingBanks();
+    }
+
+    resyncPlugin();
+    readBack.checkTimeout (now());
+}
+
+void ConsoleCore::refreshChannels()
+{
+    const int count = juce::jmin (systemSize.load(), ChannelStateTable::numHardwareChannels);
+
+    for (int c = 0; c < count; ++c)
+    {
+        if (! channels.takeChannelDirty (c))
+            continue;
+
+        ChannelView view;
+        view.largeFaderLevel = channels.getLargeFaderLevel (c);
+        view.smallFaderLevel = channels.getSmallFaderLevel (c);
+        view.largeCut = channels.getLargeCutState (c);
+        view.smallCutShown = channels.getSmallCutShown (c);
+        view.automationObjects = channels.getAutomationObjects (c);
+
+        if (pages != nullptr)
+            pages->showChannel (c, view);
+
+        for (int z = 0; z < ChannelStateTable::numZones; ++z)
+        {
+            if (! channels.takeZoneModeDirty (c, z))
+                continue;
+
+            const auto mode = channels.getZoneMode (c, z);
+
+            if (pages != nullptr)
+                pages->showZoneMode (c, z, mode);
+
+            if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+                server->sendZoneModeState ((juce::uint8) z, (juce::uint8) c, mode);
+        }
+    }
+}
+
+void ConsoleCore::flushPendingBanks()
+{
+    auto* link = midiController.load();
+
+    if (link == nullptr)
+        return;
+
+    pending.flush ([link] (int bank, int kind, const juce::uint16* levels)
+                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels); },
+                   [link] (int bank, const bool* cuts, bool smallFader)
+                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader); });
+}
+
+void ConsoleCore::resyncPlugin()
+{
+    if (! pluginResyncPending || ! isPluginAlive())
+        return;
+
+    const int size = systemSize.load();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const int c = pluginResyncChannel;
+
+        if (c >= size)
+            break;
+
+        pluginResyncChannel = c + 1;
+        auto* server = ipcServer.load();
+
+        if (c >= ChannelStateTable::numHardwareChannels || server == nullptr || ! server->isPluginAlive())
+            continue;
+
+        const auto channel = (juce::uint8) c;
+
+        for (int z = 0; z < ChannelStateTable::numZones; ++z)
+            server->sendZoneModeState ((juce::uint8) z, channel, channels.getZoneMode (c, z));
+
+        server->sendZoneFaderState (0, channel, (juce::uint16) channels.getLargeFaderLevel (c));
+        server->sendZoneFaderState (2, channel, (juce::uint16) channels.getSmallFaderLevel (c));
+        server->sendZoneCutState (1, channel, channels.getLargeCutState (c));
+        server->sendZoneCutState (3, channel, channels.getSmallCutState (c));
+        server->sendObjectsState (channel, channels.getAutomationObjects (c));
+    }
+
+    if (pluginResyncChannel >= size)
+    {
+        pluginResyncPending = false;
+        pluginResyncChannel = 0;
+    }
+}
+
+void ConsoleCore::hiResTick()
+{
+    if (systemSize.load() == 0)
+        return;
+
+    if (sendCountdown % 2 == 0)
+    {
+        midiSendScan();
+
+        if (sendCountdown == 0)
+        {
+            sendCountdown = 30;
+            return;
+        }
+    }
+
+    if (heartbeatCounter >= 999)
+    {
+        heartbeatCounter = 0;
+
+        if (midiController.load() != nullptr && isPluginAlive())
+            sendPluginHeartbeat();
+    }
+    else
+    {
+        ++heartbeatCounter;
+    }
+
+    --sendCountdown;
+}
+
+void ConsoleCore::sendPluginHeartbeat()
+{
+    auto* link = midiController.load();
+    auto* server = ipcServer.load();
+
+    if (link != nullptr && server != nullptr)
+        server->sendHeartbeatToPlugin (link->systemType.load(), link->channelCount.load(),
+                                       link->connected.load(), latchSelected.load());
+}
+
+//==============================================================================
+void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode)
+{
+    auto* link = midiController.load();
+
+    if (link == nullptr || zone > 4 || mixOn.load() == 0)
+        return;
+
+    if (channel == -1)
+    {
+        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode);
+        return;
+    }
+
+    if ((juce::uint16) channel > 95)
+        return;
+
+    const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes));
+}
+
+void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
+{
+    if (midiController.load() != nullptr && mixOn.load() != 0)
+        pending.putFaderLevels (zone, bank, stripMask, levels, channels);
+}
+
+void ConsoleCore::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 cutBits)
+{
+    if (midiController.load() != nullptr && mixOn.load() != 0)
+        pending.putCuts (zone, bank, cutBits, channels);
+}
+
+void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
+{
+    auto* link = midiController.load();
+
+    if (link == nullptr || channel >= 96 || mixOn.load() == 0)
+        return;
+
+    juce::uint32 words[8] {};
+    words[channel % 8] = objects;
+    link->sendAutomationObjects ((juce::uint8) (channel / 8), words);
+}
+
+void ConsoleCore::pluginCommandTransport (bool play)
+{
+    if (auto* link = midiController.load())
+        link->sendConfigUpdate (1, play ? 2 : 0);
+}
+
+void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
+{
+    if (auto* link = midiController.load())
+        link->sendConfigUpdate (registerNumber, (int) value);
+}
+
+void ConsoleCore::oscConnectionChanged (bool connected)
+{
+    pluginConnected = connected;
+    updateConnectionState();
+
+    if (connected)
+    {
+        pluginResyncPending = true;
+        pluginResyncChannel = 0;
+
+        if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+        {
+            if (midiController.load() != nullptr)
+                sendPluginHeartbeat();
+
+            server->sendConfigState (10, (juce::uint32) mixOn.load());
+        }
+    }
+
+    if (pages != nullptr)
+    {
+        pages->showPluginLamps (connected, juce::jlimit (0, 96, systemSize.load()));
+        pages->showConnectionBits (connectionBits.load());
+    }
+}
+
+//==============================================================================
+void ConsoleCore::pressAutomationSwitch (int channel, int switchIndex)
+{
+    const juce::uint32 press = (switchIndex >= 0 && switchIndex <= 8) ? (4u << switchIndex) : 0u;
+    const int bank = channel / 8;
+
+    if (channel < 0 || bank >= 12)
+        return;
+
+    juce::uint32 words[8] {};
+    words[channel % 8] = press;
+
+    if (auto* link = midiController.load())
+        link->sendAutomationObjects ((juce::uint8) bank, words);
+}
+
+void ConsoleCore::consoleUnity()
+{
+    auto* link = midiController.load();
+
+    if (link == nullptr)
+        return;
+
+    const juce::uint16 unity[8] = { 100, 100, 100, 100, 100, 100, 100, 100 };
+    const int banks = (systemSize.load() + 7) / 8;
+
+    for (int b = 0; b < banks; ++b)
+        link->sendFaderLevels ((juce::uint8) b, 1, unity);
+
+    link->sendConfigUpdate (48, 1);
+}
+
+void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps)
+{
+    auto queueSteps = [this] (int first, int steps)
+    {
+        queueConfigWrite (38, 0);
+        queueConfigWrite (38, first);
+
+        for (int i = 0; i < std::abs (steps); ++i)
+            queueConfigWrite (38, steps > 0 ? 32 : 16);
+    };
+
+    switch (event)
+    {
+        case 0: queueSteps (1, groupSteps); break;
+        case 1: queueSteps (2, linkSteps); break;
+        case 4: queueConfigWrite (38, 50); break;
+        case 5: queueConfigWrite (38, 53); break;
+        case 6: queueConfigWrite (38, 48); break;
+        default: break;
+    }
+}
+
+void ConsoleCore::sendDirect (int reg, int value)
+{
+    if (auto* link = midiController.load())
+        link->sendConfigUpdate ((juce::uint8) reg, value);
+}
+
+void ConsoleCore::simulateConnection (bool connected, juce::uint8 type, juce::uint8 size)
+{
+    midiConnected = connected;
+    hardwareAlive = connected;
+    updateConnectionState();
+
+    if (connected)
+        systemInfoUpdated (type, size);
+}

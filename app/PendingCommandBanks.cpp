@@ -1,0 +1,186 @@
+#include "PendingCommandBanks.h"
+
+PendingCommandBanks::PendingCommandBanks()
+{
+    for (auto& zone : pendingModes)
+        for (auto& m : zone)
+            m.store (noPendingMode, std::memory_order_relaxed);
+
+    for (auto& zone : pendingModeTimes)
+        for (auto& t : zone)
+            t.store (0, std::memory_order_relaxed);
+}
+
+bool PendingCommandBanks::putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels,
+                                          ChannelStateTable& table)
+{
+    if ((zone != 0 && zone != 2) || bank < 0 || bank >= numBanks || levels == nullptr)
+        return false;
+
+    const bool large = (zone == 0);
+    auto& pending = large ? pendingLargeFaders[(size_t) bank] : pendingSmallFaders[(size_t) bank];
+
+    for (int s = 0; s < 8; ++s)
+    {
+        const int channel = bank * 8 + s;
+        const auto bit = (juce::uint8) (1u << s);
+
+        if ((mask & bit) != 0)
+        {
+            const auto level = ChannelStateTable::clampLevel (levels[s]);
+            pending.levels[(size_t) s] = (juce::uint16) level;
+            pending.mask |= bit;
+
+            if (large)
+                table.setLargeFaderLevel (channel, level);
+            else
+                table.setSmallFaderLevel (channel, level);
+
+            table.markChannelDirty (channel);
+        }
+        else if ((pending.mask & bit) == 0)
+        {
+            pending.levels[(size_t) s] = (juce::uint16) (large ? table.getLargeFaderHwLevel (channel)
+                                                               : table.getSmallFaderHwLevel (channel));
+        }
+    }
+
+    pending.dirty = 1;
+    return true;
+}
+
+bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table)
+{
+    if ((zone != 1 && zone != 3) || bank < 0 || bank >= numBanks)
+        return false;
+
+    const bool large = (zone == 1);
+    auto& pending = large ? pendingLargeCuts[(size_t) bank] : pendingSmallCuts[(size_t) bank];
+    pending.bits = bits;
+    pending.dirty = 1;
+
+    for (int s = 0; s < 8; ++s)
+    {
+        const int channel = bank * 8 + s;
+        const bool cut = ((bits >> s) & 1) != 0;
+
+        if (large)
+            table.setLargeCutState (channel, cut);
+        else
+            table.setSmallCutState (channel, cut);
+
+        // The mix view shows the plug-in's cuts as it shows its fader levels.
+        table.markChannelDirty (channel);
+    }
+
+    return true;
+}
+
+void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*)>& sendLevels,
+                                 const std::function<void (int, const bool*, bool)>& sendCuts)
+{
+    auto flushCuts = [&sendCuts] (PendingCutBank& pending, int bank, bool smallFader)
+    {
+        if (pending.dirty != 1)
+            return;
+
+        bool cuts[8];
+
+        for (int s = 0; s < 8; ++s)
+            cuts[s] = ((pending.bits >> s) & 1) != 0;
+
+        sendCuts (bank, cuts, smallFader);
+        pending.dirty = 0;
+    };
+
+    for (int bank = 0; bank < numBanks; ++bank)
+    {
+        for (auto* faders : { &pendingLargeFaders, &pendingSmallFaders })
+        {
+            auto& pending = (*faders)[(size_t) bank];
+
+            if (pending.dirty == 1)
+            {
+                sendLevels (bank, faders == &pendingLargeFaders ? 1 : 2, pending.levels.data());
+                pending.mask = 0;
+                pending.dirty = 0;
+            }
+        }
+
+        flushCuts (pendingLargeCuts[(size_t) bank], bank, false);
+        flushCuts (pendingSmallCuts[(size_t) bank], bank, true);
+    }
+}
+
+const PendingFaderBank& PendingCommandBanks::getFaderBank (bool smallFader, int bank) const
+{
+    const auto index = (size_t) juce::jlimit (0, numBanks - 1, bank);
+    return smallFader ? pendingSmallFaders[index] : pendingLargeFaders[index];
+}
+
+const PendingCutBank& PendingCommandBanks::getCutBank (bool smallFader, int bank) const
+{
+    const auto index = (size_t) juce::jlimit (0, numBanks - 1, bank);
+    return smallFader ? pendingSmallCuts[index] : pendingLargeCuts[index];
+}
+
+//==============================================================================
+std::array<juce::uint8, 8> PendingCommandBanks::takeModeCommand (int zone, int channel, juce::uint8 mode,
+                                                                  const ChannelStateTable& table, juce::int64 nowMs)
+{
+    std::array<juce::uint8, 8> modes {};
+
+    if (zone < 0 || zone >= ChannelStateTable::numZones
+         || channel < 0 || channel >= ChannelStateTable::numHardwareChannels)
+        return modes;
+
+    const int bank = channel / 8;
+    auto& zonePending = pendingModes[(size_t) zone];
+    auto& zoneTimes = pendingModeTimes[(size_t) zone];
+
+    for (int s = 0; s < 8; ++s)
+    {
+        const auto c = (size_t) (bank * 8 + s);
+        const int pending = zonePending[c].load (std::memory_order_acquire);
+        const bool fresh = pending != noPendingMode
+                            && nowMs - zoneTimes[c].load (std::memory_order_relaxed) < pendingModeLifetimeMs;
+
+        modes[(size_t) s] = fresh ? (juce::uint8) pending
+                                  : (juce::uint8) table.getZoneMode (bank * 8 + s, zone);
+    }
+
+    modes[(size_t) (channel % 8)] = mode;
+    zoneTimes[(size_t) channel].store (nowMs, std::memory_order_relaxed);
+    zonePending[(size_t) channel].store (mode & 0x0F, std::memory_order_release);
+    return modes;
+}
+
+void PendingCommandBanks::modeReported (int channel, int zone, juce::uint8 mode) noexcept
+{
+    if (zone < 0 || zone >= ChannelStateTable::numZones
+         || channel < 0 || channel >= ChannelStateTable::numHardwareChannels)
+        return;
+
+    int expected = mode & 0x0F;
+    pendingModes[(size_t) zone][(size_t) channel].compare_exchange_strong (expected, noPendingMode,
+                                                                           std::memory_order_acq_rel);
+}
+
+std::vector<juce::uint8> PendingCommandBanks::makeZoneModePayload (int zone, int bank, const std::array<juce::uint8, 8>& modes)
+{
+    std::vector<juce::uint8> payload { 10, (juce::uint8) (zone * 12 + bank) };
+    juce::uint8 highBits = 0;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto even = modes[(size_t) (2 * k)];
+        const auto odd = modes[(size_t) (2 * k + 1)];
+        payload.push_back ((juce::uint8) ((even & 0x0F) | ((odd & 0x07) << 4)));
+
+        if ((odd & 0x08) != 0)
+            highBits |= (juce::uint8) (1u << k);
+    }
+
+    payload.push_back (highBits);
+    return payload;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ChannelStateTable.h"
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/** Plug-in fader levels of one bank waiting for the next flush to the hardware. */
+struct PendingFaderBank
+{
+    std::array<juce::uint16, 8> levels {};
+    juce::uint8 mask = 0;       /**< bit s: strip s was named by the plug-in since the last flush */
+    juce::uint8 dirty = 0;      /**< 1: the bank is to be sent */
+};
+
+/** Plug-in cuts of one bank waiting for the next flush. */
+struct PendingCutBank
+{
+    juce::uint8 bits = 0;       /**< bit s: cut of strip s */
+    juce::uint8 dirty = 0;
+};
+
+/**
+    What the plug-in has asked of the hardware and the hardware has not yet taken or confirmed.
+
+    Fader levels and cuts are collected per bank and leave together at the next flush, so a whole bank
+    goes out in one message however many of its strips changed. The banks are used on the message
+    thread only.
+
+    A per-bank mode command carries the modes of all eight strips of the bank, so the modes sent but not
+    yet reported back are remembered per bank: a second command for another strip of the same bank then
+    carries the first strip's new mode rather than its old one. A pending mode ends when the hardware
+    reports that mode for the strip, or after a second without such a report. Reports arrive on the
+    hardware's input thread, so the pending modes are atomics.
+*/
+class PendingCommandBanks
+{
+public:
+    static constexpr int numBanks = 12;
+
+    /** How long a mode sent to the hardware counts as pending without being reported back. */
+    static constexpr int pendingModeLifetimeMs = 1000;
+
+    PendingCommandBanks();
+
+    /** "/read/fader": levels of the strips in the mask (clamped to 0..1023) for zone 0 (large) or
+        2 (small); the other strips keep a level given earlier or take the hardware's own level. Also
+        stores the given levels as shown and marks their channels. Returns false when dropped. */
+    bool putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels, ChannelStateTable& table);
+
+    /** "/read/cut": replaces the bank's pending cut bits for zone 1 (large) or 3 (small), stores the eight
+        cut states and marks the channels. Returns false when dropped. */
+    bool putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table);
+
+    /** Hands every dirty bank to the senders, bank 0 to 11, each bank large levels, small levels, large
+        cuts, small cuts, and clears what was sent. */
+    void flush (const std::function<void (int bank, int kind, const juce::uint16* levels)>& sendLevels,
+                const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts);
+
+    const PendingFaderBank& getFaderBank (bool smallFader, int bank) const;
+    const PendingCutBank& getCutBank (bool smallFader, int bank) const;
+
+    //==============================================================================
+    /** The eight modes to send for a mode command of one channel (0..95) in a zone (0..4): the
+        strips' pending modes where they have them, the reported modes otherwise, and the new mode for
+        the channel, which then becomes pending. */
+    std::array<juce::uint8, 8> takeModeCommand (int zone, int channel, juce::uint8 mode,
+                                                const ChannelStateTable& table, juce::int64 nowMs);
+
+    /** The hardware reported a channel's mode: a pending mode that it confirms ends. */
+    void modeReported (int channel, int zone, juce::uint8 mode) noexcept;
+
+    /** The payload of the per-bank zone-mode command (type byte 10 first, seven bytes). */
+    static std::vector<juce::uint8> makeZoneModePayload (int zone, int bank, const std::array<juce::uint8, 8>& modes);
+
+private:
+    std::array<PendingFaderBank, numBanks> pendingLargeFaders, pendingSmallFaders;
+    std::array<PendingCutBank, numBanks> pendingLargeCuts, pendingSmallCuts;
+
+    static constexpr int noPendingMode = -1;
+    std::array<std::array<std::atomic<int>, ChannelStateTable::numHardwareChannels>, ChannelStateTable::numZones> pendingModes;
+    std::array<std::array<std::atomic<juce::int64>, ChannelStateTable::numHardwareChannels>, ChannelStateTable::numZones> pendingModeTimes;
+
+    JUCE_DECLARE_NON_COPYABLE (PendingCommandBanks)
+};

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include "app/PendingCommandBanks.h"
+#include "app/PageActionQueue.h"
+
+namespace
+{
+    struct Sent
+    {
+        int bank, kind;
+        std::array<juce::uint16, 8> levels {};
+        std::array<bool, 8> cuts {};
+        bool operator== (const Sent& o) const { return bank == o.bank && kind == o.kind && levels == o.levels && cuts == o.cuts; }
+    };
+
+    std::vector<Sent> flushAll (PendingCommandBanks& banks)
+    {
+        std::vector<Sent> out;
+        banks.flush ([&] (int bank, int kind, const juce::uint16* l)
+                     { Sent s { bank, kind }; std::copy (l, l + 8, s.levels.begin()); out.push_back (s); },
+                     [&] (int bank, const bool* c, bool small)
+                     { Sent s { bank, small ? 4 : 3 }; std::copy (c, c + 8, s.cuts.begin()); out.push_back (s); });
+        return out;
+    }
+}
+
+TEST (CorePendingBanks, FaderLevelsMergeMasksAndFillFromHardware)
+{
+    ChannelStateTable t;
+    for (int s = 0; s < 8; ++s)
+        t.setLargeFaderHwLevel (24 + s, 500 + s);
+
+    PendingCommandBanks banks;
+    const juce::uint16 first[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    const juce::uint16 second[8] = { 11, 12, 13, 14, 15, 16, 17, 60000 };
+    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0b00000011, first, t));
+    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0b10000010, second, t));
+
+    const auto& p = banks.getFaderBank (false, 3);
+    EXPECT_EQ (p.mask, 0b10000011);
+    EXPECT_EQ (p.levels, (std::array<juce::uint16, 8> { 1, 12, 502, 503, 504, 505, 506, 1023 }));
+    EXPECT_EQ (t.getLargeFaderLevel (31), 1023u);
+    EXPECT_TRUE (t.isChannelDirty (24));
+    EXPECT_FALSE (t.isChannelDirty (26));
+
+    auto out = flushAll (banks);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_EQ (out[0].bank, 3);
+    EXPECT_EQ (out[0].kind, 1);
+    EXPECT_EQ (banks.getFaderBank (false, 3).mask, 0);
+    EXPECT_TRUE (flushAll (banks).empty());
+}
+
+TEST (CorePendingBanks, RejectsWrongZonesAndBanks)
+{
+    ChannelStateTable t;
+    PendingCommandBanks banks;
+    const juce::uint16 l[8] {};
+    struct Case { int zone, bank; bool fader, cut; };
+    const Case cases[] = { { 0, 0, true, false }, { 2, 11, true, false }, { 1, 0, false, true }, { 3, 11, false, true },
+                           { 0, 12, false, false }, { 4, 0, false, false }, { 1, 12, false, false }, { 3, -1, false, false } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (banks.putFaderLevels (c.zone, c.bank, 0xFF, l, t), c.fader) << c.zone << " " << c.bank;
+        EXPECT_EQ (banks.putCuts (c.zone, c.bank, 0xFF, t), c.cut) << c.zone << " " << c.bank;
+    }
+}
+
+TEST (CorePendingBanks, CutsReplaceBitsMarkChannelsAndFlushInBankOrder)
+{
+    ChannelStateTable t;
+    PendingCommandBanks banks;
+    const juce::uint16 l[8] { 9, 9, 9, 9, 9, 9, 9, 9 };
+
+    banks.putCuts (3, 1, 0b11111111, t);
+    banks.putCuts (3, 1, 0b10000001, t);
+    banks.putCuts (1, 0, 0b00000100, t);
+    banks.putFaderLevels (2, 1, 0xFF, l, t);
+    banks.putFaderLevels (0, 1, 0xFF, l, t);
+
+    EXPECT_TRUE (t.getSmallCutState (8));
+    EXPECT_FALSE (t.getSmallCutState (9));
+    EXPECT_TRUE (t.getLargeCutState (2));
+    for (int c : { 0, 7, 8, 15 })
+        EXPECT_TRUE (t.isChannelDirty (c)) << c;
+
+    auto out = flushAll (banks);
+    ASSERT_EQ (out.size(), 4u);
+    EXPECT_EQ (out[0].bank * 10 + out[0].kind, 3);    // bank 0 large cuts
+    EXPECT_EQ (out[1].bank * 10 + out[1].kind, 11);   // bank 1 large levels
+    EXPECT_EQ (out[2].bank * 10 + out[2].kind, 12);   // bank 1 small levels
+    EXPECT_EQ (out[3].bank * 10 + out[3].kind, 14);   // bank 1 small cuts
+    EXPECT_EQ (out[3].cuts, (std::array<bool, 8> { true, false, false, false, false, false, false, true }));
+}
+
+TEST (CorePendingBanks, SecondModeCommandKeepsTheFirstChannelsNewMode)
+{
+    ChannelStateTable t;
+    for (int s = 0; s < 8; ++s)
+        t.setZoneMode (16 + s, 1, 1);
+
+    PendingCommandBanks banks;
+    auto first = banks.takeModeCommand (1, 17, 3, t, 1000);
+    EXPECT_EQ (first, (std::array<juce::uint8, 8> { 1, 3, 1, 1, 1, 1, 1, 1 }));
+
+    auto second = banks.takeModeCommand (1, 20, 4, t, 1001);
+    EXPECT_EQ (second, (std::array<juce::uint8, 8> { 1, 3, 1, 1, 4, 1, 1, 1 }));
+
+    // Other zones are untouched by the pending modes of zone 1.
+    EXPECT_EQ (banks.takeModeCommand (0, 18, 2, t, 1002)[1], 0);
+
+    // The hardware confirms channel 17: the table takes over.
+    t.setZoneMode (17, 1, 3);
+    banks.modeReported (17, 1, 3);
+    t.setZoneMode (20, 1, 1);
+    banks.modeReported (20, 1, 1);     // not the pending mode: channel 20 stays pending
+    auto third = banks.takeModeCommand (1, 23, 2, t, 1003);
+    EXPECT_EQ (third, (std::array<juce::uint8, 8> { 1, 3, 1, 1, 4, 1, 1, 2 }));
+
+    // A pending mode the hardware never confirms expires.
+    auto late = banks.takeModeCommand (1, 16, 0, t, 1003 + PendingCommandBanks::pendingModeLifetimeMs);
+    EXPECT_EQ (late, (std::array<juce::uint8, 8> { 0, 3, 1, 1, 1, 1, 1, 1 }));
+}
+
+TEST (CorePendingBanks, ZoneModePayloadLayout)
+{
+    struct Case { int zone, bank; std::array<juce::uint8, 8> modes; std::vector<juce::uint8> payload; };
+    const Case cases[] = {
+        { 0, 0, { 0, 0, 0, 0, 0, 0, 0, 0 }, { 10, 0, 0, 0, 0, 0, 0 } },
+        { 4, 11, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 10, 59, 0x21, 0x43, 0x65, 0x07, 0x08 } },
+        { 2, 3, { 8, 8, 15, 15, 0, 9, 0x12, 0 }, { 10, 27, 0x08, 0x7F, 0x10, 0x02, 0x07 } } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PendingCommandBanks::makeZoneModePayload (c.zone, c.bank, c.modes), c.payload);
+}
+
+TEST (CorePageActions, EveryActionIsDeliveredInOrderWithItsOwnParameters)
+{
+    PageActionQueue q;
+    for (int i = 0; i < 5; ++i)
+    {
+        juce::NamedValueSet p;
+        p.set ("channel", i * 3);
+        q.push (1, p);
+    }
+    q.push (8);
+
+    PageAction a;
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE (q.pop (a));
+        EXPECT_EQ (a.code, 1);
+        EXPECT_EQ ((int) a.params["channel"], i * 3);
+    }
+
+    ASSERT_TRUE (q.pop (a));
+    EXPECT_EQ (a.code, 8);
+    EXPECT_TRUE (a.params.isEmpty());
+    EXPECT_FALSE (q.pop (a));
+    EXPECT_TRUE (q.isEmpty());
+}
