@@ -107,7 +107,7 @@ TEST (IpcMessageCodec, DecodesAsTheLinkReadsIt)
 
 TEST (IpcMessageCodec, DecodeReadsWhatEncodeWrites)
 {
-    juce::OSCMessage message (juce::OSCAddressPattern (Protocol::READ_FADER));
+    juce::OSCMessage message { juce::OSCAddressPattern (Protocol::READ_FADER) };
 
     for (int i = 0; i < 11; ++i)
         message.addInt32 (i * 1000 - 3);
