@@ -41,3 +41,8 @@ pkg_check_modules(BRISVANE_SYSLIBS REQUIRED IMPORTED_TARGET
   freetype2 fontconfig libcurl alsa x11 xext xinerama xrandr libpng libjpeg zlib)
 find_package(Threads REQUIRED)
 target_link_libraries(brisvane_juce PUBLIC PkgConfig::BRISVANE_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS})
+
+# JUCE copies empty memory blocks with memcpy (nullptr, nullptr, 0); that one check is left out of its own code.
+if(BRISVANE_SANITIZE MATCHES "undefined")
+  target_compile_options(brisvane_juce PRIVATE -fno-sanitize=nonnull-attribute)
+endif()

@@ -28,7 +28,8 @@ TEST_P (FirmwarePadding, FillsWithFFUpToAMultipleOf256)
     FirmwareProtocol::padImage (image);
 
     ASSERT_EQ (image.getSize(), GetParam().padded);
-    EXPECT_EQ (std::memcmp (image.getData(), original.getData(), original.getSize()), 0);
+    if (! original.isEmpty())
+        EXPECT_EQ (std::memcmp (image.getData(), original.getData(), original.getSize()), 0);
 
     for (auto i = original.getSize(); i < image.getSize(); ++i)
         EXPECT_EQ ((juce::uint8) image[i], 0xFF) << i;
