@@ -98,6 +98,8 @@ TEST (IpcMessageCodec, DecodesAsTheLinkReadsIt)
         { "2FC3A900",                                          "dropped" },                   // non-ASCII
         { "AF2F3108",                                          "dropped" },                   // not UTF-8
         { "2F686200" "01000000" "73FF00",                      "dropped" },                   // text that is not UTF-8
+        { "2F2FC0AF2F2F6600",                                  "dropped" },                   // overlong "/" in the address
+        { "2F686200" "01000000" "73EDA08000",                  "dropped" },                   // a UTF-16 surrogate as text
         { "",                                                  "dropped" },
     };
 
