@@ -178,6 +178,13 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
     const auto windowId = waitForMainWindow (first.getPid(), 20000);
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
+
+    // The window is mapped before its content sizes it; a slow (sanitised) build shows that moment.
+    const auto sizeDeadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (windowSize (windowId) != juce::Point<int> (1024, 760) && juce::Time::getMillisecondCounter() < sizeDeadline)
+        juce::Thread::sleep (100);
+
     EXPECT_EQ (windowSize (windowId), juce::Point<int> (1024, 760));
     EXPECT_TRUE (root.getChildFile ("Brisvane_V3/config.json").existsAsFile());
 
