@@ -1,1 +1,77 @@
 #include "link/MidiPortSystem.h"
+#include "link/JuceMidiPortSystem.h"
+#include "standin/SimulatedMidiPortSystem.h"
+
+#include <iostream>
+
+namespace
+{
+    constexpr int simulatedHeartbeatPeriodMs = 500;
+
+    /** A simulated port system holding the one stand-in console it was built for. */
+    struct SimulatedDefault
+    {
+        SimulatedDefault (const juce::String& portName, int channelCount)
+            : console (portName, channelCount)
+        {
+            ports.addConsole (console);
+            console.setHeartbeatPeriodMs (simulatedHeartbeatPeriodMs);
+        }
+
+        ~SimulatedDefault()
+        {
+            ports.removeConsole (console);
+        }
+
+        SimulatedMidiPortSystem ports;
+        StandInConsole console;
+    };
+
+    /** Reads "port name:channel count", split at the last colon; false unless the name is not empty and the count is 1 to 96. */
+    bool parseSimulatedConsole (const juce::String& text, juce::String& portName, int& channelCount)
+    {
+        const auto colon = text.lastIndexOfChar (':');
+
+        if (colon <= 0)
+            return false;
+
+        const auto countText = text.substring (colon + 1);
+
+        if (countText.isEmpty() || ! countText.containsOnly ("0123456789") || countText.length() > 3)
+            return false;
+
+        channelCount = countText.getIntValue();
+        portName = text.substring (0, colon);
+        return juce::isPositiveAndNotGreaterThan (channelCount, 96) && channelCount > 0;
+    }
+
+    MidiPortSystem& createDefault()
+    {
+        const auto* setting = std::getenv ("BRISVANE_SIMULATED_CONSOLE");
+
+        if (setting != nullptr)
+        {
+            juce::String portName;
+            int channelCount = 0;
+
+            if (parseSimulatedConsole (juce::String::fromUTF8 (setting), portName, channelCount))
+            {
+                static SimulatedDefault simulated (portName, channelCount);
+                return simulated.ports;
+            }
+
+            std::cerr << "BRISVANE_SIMULATED_CONSOLE must be \"port name:channel count\" with a count of 1 to 96; "
+                         "using the computer's MIDI ports" << std::endl;
+        }
+
+        static JuceMidiPortSystem juceSystem;
+        return juceSystem;
+    }
+}
+
+MidiPortSystem& MidiPortSystem::getDefault()
+{
+    // Function-local statics are built once, thread safely, on first use.
+    static MidiPortSystem& system = createDefault();
+    return system;
+}

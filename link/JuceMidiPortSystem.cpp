@@ -1,0 +1,106 @@
+#include "link/JuceMidiPortSystem.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+namespace
+{
+    juce::Array<MidiPortInfo> toPortInfos (const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        juce::Array<MidiPortInfo> ports;
+
+        for (const auto& device : devices)
+            ports.add ({ device.name, device.identifier });
+
+        return ports;
+    }
+
+    /** An open juce::MidiInput whose callbacks are passed on to our callback with this port as the source. */
+    class JuceInput : public MidiPortInput,
+                      private juce::MidiInputCallback
+    {
+    public:
+        JuceInput (const juce::String& identifier, MidiPortInputCallback& callbackToUse)
+            : callback (callbackToUse), input (juce::MidiInput::openDevice (identifier, this))
+        {
+        }
+
+        ~JuceInput() override
+        {
+            if (input != nullptr)
+                input->stop();
+        }
+
+        bool isOpen() const noexcept                   { return input != nullptr; }
+
+        void start() override                          { input->start(); }
+        void stop() override                           { input->stop(); }
+        juce::String getName() const override          { return input->getName(); }
+        juce::String getIdentifier() const override    { return input->getIdentifier(); }
+
+    private:
+        void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+        {
+            callback.handleIncomingMidiMessage (this, message);
+        }
+
+        MidiPortInputCallback& callback;
+        std::unique_ptr<juce::MidiInput> input;
+    };
+
+    /** An open juce::MidiOutput; its background thread runs while the port is open. */
+    class JuceOutput : public MidiPortOutput
+    {
+    public:
+        explicit JuceOutput (std::unique_ptr<juce::MidiOutput> outputToUse)
+            : output (std::move (outputToUse))
+        {
+            // Starts at high priority; stopBackgroundThread() waits up to 5000 ms for it.
+            output->startBackgroundThread();
+        }
+
+        ~JuceOutput() override
+        {
+            output->stopBackgroundThread();
+        }
+
+        void sendMessageNow (const juce::MidiMessage& message) override   { output->sendMessageNow (message); }
+        juce::String getName() const override                             { return output->getName(); }
+        juce::String getIdentifier() const override                       { return output->getIdentifier(); }
+
+    private:
+        std::unique_ptr<juce::MidiOutput> output;
+    };
+}
+
+juce::Array<MidiPortInfo> JuceMidiPortSystem::getAvailableInputs()
+{
+    return toPortInfos (juce::MidiInput::getAvailableDevices());
+}
+
+juce::Array<MidiPortInfo> JuceMidiPortSystem::getAvailableOutputs()
+{
+    return toPortInfos (juce::MidiOutput::getAvailableDevices());
+}
+
+std::unique_ptr<MidiPortInput> JuceMidiPortSystem::openInput (const juce::String& identifier, MidiPortInputCallback* callback)
+{
+    if (callback == nullptr)
+        return {};
+
+    auto input = std::make_unique<JuceInput> (identifier, *callback);
+
+    if (! input->isOpen())
+        return {};
+
+    return input;
+}
+
+std::unique_ptr<MidiPortOutput> JuceMidiPortSystem::openOutput (const juce::String& identifier)
+{
+    auto output = juce::MidiOutput::openDevice (identifier);
+
+    if (output == nullptr)
+        return {};
+
+    return std::make_unique<JuceOutput> (std::move (output));
+}

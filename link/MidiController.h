@@ -1,0 +1,178 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/MidiControllerListener.h"
+#include "link/MidiPortSystem.h"
+
+/**
+    The link to the automation hardware.
+
+    Finds the hardware among the MIDI ports by name, opens one input and one output, watches the link
+    with a heartbeat watchdog, reopens lost ports with a growing back-off, frames outgoing system-exclusive
+    messages and paces them through a queue drained by its own thread, and decodes incoming frames into
+    MidiControllerListener events.
+
+    Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
+    thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.
+*/
+class MidiController : public MidiPortInputCallback,
+                       public juce::Timer
+{
+public:
+    /** Builds an unconnected link over the given ports and starts the 1000 ms tick.
+        The clock gives "now" in milliseconds; by default juce::Time::currentTimeMillis. */
+    explicit MidiController (MidiPortSystem& ports = MidiPortSystem::getDefault(),
+                             std::function<juce::int64()> clock = {});
+
+    /** Stops the tick and the sender thread and closes both ports; no listener is told. */
+    ~MidiController() override;
+
+    //==============================================================================
+    /** Decodes one message from the hardware's input port and tells the listeners. */
+    void handleIncomingMidiMessage (MidiPortInput* source, const juce::MidiMessage& message) override;
+
+    /** The 1000 ms tick: watchdog, reconnection, vanish test and discovery. Public so that tests can drive it. */
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Registers a listener; a null pointer or one already registered is ignored. */
+    void addListener (MidiControllerListener* listener);
+
+    /** Unregisters a listener. Once this returns, no delivery to it is running or will start;
+        it may be called from inside a delivery, which then skips the removed listener. */
+    void removeListener (MidiControllerListener* listener);
+
+    /** Opens the input port with this identifier in place of the open one, and starts it. */
+    void openMidiInputDevice (const juce::String& identifier);
+
+    /** Opens the output port with this identifier in place of the open one; on success the send
+        queue is emptied and a new sender thread drains it. */
+    void openMidiOutputDevice (const juce::String& identifier);
+
+    /** True while an output port is open. */
+    bool isOutputOpen() const;
+
+    /** Discards every message waiting in the send queue. */
+    void resetState();
+
+    //==============================================================================
+    /** Frames the type byte and payload as F0 7D ... F7 and queues it. Dropped when no output is open
+        or when a byte does not fit in seven bits (it would end the frame early on the wire). */
+    void sendRawMessage (const std::vector<juce::uint8>& message);
+
+    /** Writes a configuration register: the register's low 7 bits and the value's low 28 bits. */
+    void sendConfigUpdate (juce::uint8 registerNumber, int value);
+
+    /** Sends a bank's eight fader levels (14 bits each); refused for a null array or a bank above 11. */
+    void sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels);
+
+    /** Sets one automation mode in every channel of the zones in the mask (bit z = zone z). */
+    void sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode);
+
+    /** Sends a bank's eight wire objects words (28 bits each); refused for a null array. */
+    void sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords);
+
+    /** Sends a bank's eight cut states of the large or small faders; refused for a null array or a bank above 11. */
+    void sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader);
+
+    /** Sends one bank of a scene: levels, snapshot switch words and the flags saying which parts apply. */
+    void sendSnapshot (juce::uint8 bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
+
+    //==============================================================================
+    /** Drains the send queue, one message at a time, with a pause after each. */
+    class MessageSenderThread : public juce::Thread
+    {
+    public:
+        explicit MessageSenderThread (MidiController& ownerToDrain);
+        ~MessageSenderThread() override;
+
+        void run() override;
+
+    private:
+        MidiController& owner;
+
+        JUCE_DECLARE_NON_COPYABLE (MessageSenderThread)
+    };
+
+    //==============================================================================
+    /** The link is up. */
+    std::atomic<bool> connected { false };
+
+    /** System type derived from the input port's name; 0 until known. */
+    std::atomic<juce::uint8> systemType { 0 };
+
+    /** Largest channel count heartbeats have reported since the last watchdog loss. */
+    std::atomic<juce::uint8> channelCount { 0 };
+
+    /** While set, silence never closes the link (used while flashing firmware). */
+    std::atomic<bool> watchdogSuppressed { false };
+
+    /** When the hardware was last heard, in the clock's milliseconds. */
+    std::atomic<juce::int64> lastMessageTime { 0 };
+
+private:
+    //==============================================================================
+    void handleSysExFrame (const juce::uint8* data, int size);
+
+    void handle_heartbeat_message (const juce::uint8* p, int n);
+    void handle_fader_levels_message (const juce::uint8* p, int n);
+    void handle_automation_objects_message (const juce::uint8* p, int n);
+    void handle_config_message (const juce::uint8* p, int n);
+    void handle_fw_update_message (const juce::uint8* p, int n);
+    void handle_recall_objects_message (const juce::uint8* p, int n);
+    void handle_cut_message (const juce::uint8* p, int n);
+    void handle_zone_automode_message (const juce::uint8* p, int n);
+
+    void markAlive();
+    juce::int64 now() const;
+
+    /** Sends the front message of the queue if an output is open; true when one was sent. */
+    bool sendNextQueuedMessage();
+
+    void closeInput();
+    void closeOutput();
+    void stopSenderThread();
+
+    template <typename Callback>
+    void callListeners (Callback&& callback);
+
+    static juce::uint8 systemTypeForPortName (const juce::String& inputName);
+
+    //==============================================================================
+    MidiPortSystem& portSystem;
+    std::function<juce::int64()> clock;
+
+    std::deque<juce::MidiMessage> sendQueue;
+    juce::CriticalSection queueLock;
+    const int sendDelayMs = 1;
+    std::unique_ptr<MessageSenderThread> senderThread;
+
+    // Both handles are replaced only while deviceLock and queueLock are held, so the sender thread
+    // and the input thread may read them under queueLock alone.
+    std::unique_ptr<MidiPortOutput> midiOutput;
+    std::unique_ptr<MidiPortInput> midiInput;
+    juce::CriticalSection deviceLock;
+
+    juce::String inputIdentifier;
+    juce::String outputIdentifier;
+
+    std::atomic<bool> reconnecting { false };
+    int reconnectAttempts = 0;
+    juce::int64 nextReconnectTime = 0;
+
+    // Registration and delivery are serialised by listenerLock; a listener removed while a delivery
+    // runs on the same thread is nulled and swept out when the outermost delivery ends.
+    juce::Array<MidiControllerListener*> listeners;
+    juce::CriticalSection listenerLock;
+    int deliveryDepth = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiController)
+};

@@ -1,0 +1,494 @@
+#include "standin/StandInConsole.h"
+
+namespace
+{
+    constexpr juce::uint8 manufacturerId = 0x7D;
+    constexpr int readBackRegister = 124;
+
+    constexpr juce::uint8 typeHeartbeat = 0;
+    constexpr juce::uint8 typeFaderLevels = 1;
+    constexpr juce::uint8 typeAutomationObjects = 2;
+    constexpr juce::uint8 typeRegister = 4;
+    constexpr juce::uint8 typeFirmware = 5;
+    constexpr juce::uint8 typeCuts = 8;
+    constexpr juce::uint8 typeZoneModes = 10;
+
+    constexpr juce::uint8 zoneModesGlobalForm = 0x51;
+    constexpr int lastPerBankZoneModeSelector = 59;
+
+    /** The wire word bits that carry the nine switches (switch k = bit k + 2). */
+    constexpr juce::uint32 switchBitsMask = 0x1FFu << 2;
+
+    constexpr juce::uint32 valueMask28 = (1u << 28) - 1;
+
+    juce::uint8 data7 (juce::uint32 value) noexcept   { return (juce::uint8) (value & 0x7F); }
+
+    bool isValidChannel (int channel) noexcept   { return juce::isPositiveAndBelow (channel, StandInConsole::numChannels); }
+
+    int kindIndex (int kind) noexcept             { return kind == 2 ? 1 : 0; }
+}
+
+StandInConsole::StandInConsole (juce::String name, int numChannelsOfConsole)
+    : portName (std::move (name)), channelCount (numChannelsOfConsole)
+{
+    worker = std::thread ([this] { runWorker(); });
+}
+
+StandInConsole::~StandInConsole()
+{
+    {
+        const std::lock_guard<std::mutex> sl (hostSideLock);
+
+        for (auto* hostSide : hostSides)
+            hostSide->consoleDestroyed (*this);
+
+        hostSides.clear();
+    }
+
+    {
+        const std::lock_guard<std::mutex> wl (workerLock);
+        workerShouldExit = true;
+    }
+
+    workerWake.notify_all();
+    worker.join();
+}
+
+juce::String StandInConsole::getPortName() const    { return portName; }
+int StandInConsole::getChannelCount() const          { return channelCount; }
+
+void StandInConsole::setPresent (bool shouldBePresent)
+{
+    // Taken with the delivery lock, so nothing sent after a vanish is still on its way to an input.
+    const std::lock_guard<std::mutex> sl (hostSideLock);
+    present = shouldBePresent;
+}
+
+bool StandInConsole::isPresent() const              { return present; }
+void StandInConsole::setSilent (bool shouldBeSilent) { silent = shouldBeSilent; }
+
+void StandInConsole::setHeartbeatPeriodMs (int periodMs)
+{
+    {
+        const std::lock_guard<std::mutex> wl (workerLock);
+        heartbeatPeriodMs = juce::jmax (0, periodMs);
+        nextHeartbeat = std::chrono::steady_clock::now() + std::chrono::milliseconds (heartbeatPeriodMs);
+    }
+
+    workerWake.notify_all();
+}
+
+//==============================================================================
+void StandInConsole::sendHeartbeat()
+{
+    transmitDeviceFrame (typeHeartbeat, { 0, data7 ((juce::uint32) channelCount), data7 (getRegister (10)) });
+}
+
+void StandInConsole::sendFaderLevels (int bank, int kind, const std::array<juce::uint16, 8>& levels)
+{
+    std::vector<juce::uint8> payload { data7 ((juce::uint32) bank), data7 ((juce::uint32) kind) };
+
+    for (auto level : levels)
+    {
+        payload.push_back (data7 (level));
+        payload.push_back (data7 ((juce::uint32) level >> 7));
+    }
+
+    transmitDeviceFrame (typeFaderLevels, payload);
+}
+
+void StandInConsole::sendAutomationObjects (int bank)
+{
+    transmitDeviceFrame (typeAutomationObjects, buildAutomationObjects (bank));
+}
+
+void StandInConsole::sendRegisterReport (int reg)
+{
+    transmitDeviceFrame (typeRegister, buildRegisterReport (reg));
+}
+
+void StandInConsole::sendCuts (int bank, bool smallFader, const std::array<bool, 8>& cuts)
+{
+    juce::uint8 lowStrips = 0;
+
+    for (int strip = 0; strip < 7; ++strip)
+        if (cuts[(size_t) strip])
+            lowStrips |= (juce::uint8) (1 << strip);
+
+    transmitDeviceFrame (typeCuts, { (juce::uint8) ((smallFader ? 0x10 : 0) | (bank & 0x0F)),
+                                     lowStrips,
+                                     (juce::uint8) (cuts[7] ? 1 : 0) });
+}
+
+void StandInConsole::sendZoneModes (int zone, int bank, const std::array<juce::uint8, 8>& modes)
+{
+    std::vector<juce::uint8> payload { data7 ((juce::uint32) (zone * numBanks + bank)) };
+    juce::uint8 topBits = 0;
+
+    for (int pair = 0; pair < 4; ++pair)
+    {
+        const auto both = (juce::uint8) ((modes[(size_t) (2 * pair)] & 0x0F) | (modes[(size_t) (2 * pair + 1)] & 0x0F) << 4);
+        payload.push_back (data7 (both));
+        topBits |= (juce::uint8) ((both >> 7) << pair);
+    }
+
+    payload.push_back (topBits);
+    transmitDeviceFrame (typeZoneModes, payload);
+}
+
+void StandInConsole::sendRawSysEx (const std::vector<juce::uint8>& bytesBetweenF0AndF7)
+{
+    transmit (juce::MidiMessage::createSysExMessage (bytesBetweenF0AndF7.data(), (int) bytesBetweenF0AndF7.size()));
+}
+
+void StandInConsole::sendRawBytes (const juce::MidiMessage& message)
+{
+    transmit (message);
+}
+
+void StandInConsole::sendBurst (int count)
+{
+    const auto banksInUse = juce::jlimit (1, numBanks, (channelCount + 7) / 8);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto bank = i % banksInUse;
+        std::array<juce::uint16, 8> levels {};
+
+        {
+            const std::lock_guard<std::mutex> l (stateLock);
+
+            for (int strip = 0; strip < 8; ++strip)
+                levels[(size_t) strip] = faderLevels[0][(size_t) (bank * 8 + strip)];
+        }
+
+        sendFaderLevels (bank, 1, levels);
+    }
+}
+
+void StandInConsole::sendFirmwareReply (const std::vector<juce::uint8>& payload)
+{
+    transmitDeviceFrame (typeFirmware, payload);
+}
+
+//==============================================================================
+void StandInConsole::setRegister (int reg, juce::uint32 value)
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    registers[(size_t) (reg & 0x7F)] = value & valueMask28;
+}
+
+juce::uint32 StandInConsole::getRegister (int reg) const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return registers[(size_t) (reg & 0x7F)];
+}
+
+juce::uint32 StandInConsole::getSwitchWord (int channel) const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return isValidChannel (channel) ? switchWords[(size_t) channel] : 0;
+}
+
+juce::uint16 StandInConsole::getFaderLevel (int channel, int kind) const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return isValidChannel (channel) ? faderLevels[(size_t) kindIndex (kind)][(size_t) channel] : 0;
+}
+
+bool StandInConsole::getCut (int channel, bool smallFader) const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return isValidChannel (channel) && cutStates[smallFader ? 1 : 0][(size_t) channel];
+}
+
+juce::uint8 StandInConsole::getZoneMode (int channel, int zone) const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return isValidChannel (channel) && juce::isPositiveAndBelow (zone, numZones) ? zoneModes[(size_t) zone][(size_t) channel] : 0;
+}
+
+void StandInConsole::setFirmwareHandler (std::function<void (const std::vector<juce::uint8>&)> handler)
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    firmwareHandler = std::move (handler);
+}
+
+//==============================================================================
+std::vector<juce::MidiMessage> StandInConsole::getReceived() const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return received;
+}
+
+void StandInConsole::clearReceived()
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    received.clear();
+}
+
+bool StandInConsole::waitForReceived (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate, int timeoutMs)
+{
+    std::unique_lock<std::mutex> l (stateLock);
+    return receivedChanged.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return predicate (received); });
+}
+
+//==============================================================================
+void StandInConsole::handleHostMessage (const juce::MidiMessage& message)
+{
+    {
+        const std::lock_guard<std::mutex> l (stateLock);
+        received.push_back (message);
+    }
+
+    receivedChanged.notify_all();
+
+    {
+        const std::lock_guard<std::mutex> wl (workerLock);
+        inbox.push_back (message);
+    }
+
+    workerWake.notify_all();
+}
+
+void StandInConsole::attachHostSide (HostSide& hostSide)
+{
+    const std::lock_guard<std::mutex> sl (hostSideLock);
+
+    if (std::find (hostSides.begin(), hostSides.end(), &hostSide) == hostSides.end())
+        hostSides.push_back (&hostSide);
+}
+
+void StandInConsole::detachHostSide (HostSide& hostSide)
+{
+    const std::lock_guard<std::mutex> sl (hostSideLock);
+    hostSides.erase (std::remove (hostSides.begin(), hostSides.end(), &hostSide), hostSides.end());
+}
+
+//==============================================================================
+void StandInConsole::transmit (const juce::MidiMessage& message)
+{
+    if (silent)
+        return;
+
+    const std::lock_guard<std::mutex> sl (hostSideLock);
+
+    if (! present)
+        return;
+
+    for (auto* hostSide : hostSides)
+        hostSide->deliverFromConsole (*this, message);
+}
+
+void StandInConsole::transmitDeviceFrame (juce::uint8 type, const std::vector<juce::uint8>& payload)
+{
+    // The device's frames carry one byte between the type and the payload that the host ignores.
+    std::vector<juce::uint8> bytes { manufacturerId, type, 0 };
+    bytes.insert (bytes.end(), payload.begin(), payload.end());
+    transmit (juce::MidiMessage::createSysExMessage (bytes.data(), (int) bytes.size()));
+}
+
+void StandInConsole::runWorker()
+{
+    std::unique_lock<std::mutex> wl (workerLock);
+
+    while (! workerShouldExit)
+    {
+        if (! inbox.empty())
+        {
+            const auto message = inbox.front();
+            inbox.pop_front();
+            wl.unlock();
+            answerHostMessage (message);
+            wl.lock();
+            continue;
+        }
+
+        if (heartbeatPeriodMs <= 0)
+        {
+            workerWake.wait (wl);
+            continue;
+        }
+
+        if (std::chrono::steady_clock::now() >= nextHeartbeat)
+        {
+            nextHeartbeat += std::chrono::milliseconds (heartbeatPeriodMs);
+            wl.unlock();
+            sendHeartbeat();
+            wl.lock();
+            continue;
+        }
+
+        workerWake.wait_until (wl, nextHeartbeat);
+    }
+}
+
+void StandInConsole::answerHostMessage (const juce::MidiMessage& message)
+{
+    if (! message.isSysEx())
+        return;
+
+    const auto* data = message.getSysExData();
+    const auto size = message.getSysExDataSize();
+
+    if (size < 2 || data[0] != manufacturerId)
+        return;
+
+    const auto* payload = data + 2;
+    const auto payloadSize = size - 2;
+
+    switch (data[1])
+    {
+        case typeRegister:           answerRegisterWrite (payload, payloadSize); break;
+        case typeAutomationObjects:  answerSwitchPress (payload, payloadSize); break;
+        case typeFaderLevels:        storeFaderLevels (payload, payloadSize); break;
+        case typeCuts:               storeCuts (payload, payloadSize); break;
+        case typeZoneModes:          storeZoneModes (payload, payloadSize); break;
+
+        case typeFirmware:
+        {
+            std::function<void (const std::vector<juce::uint8>&)> handler;
+
+            {
+                const std::lock_guard<std::mutex> l (stateLock);
+                handler = firmwareHandler;
+            }
+
+            if (handler != nullptr)
+                handler (std::vector<juce::uint8> (payload, payload + payloadSize));
+
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+void StandInConsole::answerRegisterWrite (const juce::uint8* payload, int size)
+{
+    if (size < 5)
+        return;
+
+    const auto reg = payload[0] & 0x7F;
+    const auto value = (juce::uint32) (payload[1] & 0x7F) << 21 | (juce::uint32) (payload[2] & 0x7F) << 14
+                     | (juce::uint32) (payload[3] & 0x7F) << 7 | (juce::uint32) (payload[4] & 0x7F);
+
+    if (reg == readBackRegister)
+    {
+        if (value < (juce::uint32) numRegisters)
+            sendRegisterReport ((int) value);
+
+        return;
+    }
+
+    setRegister (reg, value);
+    sendRegisterReport (reg);
+}
+
+void StandInConsole::answerSwitchPress (const juce::uint8* payload, int size)
+{
+    if (size < 33 || payload[0] >= numBanks)
+        return;
+
+    const int bank = payload[0];
+
+    {
+        const std::lock_guard<std::mutex> l (stateLock);
+
+        for (int strip = 0; strip < 8; ++strip)
+        {
+            const auto* groups = payload + 1 + 4 * strip;
+            const auto pressed = (juce::uint32) (groups[0] & 0x7F) | (juce::uint32) (groups[1] & 0x7F) << 7
+                               | (juce::uint32) (groups[2] & 0x7F) << 14 | (juce::uint32) (groups[3] & 0x7F) << 21;
+            switchWords[(size_t) (bank * 8 + strip)] ^= pressed & switchBitsMask;
+        }
+    }
+
+    sendAutomationObjects (bank);
+}
+
+void StandInConsole::storeFaderLevels (const juce::uint8* payload, int size)
+{
+    if (size < 18 || payload[0] >= numBanks || (payload[1] != 1 && payload[1] != 2))
+        return;
+
+    const int bank = payload[0];
+    const auto kind = kindIndex (payload[1]);
+
+    const std::lock_guard<std::mutex> l (stateLock);
+
+    // The host sends each level most significant group first.
+    for (int strip = 0; strip < 8; ++strip)
+        faderLevels[(size_t) kind][(size_t) (bank * 8 + strip)]
+            = (juce::uint16) ((payload[2 + 2 * strip] & 0x7F) << 7 | (payload[3 + 2 * strip] & 0x7F));
+}
+
+void StandInConsole::storeCuts (const juce::uint8* payload, int size)
+{
+    if (size < 3 || (payload[0] & 0x0F) >= numBanks)
+        return;
+
+    const int bank = payload[0] & 0x0F;
+    const auto smallFader = (payload[0] & 0x10) != 0;
+
+    const std::lock_guard<std::mutex> l (stateLock);
+
+    for (int strip = 0; strip < 8; ++strip)
+        cutStates[smallFader ? 1 : 0][(size_t) (bank * 8 + strip)]
+            = strip < 7 ? ((payload[1] >> strip) & 1) != 0 : (payload[2] & 1) != 0;
+}
+
+void StandInConsole::storeZoneModes (const juce::uint8* payload, int size)
+{
+    if (size < 3)
+        return;
+
+    const std::lock_guard<std::mutex> l (stateLock);
+
+    if (payload[0] == zoneModesGlobalForm)
+    {
+        const auto mode = (juce::uint8) (payload[2] & 0x0F);
+
+        for (int zone = 0; zone < numZones; ++zone)
+            if ((payload[1] >> zone) & 1)
+                zoneModes[(size_t) zone].fill (mode);
+
+        return;
+    }
+
+    if (payload[0] > lastPerBankZoneModeSelector || size < 6)
+        return;
+
+    const int zone = payload[0] / numBanks;
+    const int bank = payload[0] % numBanks;
+
+    for (int pair = 0; pair < 4; ++pair)
+    {
+        const auto both = (juce::uint8) ((payload[1 + pair] & 0x7F) | ((payload[5] >> pair) & 1) << 7);
+        zoneModes[(size_t) zone][(size_t) (bank * 8 + 2 * pair)] = both & 0x0F;
+        zoneModes[(size_t) zone][(size_t) (bank * 8 + 2 * pair + 1)] = (juce::uint8) (both >> 4);
+    }
+}
+
+//==============================================================================
+std::vector<juce::uint8> StandInConsole::buildRegisterReport (int reg) const
+{
+    const auto value = getRegister (reg);
+    return { data7 ((juce::uint32) reg), data7 (value >> 21), data7 (value >> 14), data7 (value >> 7), data7 (value) };
+}
+
+std::vector<juce::uint8> StandInConsole::buildAutomationObjects (int bank) const
+{
+    std::vector<juce::uint8> payload { data7 ((juce::uint32) bank) };
+
+    for (int strip = 0; strip < 8; ++strip)
+    {
+        const auto word = getSwitchWord (bank * 8 + strip);
+
+        for (int group = 0; group < 4; ++group)
+            payload.push_back (data7 (word >> (7 * group)));
+    }
+
+    return payload;
+}

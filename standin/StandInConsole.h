@@ -1,0 +1,171 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/**
+    The device side of the automation hardware's MIDI protocol, for tests and for running without a console.
+
+    It sends device-to-host frames (F0 7D type, one ignored byte, payload, F7) to every started input of the
+    port systems that list it, and answers the host-to-device frames (F0 7D type payload F7) that reach its output
+    port: a register write stores the value and echoes a report of it, a write of register 124 = N reports
+    register N, a switch press toggles the pressed switches and reports the bank's new words; fader levels, cuts
+    and zone modes are stored; firmware messages go to the firmware handler.
+
+    Host frames are answered on the console's own worker thread, which also sends the periodic heartbeats.
+    Every member function is thread safe.
+*/
+class StandInConsole
+{
+public:
+    /** Where the console's device-to-host messages go: a port system that lists the console. */
+    class HostSide
+    {
+    public:
+        virtual ~HostSide() = default;
+
+        /** Hands one message from the console to the open inputs of its port. */
+        virtual void deliverFromConsole (const StandInConsole& console, const juce::MidiMessage& message) = 0;
+
+        /** The console is being destroyed: forget it. */
+        virtual void consoleDestroyed (StandInConsole& console) = 0;
+    };
+
+    StandInConsole (juce::String portName, int channelCount);
+    ~StandInConsole();
+
+    juce::String getPortName() const;
+    int getChannelCount() const;
+
+    /** false: its ports vanish from the lists, its inputs receive nothing and sends to it are dropped; true: they return. */
+    void setPresent (bool shouldBePresent);
+    bool isPresent() const;
+
+    /** true: it sends nothing at all (no heartbeats, no replies, no reports). */
+    void setSilent (bool shouldBeSilent);
+
+    /** 0 (the default) stops the automatic heartbeats; a positive period sends one every so many milliseconds. */
+    void setHeartbeatPeriodMs (int periodMs);
+
+    //==============================================================================
+    /** Type 0: [0, channel count, register 10 & 0x7F]. */
+    void sendHeartbeat();
+
+    /** Type 1: bank, kind, then each level as two 7-bit groups, least significant first. */
+    void sendFaderLevels (int bank, int kind, const std::array<juce::uint16, 8>& levels);
+
+    /** Type 2: bank, then the current wire word of each strip as four 7-bit groups, least significant first. */
+    void sendAutomationObjects (int bank);
+
+    /** Type 4: the register, then its current value as four 7-bit groups, most significant first. */
+    void sendRegisterReport (int reg);
+
+    /** Type 8: small-fader flag and bank, cuts of strips 0 to 6, cut of strip 7. */
+    void sendCuts (int bank, bool smallFader, const std::array<bool, 8>& cuts);
+
+    /** Type 10, per-bank form: zone × 12 + bank, four bytes of mode pairs, one byte of their top bits. */
+    void sendZoneModes (int zone, int bank, const std::array<juce::uint8, 8>& modes);
+
+    /** Sends F0, these bytes and F7, whatever they are. */
+    void sendRawSysEx (const std::vector<juce::uint8>& bytesBetweenF0AndF7);
+
+    /** Sends any MIDI message as it is. */
+    void sendRawBytes (const juce::MidiMessage& message);
+
+    /** Sends this many fader-level reports of the large faders back to back, cycling through the banks. */
+    void sendBurst (int count);
+
+    /** Type 5 with this payload. */
+    void sendFirmwareReply (const std::vector<juce::uint8>& payload);
+
+    //==============================================================================
+    /** Sets a register's value (28 bits are kept) without reporting it. */
+    void setRegister (int reg, juce::uint32 value);
+    juce::uint32 getRegister (int reg) const;
+
+    /** A channel's wire objects word (switch k = bit k + 2). */
+    juce::uint32 getSwitchWord (int channel) const;
+
+    /** The last level the host sent for a channel's fader; kind 1 large, 2 small. */
+    juce::uint16 getFaderLevel (int channel, int kind) const;
+
+    /** The last cut state the host sent for a channel, of the large or the small fader. */
+    bool getCut (int channel, bool smallFader) const;
+
+    /** The last mode the host set for a channel in a zone (0 to 4). */
+    juce::uint8 getZoneMode (int channel, int zone) const;
+
+    /** Receives the payload (after the type byte) of every firmware message from the host, on the worker thread. */
+    void setFirmwareHandler (std::function<void (const std::vector<juce::uint8>& payload)> handler);
+
+    //==============================================================================
+    /** Every message that reached its output port, in arrival order. */
+    std::vector<juce::MidiMessage> getReceived() const;
+    void clearReceived();
+
+    /** Waits until the predicate holds for the received messages, or the time-out passes; returns whether it held. */
+    bool waitForReceived (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate, int timeoutMs);
+
+    //==============================================================================
+    /** Called by a port system for every message sent to the console's output port. */
+    void handleHostMessage (const juce::MidiMessage& message);
+
+    /** Called by a port system when it starts or stops listing the console. */
+    void attachHostSide (HostSide& hostSide);
+    void detachHostSide (HostSide& hostSide);
+
+    static constexpr int numBanks = 12;
+    static constexpr int numChannels = 96;
+    static constexpr int numRegisters = 128;
+    static constexpr int numZones = 5;
+
+private:
+    void transmit (const juce::MidiMessage& message);
+    void transmitDeviceFrame (juce::uint8 type, const std::vector<juce::uint8>& payload);
+    void runWorker();
+    void answerHostMessage (const juce::MidiMessage& message);
+    void answerRegisterWrite (const juce::uint8* payload, int size);
+    void answerSwitchPress (const juce::uint8* payload, int size);
+    void storeFaderLevels (const juce::uint8* payload, int size);
+    void storeCuts (const juce::uint8* payload, int size);
+    void storeZoneModes (const juce::uint8* payload, int size);
+    std::vector<juce::uint8> buildRegisterReport (int reg) const;
+    std::vector<juce::uint8> buildAutomationObjects (int bank) const;
+
+    const juce::String portName;
+    const int channelCount;
+
+    std::atomic<bool> present { true }, silent { false };
+
+    mutable std::mutex stateLock;
+    std::condition_variable receivedChanged;
+    std::array<juce::uint32, numRegisters> registers {};
+    std::array<juce::uint32, numChannels> switchWords {};
+    std::array<std::array<juce::uint16, numChannels>, 2> faderLevels {};
+    std::array<std::array<bool, numChannels>, 2> cutStates {};
+    std::array<std::array<juce::uint8, numChannels>, numZones> zoneModes {};
+    std::vector<juce::MidiMessage> received;
+    std::function<void (const std::vector<juce::uint8>&)> firmwareHandler;
+
+    std::mutex hostSideLock;
+    std::vector<HostSide*> hostSides;
+
+    std::mutex workerLock;
+    std::condition_variable workerWake;
+    std::deque<juce::MidiMessage> inbox;
+    int heartbeatPeriodMs = 0;
+    std::chrono::steady_clock::time_point nextHeartbeat;
+    bool workerShouldExit = false;
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE (StandInConsole)
+};
