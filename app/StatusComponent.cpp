@@ -99,8 +99,8 @@ namespace
 }
 
 //==============================================================================
-StatusComponent::MidiDeviceListEntry::MidiDeviceListEntry (const juce::String& portName)
-    : name (portName)
+StatusComponent::MidiDeviceListEntry::MidiDeviceListEntry (const juce::String& nameOfPort)
+    : portName (nameOfPort)
 {
 }
 
@@ -159,7 +159,7 @@ void StatusComponent::MidiDeviceListBox::paintListBoxItem (int row, juce::Graphi
     const auto& entries = owner.getEntries (isInput);
 
     if (row < entries.size())
-        g.drawText (entries[row]->name, 5, 0, width, height, juce::Justification::centredLeft, true);
+        g.drawText (entries[row]->portName, 5, 0, width, height, juce::Justification::centredLeft, true);
 }
 
 void StatusComponent::MidiDeviceListBox::selectedRowsChanged (int)
@@ -329,7 +329,7 @@ void StatusComponent::updateDeviceList (bool isInput)
     auto unchanged = entries.size() == names.size();
 
     for (int i = 0; unchanged && i < names.size(); ++i)
-        unchanged = entries[i]->name == names[i];
+        unchanged = entries[i]->portName == names[i];
 
     if (unchanged)
         return;
@@ -338,7 +338,7 @@ void StatusComponent::updateDeviceList (bool isInput)
     {
         auto* entry = entries[i].get();
 
-        if (names.contains (entry->name))
+        if (names.contains (entry->portName))
             continue;
 
         const auto isOpen = isInput ? entry->input != nullptr : entry->output != nullptr;
@@ -346,7 +346,7 @@ void StatusComponent::updateDeviceList (bool isInput)
         if (! isOpen)
             continue;
 
-        if (isMarkerPortName (entry->name))
+        if (isMarkerPortName (entry->portName))
         {
             actionCode = markerPortLost;
             sendChangeMessage();
@@ -364,7 +364,7 @@ void StatusComponent::updateDeviceList (bool isInput)
 
         for (auto& existing : entries)
         {
-            if (existing->name == name)
+            if (existing->portName == name)
             {
                 entry = existing;
                 break;
@@ -405,8 +405,8 @@ void StatusComponent::openDevice (bool isInput, int row)
     {
         pendingInputRow = row;
 
-        if (inputOpenHook != nullptr)
-            inputOpenHook (identifier);
+        if (onInputOpen != nullptr)
+            onInputOpen (identifier);
 
         return;
     }

@@ -61,15 +61,15 @@ public:
     void setLinkIndicators (int count, bool linked);
 
     /** Called with the identifier of an input port to open; installed by the main component. */
-    std::function<void (juce::String)> inputOpenHook;
+    std::function<void (juce::String)> onInputOpen;
 
-    int actionCode = -1;
+    int actionCode = 0;
 
     /** Number of channels whose selector cell, link indicator and number are laid out. */
     int gridCount = 0;
 
     /** Row of the input being opened, read by the input-open hook. */
-    int pendingInputRow = -1;
+    int pendingInputRow = 0;
 
     //==============================================================================
     /** One port of a list, with its open input or output. */
@@ -78,7 +78,7 @@ public:
     public:
         using Ptr = juce::ReferenceCountedObjectPtr<MidiDeviceListEntry>;
 
-        explicit MidiDeviceListEntry (const juce::String& portName);
+        explicit MidiDeviceListEntry (const juce::String& nameOfPort);
 
         /** Closes the output, then stops and closes the input. */
         ~MidiDeviceListEntry() override;
@@ -86,7 +86,7 @@ public:
         void closeInput();
         void closeOutput();
 
-        juce::String name;
+        juce::String portName;
         std::unique_ptr<MidiPortInput> input;
         std::unique_ptr<MidiPortOutput> output;
     };
@@ -131,6 +131,9 @@ public:
 
     juce::Image greenLamp, greyLamp, orangeLamp, logo;
 
+    /** One entry per listed port, in enumeration order. */
+    juce::ReferenceCountedArray<MidiDeviceListEntry> inputEntries, outputEntries;
+
 private:
     juce::Array<MidiPortInfo> enumerate (bool isInput) const;
     void setSelectorCellsEnabled (bool enabled);
@@ -139,8 +142,6 @@ private:
     juce::OwnedArray<juce::Label> captionLabels;
     std::unique_ptr<MidiDeviceListBox> inputList;
     std::unique_ptr<MidiDeviceListBox> outputList;
-    juce::ReferenceCountedArray<MidiDeviceListEntry> inputEntries;
-    juce::ReferenceCountedArray<MidiDeviceListEntry> outputEntries;
     int logoClickCount = 0;
 
     BrisvaneBtnLookAndFeel buttonLook;

@@ -3,10 +3,8 @@
 void BrisvaneBtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto width = (float) button.getWidth();
-    const auto height = (float) button.getHeight();
-    const juce::Rectangle<float> area (0.5f, 0.5f, juce::jmax (0.0f, width - 1.0f), juce::jmax (0.0f, height - 1.0f));
-    const auto cornerSize = height / 9.0f;
+    const auto area = button.getLocalBounds().toFloat().reduced (0.5f);
+    const auto cornerSize = (float) button.getHeight() / 9.0f;
 
     auto colour = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
                                   .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
@@ -25,13 +23,12 @@ void BrisvaneBtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butt
 
 void BrisvaneBtnLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const auto width = button.getWidth();
-    const auto height = button.getHeight();
+    const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId
+                                                  : juce::TextButton::textColourOffId;
 
-    const auto colourId = button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId;
     g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.setFont (juce::Font ((float) height * 0.43f, juce::Font::plain));
+    g.setFont (juce::Font ((float) button.getHeight() * 0.43f, juce::Font::plain));
 
-    if (width > 0)
-        g.drawText (button.getButtonText(), 0, 0, width, height, juce::Justification::centred, false);
+    if (button.getWidth() > 0)
+        g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, false);
 }

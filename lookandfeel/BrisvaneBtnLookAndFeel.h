@@ -3,20 +3,23 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    The shape and text of the system's text buttons: a rounded rectangle whose corners follow the
-    button's height, outlined in the button's ComboBox outline colour, and one centred line of text
-    sized to the button.
+    The system's text-button look: a rounded body whose corners follow the button's height, an outline
+    in the ComboBox outline colour, and a one-line centred text 0.43 of the height tall.
 */
 class BrisvaneBtnLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    BrisvaneBtnLookAndFeel() = default;
     ~BrisvaneBtnLookAndFeel() override = default;
 
-    /** Fills and outlines the button; pressed and hovered buttons take a contrasting shade. */
+    /** Draws the body and outline; the colour is the one TextButton chose for its toggle state. */
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    /** Draws the caption centred in one line at 0.43 of the button's height. */
+    /** Draws the text in the on or off text colour; highlight and press do not change it. */
     void drawButtonText (juce::Graphics& g, juce::TextButton& button,
                          bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisvaneBtnLookAndFeel)
 };
