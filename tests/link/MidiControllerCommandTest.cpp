@@ -1,0 +1,191 @@
+#include "MidiControllerTestSupport.h"
+
+#include <thread>
+
+using namespace linktest;
+
+namespace
+{
+    const juce::uint16 faderLevels[8]  { 1023, 100, 0, 16383, 0, 0, 0, 0 };
+    const juce::uint32 wireWords[8]    { 4, 0x0FFFFFFF, 0, 0, 0, 0, 0, 0xFFFFFFFF };
+    const bool cutsFirstAndLast[8]     { true, false, false, false, false, false, false, true };
+    const bool allCut[8]               { true, true, true, true, true, true, true, true };
+    const juce::uint16 switchWords[8]  { 0x7FF, 1, 0, 0, 0, 0, 0, 0x0400 };
+
+    struct CommandCase
+    {
+        std::string name;
+        std::function<void (MidiController&)> send;
+        std::string expectedFrame;      // empty: the command is refused
+    };
+
+    std::ostream& operator<< (std::ostream& os, const CommandCase& c) { return os << c.name; }
+
+    std::vector<CommandCase> commandCases()
+    {
+        return {
+            { "ConfigRegister70Zero",  [] (MidiController& m) { m.sendConfigUpdate (70, 0); },  "F0 7D 04 46 00 00 00 00 F7" },
+            { "ConfigMinusOne",        [] (MidiController& m) { m.sendConfigUpdate (5, -1); },  "F0 7D 04 05 7F 7F 7F 7F F7" },
+            { "ConfigRegisterMasked",  [] (MidiController& m) { m.sendConfigUpdate (200, 0x1234567); }, "F0 7D 04 48 09 0D 0A 67 F7" },
+            { "FaderLevels",           [] (MidiController& m) { m.sendFaderLevels (0, 1, faderLevels); },
+                                       "F0 7D 01 00 01 07 7F 00 64 00 00 7F 7F 00 00 00 00 00 00 00 00 F7" },
+            { "FaderLevelsBank12",     [] (MidiController& m) { m.sendFaderLevels (12, 1, faderLevels); }, "" },
+            { "FaderLevelsNull",       [] (MidiController& m) { m.sendFaderLevels (0, 1, nullptr); }, "" },
+            { "FaderKindAbove127",     [] (MidiController& m) { m.sendFaderLevels (0, 128, faderLevels); }, "" },
+            { "ZoneModeGlobalMasked",  [] (MidiController& m) { m.sendZoneAutomationModeGlobal (0xFF, 0x1F); }, "F0 7D 0A 51 1F 0F F7" },
+            { "AutomationObjects",     [] (MidiController& m) { m.sendAutomationObjects (20, wireWords); },
+                                       "F0 7D 02 14 04 00 00 00 7F 7F 7F 7F "
+                                       "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 7F 7F 7F 7F F7" },
+            { "AutomationObjectsNull", [] (MidiController& m) { m.sendAutomationObjects (0, nullptr); }, "" },
+            { "AutomationObjectsBank128", [] (MidiController& m) { m.sendAutomationObjects (128, wireWords); }, "" },
+            { "CutsSmallFaders",       [] (MidiController& m) { m.sendCutStates (3, cutsFirstAndLast, true); }, "F0 7D 08 13 01 01 F7" },
+            { "CutsAllLargeFaders",    [] (MidiController& m) { m.sendCutStates (11, allCut, false); }, "F0 7D 08 0B 7F 01 F7" },
+            { "CutsBank12",            [] (MidiController& m) { m.sendCutStates (12, allCut, false); }, "" },
+            { "CutsNull",              [] (MidiController& m) { m.sendCutStates (0, nullptr, false); }, "" },
+            { "Snapshot",              [] (MidiController& m) { m.sendSnapshot (11, faderLevels, switchWords, 0x7F); },
+                                       "F0 7D 07 7B 07 7F 00 64 00 00 7F 7F 00 00 00 00 00 00 00 00 "
+                                       "0F 7F 00 01 00 00 00 00 00 00 00 00 00 00 08 00 F7" },
+            { "SnapshotBank12",        [] (MidiController& m) { m.sendSnapshot (12, faderLevels, switchWords, 0x10); }, "" },
+            { "SnapshotNullLevels",    [] (MidiController& m) { m.sendSnapshot (0, nullptr, switchWords, 0x10); }, "" },
+            { "SnapshotNullSwitches",  [] (MidiController& m) { m.sendSnapshot (0, faderLevels, nullptr, 0x10); }, "" },
+            { "RawEmpty",              [] (MidiController& m) { m.sendRawMessage ({}); }, "F0 7D F7" },
+            { "RawPerBankZoneModes",   [] (MidiController& m) { m.sendRawMessage ({ 0x0A, 15, 0x10, 0x32, 0x54, 0x06, 0x08 }); },
+                                       "F0 7D 0A 0F 10 32 54 06 08 F7" },
+            { "RawWithAByteAbove127",  [] (MidiController& m) { m.sendRawMessage ({ 0x04, 0x01, 0x80, 0x00, 0x00, 0x00 }); }, "" },
+        };
+    }
+}
+
+class MidiControllerCommands : public ConnectedControllerTest,
+                               public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P (MidiControllerCommands, SendsTheExpectedFrameOrNothing)
+{
+    const auto& c = GetParam();
+    connect();
+
+    c.send (controller);
+    controller.sendConfigUpdate (99, 1);        // a marker that always goes out after the command
+
+    const std::string marker = "F0 7D 04 63 00 00 00 01 F7";
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && hexBytes (r.back()) == "F0 7D 04 63 00 00 00 01 F7"; }, 5000));
+
+    const auto expected = c.expectedFrame.empty() ? std::vector<std::string> { marker }
+                                                  : std::vector<std::string> { c.expectedFrame, marker };
+    EXPECT_EQ (receivedFrames(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Commands, MidiControllerCommands, ::testing::ValuesIn (commandCases()),
+                          [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+class MidiControllerSendQueue : public ConnectedControllerTest {};
+
+TEST_F (MidiControllerSendQueue, WithoutAnOutputMessagesAreDropped)
+{
+    controller.sendConfigUpdate (1, 2);
+    EXPECT_FALSE (controller.isOutputOpen());
+
+    connect();
+    controller.sendConfigUpdate (3, 4);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, 5000));
+    juce::Thread::sleep (20);
+    EXPECT_EQ (receivedFrames(), std::vector<std::string> { "F0 7D 04 03 00 00 00 04 F7" });
+}
+
+TEST_F (MidiControllerSendQueue, PacesMessagesAtOnePerMillisecondInOrder)
+{
+    connect();
+    constexpr int count = 1000;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int i = 0; i < count; ++i)
+        controller.sendConfigUpdate (20, i);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= (size_t) count; }, 60000));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_GE (elapsed, count - 1);
+
+    const auto received = console.getReceived();
+    ASSERT_EQ (received.size(), (size_t) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto* d = received[(size_t) i].getRawData();
+        EXPECT_EQ ((d[6] << 7) | d[7], i) << "message " << i << " out of order";
+    }
+
+    const auto sendTimes = ports.getSendTimes();
+    ASSERT_EQ (sendTimes.size(), (size_t) count);
+
+    for (size_t i = 1; i < sendTimes.size(); ++i)
+        EXPECT_GE (sendTimes[i] - sendTimes[i - 1], 0.9) << "sends " << i - 1 << " and " << i << " too close";
+}
+
+TEST_F (MidiControllerSendQueue, ResetStateDiscardsWaitingMessages)
+{
+    connect();
+    ports.sendDurationMicroseconds = 20000;
+
+    for (int i = 0; i < 50; ++i)
+        controller.sendConfigUpdate (20, i);
+
+    controller.resetState();
+    ports.sendDurationMicroseconds = 0;
+    controller.sendConfigUpdate (99, 1);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 5000));
+    EXPECT_LT (console.getReceived().size(), (size_t) 5);
+}
+
+TEST_F (MidiControllerSendQueue, ReopeningTheOutputDiscardsWaitingMessages)
+{
+    connect();
+    ports.sendDurationMicroseconds = 20000;
+
+    for (int i = 0; i < 50; ++i)
+        controller.sendConfigUpdate (20, i);
+
+    controller.openMidiOutputDevice (SimulatedMidiPortSystem::outputIdentifierFor ("Quorvella 9K"));
+    ports.sendDurationMicroseconds = 0;
+    ASSERT_TRUE (controller.isOutputOpen());
+    controller.sendConfigUpdate (99, 1);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 5000));
+    EXPECT_LT (console.getReceived().size(), (size_t) 5);
+}
+
+TEST_F (MidiControllerSendQueue, PortsClosedAndReplacedWhileSendingAreNeverInUse)
+{
+    connect();
+    ports.sendDurationMicroseconds = 300;
+    std::atomic<bool> stop { false };
+
+    std::thread producer ([&]
+    {
+        while (! stop)
+        {
+            controller.sendConfigUpdate (21, 1);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    const auto outputId = SimulatedMidiPortSystem::outputIdentifierFor ("Quorvella 9K");
+
+    for (int i = 0; i < 100; ++i)
+    {
+        console.setPresent (false);
+        tickAfter (1000);
+        console.setPresent (true);
+        tickAfter (1000);
+        controller.openMidiOutputDevice (outputId);
+        juce::Thread::sleep (1);
+    }
+
+    stop = true;
+    producer.join();
+
+    EXPECT_TRUE (controller.connected.load());
+    EXPECT_EQ (ports.sendsOverlappingClose.load(), 0);
+}
