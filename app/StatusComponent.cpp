@@ -282,6 +282,13 @@ StatusComponent::StatusComponent (MidiPortSystem& portSystem)
     {
         actionCode = resetConsole;
         sendChangeMessage();
+
+        // The main component shows the busy cursor while it queues the reset; nothing else would ever take it away.
+        juce::Timer::callAfterDelay (busyCursorMs, [safeThis = juce::Component::SafePointer<StatusComponent> (this)]
+        {
+            if (safeThis != nullptr && safeThis->restoreCursor != nullptr)
+                safeThis->restoreCursor();
+        });
     };
     addAndMakeVisible (resetButton);
 

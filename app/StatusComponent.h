@@ -65,6 +65,12 @@ public:
 
     int actionCode = 0;
 
+    /** How long after "RESET CONSOLE" the busy cursor that the main component shows is taken away again. */
+    static constexpr int busyCursorMs = 1500;
+
+    /** Brings back the normal mouse cursor after a reset; replaceable so that tests can see it happen. */
+    std::function<void()> restoreCursor = [] { juce::MouseCursor::hideWaitCursor(); };
+
     /** Number of channels whose selector cell, link indicator and number are laid out. */
     int gridCount = 0;
 
