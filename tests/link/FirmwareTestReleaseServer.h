@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+/**
+    The local release server of the release checker's tests: a python3 http.server script, started on
+    127.0.0.1 on a free port with the given routes (see firmware_release_server.py), that records every request.
+*/
+class FirmwareTestReleaseServer
+{
+public:
+    /** routes: a JSON object mapping a path to its answer. */
+    explicit FirmwareTestReleaseServer (const juce::var& routes)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("brisvane-release-server-" + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+
+        auto* config = new juce::DynamicObject();
+        config->setProperty ("routes", routes);
+        folder.getChildFile ("config.json").replaceWithText (juce::JSON::toString (juce::var (config)));
+
+        const auto script = juce::File (__FILE__).getSiblingFile ("firmware_release_server.py");
+        const auto portFile = folder.getChildFile ("port");
+
+        juce::StringArray command { "python3", script.getFullPathName(),
+                                    folder.getChildFile ("config.json").getFullPathName(),
+                                    portFile.getFullPathName(),
+                                    getLogFile().getFullPathName() };
+
+        if (process.start (command, 0))
+        {
+            // Waiting for another process to come up, not for a tick of our own.
+            for (int i = 0; i < 1000 && ! portFile.existsAsFile(); ++i)
+                juce::Thread::sleep (10);
+
+            port = portFile.loadFileAsString().getIntValue();
+        }
+    }
+
+    ~FirmwareTestReleaseServer()
+    {
+        process.kill();
+        folder.deleteRecursively();
+    }
+
+    bool isRunning() const                  { return port > 0; }
+    juce::String getBase() const            { return "http://127.0.0.1:" + juce::String (port); }
+    juce::String getOtherHostBase() const   { return "http://localhost:" + juce::String (port); }
+
+    /** Every request so far, each an object with "method", "path" (with its query) and "headers". */
+    juce::Array<juce::var> getRequests() const
+    {
+        juce::Array<juce::var> requests;
+
+        for (auto& line : juce::StringArray::fromLines (getLogFile().loadFileAsString()))
+            if (line.isNotEmpty())
+                requests.add (juce::JSON::parse (line));
+
+        return requests;
+    }
+
+    /** A request's header value, found without regard to case; empty when absent. */
+    static juce::String getHeader (const juce::var& request, const juce::String& name)
+    {
+        if (auto* headers = request["headers"].getDynamicObject())
+            for (auto& property : headers->getProperties())
+                if (property.name.toString().equalsIgnoreCase (name))
+                    return property.value.toString();
+
+        return {};
+    }
+
+    static bool hasHeader (const juce::var& request, const juce::String& name)
+    {
+        if (auto* headers = request["headers"].getDynamicObject())
+            for (auto& property : headers->getProperties())
+                if (property.name.toString().equalsIgnoreCase (name))
+                    return true;
+
+        return false;
+    }
+
+private:
+    juce::File getLogFile() const { return folder.getChildFile ("requests.log"); }
+
+    juce::File folder;
+    juce::ChildProcess process;
+    int port = 0;
+};

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include "link/GiteaUpdateChecker.h"
+#include "link/ReleaseServerSettings.h"
+#include "link/FirmwareTestReleaseServer.h"
+
+namespace
+{
+    const juce::String token = "0123456789abcdef0123456789abcdef01234567";
+    const juce::String currentVersion = "V3.0.0Dec 30 2025";
+
+    juce::var route (int status, const juce::String& body)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("status", status);
+        object->setProperty ("body", body);
+        return juce::var (object);
+    }
+
+    juce::var withProperty (juce::var object, const juce::Identifier& name, const juce::var& value)
+    {
+        object.getDynamicObject()->setProperty (name, value);
+        return object;
+    }
+
+    juce::String releaseJson (const juce::String& tag, const juce::String& assetsJson)
+    {
+        return "{\"tag_name\": \"" + tag + "\", \"name\": \"Release\", \"assets\": [" + assetsJson + "]}";
+    }
+
+    juce::String assetJson (const juce::String& name, const juce::String& url)
+    {
+        return "{\"name\": \"" + name + "\", \"browser_download_url\": \"" + url + "\"}";
+    }
+
+    const juce::String latestPath = "/api/v1/repos/zol/9R_ORORAVED/releases/latest";
+
+    /** Collects the checker's change messages. */
+    struct ChangeCounter : public juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    class GiteaUpdateCheckerTest : public ::testing::Test
+    {
+    protected:
+        void TearDown() override
+        {
+            checker.reset();
+            temporaryFolder.deleteRecursively();
+        }
+
+        void startServer (juce::DynamicObject* routes)
+        {
+            server = std::make_unique<FirmwareTestReleaseServer> (juce::var (routes));
+            ASSERT_TRUE (server->isRunning());
+            makeChecker (server->getBase() + "/");
+        }
+
+        void makeChecker (const juce::String& serverUrl)
+        {
+            checker = std::make_unique<GiteaUpdateChecker> (temporaryFolder);
+            ReleaseServerSettings settings;
+            settings.serverUrl = serverUrl;
+            settings.repositoryOwner = "zol";
+            settings.accessToken = token;
+            checker->applySettings (settings);
+            checker->repository = "9R_ORORAVED";
+            checker->currentVersion = currentVersion;
+            checker->addChangeListener (&changes);
+        }
+
+        /** Pumps the message loop until the running task has ended and its change message has arrived. */
+        void waitForTask()
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while (juce::Time::getMillisecondCounter() < deadline)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+                if (! checker->isThreadRunning())
+                    break;
+            }
+
+            // The last change message was posted before the thread ended.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        void check()
+        {
+            checker->startCheck();
+            waitForTask();
+        }
+
+        void checkAndDownload()
+        {
+            check();
+            ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState) << checker->errorMessage;
+            checker->startDownload();
+            waitForTask();
+        }
+
+        void expectTokenNeverInUrls()
+        {
+            for (auto& request : server->getRequests())
+            {
+                EXPECT_FALSE (request["path"].toString().contains (token)) << request["path"].toString();
+                EXPECT_FALSE (request["path"].toString().contains ("access_token"));
+            }
+        }
+
+        juce::Array<juce::File> filesInDownloadFolder() const
+        {
+            return checker->getDownloadFolder().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        }
+
+        juce::File temporaryFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                         .getChildFile ("brisvane-gitea-test-" + juce::Uuid().toString()) };
+        std::unique_ptr<FirmwareTestReleaseServer> server;
+        std::unique_ptr<GiteaUpdateChecker> checker;
+        ChangeCounter changes;
+    };
+}
+
+//==============================================================================
+struct VersionCase { const char* latest; const char* current; bool newer; };
+
+class GiteaVersionComparison : public ::testing::TestWithParam<VersionCase> {};
+
+TEST_P (GiteaVersionComparison, ComparesTheNumericPartsOnly)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (GiteaUpdateChecker::isVersionNewer (c.latest, c.current), c.newer) << c.latest << " vs " << c.current;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaVersionComparison, ::testing::Values (
+    VersionCase { "v1.2.3", "1.2.3", false },
+    VersionCase { "1.10", "1.9", true },
+    VersionCase { "1.9", "1.10", false },
+    VersionCase { "1.2", "1.2.0", false },
+    VersionCase { "1.2.1", "1.2", true },
+    VersionCase { "2.0.0", "1.99.99", true },
+    VersionCase { "1.0.0", "V3.0.0Dec 30 2025", false },
+    VersionCase { "V3.0.0", "V3.0.0Dec 30 2025", false },
+    VersionCase { "v3.0.0", "V3.0.0Dec 30 2025", false },
+    VersionCase { "V2.9.9", "V3.0.0Dec 30 2025", false },
+    VersionCase { "V3.0.1", "V3.0.0Dec 30 2025", true },
+    VersionCase { "v3.1.0-rc1", "V3.0.0Dec 30 2025", true },
+    VersionCase { "3.0.0.1", "V3.0.0", true },
+    VersionCase { "release", "1.0", false },
+    VersionCase { "1.0", "", true },
+    VersionCase { "", "", false }));
+
+struct FileNameCase { const char* name; bool plain; };
+
+class GiteaAssetFileName : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P (GiteaAssetFileName, OnlyPlainNamesAreAccepted)
+{
+    EXPECT_EQ (GiteaUpdateChecker::isPlainFileName (GetParam().name), GetParam().plain) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaAssetFileName, ::testing::Values (
+    FileNameCase { "fw.hex", true },
+    FileNameCase { "ZOL 9K v3.1.bin", true },
+    FileNameCase { "", false },
+    FileNameCase { "..", false },
+    FileNameCase { "../evil.bin", false },
+    FileNameCase { "sub/fw.bin", false },
+    FileNameCase { "sub\\fw.bin", false },
+    FileNameCase { "/etc/fw.bin", false },
+    FileNameCase { ".hidden.bin", false },
+    FileNameCase { "~fw.bin", false }));
+
+//==============================================================================
+TEST_F (GiteaUpdateCheckerTest, ANewerReleaseIsFoundWithItsFirstFirmwareAsset)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("notes.txt", "{base}/files/notes.txt") + ","
+                                                                        + assetJson ("fw.BIN", "{base}/files/fw.BIN") + ","
+                                                                        + assetJson ("fw.hex", "{base}/files/fw.hex"))));
+    startServer (routes);
+
+    check();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState);
+    EXPECT_TRUE (checker->updateAvailable);
+    EXPECT_EQ (checker->latestVersion, "V3.1.0");
+    EXPECT_EQ (checker->assetName, "fw.BIN");
+    EXPECT_EQ (checker->downloadUrl, server->getBase() + "/files/fw.BIN");
+    EXPECT_FALSE (checker->checkTask);
+    EXPECT_GE (changes.count, 1);
+
+    const auto requests = server->getRequests();
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (requests[0]["path"].toString(), latestPath);
+    EXPECT_EQ (FirmwareTestReleaseServer::getHeader (requests[0], "Authorization"), "token " + token);
+    EXPECT_EQ (checker->createGiteaApiUrl ("/x").toString (true), server->getBase() + "/api/v1/x");
+}
+
+TEST_F (GiteaUpdateCheckerTest, AnOlderOrEqualReleaseIsUpToDate)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("v3.0.0", assetJson ("fw.hex", "{base}/files/fw.hex"))));
+    startServer (routes);
+
+    check();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::upToDateState);
+    EXPECT_FALSE (checker->updateAvailable);
+}
+
+TEST_F (GiteaUpdateCheckerTest, MissingSettingsFailAtOnce)
+{
+    makeChecker ({});
+    checker->startCheck();
+
+    EXPECT_FALSE (checker->isThreadRunning());
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, "Gitea server or repository not configured");
+}
+
+TEST_F (GiteaUpdateCheckerTest, NoServerListeningFailsToConnect)
+{
+    // A port that was free a moment ago: nothing answers there.
+    juce::StreamingSocket probe;
+    ASSERT_TRUE (probe.createListener (0, "127.0.0.1"));
+    const auto freePort = probe.getBoundPort();
+    probe.close();
+
+    makeChecker ("http://127.0.0.1:" + juce::String (freePort));
+    check();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, "Failed to connect to Gitea server");
+}
+
+struct CheckErrorCase { const char* label; int status; const char* body; int declaredLength; const char* message; };
+
+class GiteaCheckErrors : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<CheckErrorCase> {};
+
+TEST_P (GiteaCheckErrors, FailWithTheirMessage)
+{
+    const auto& c = GetParam();
+    auto answer = route (c.status, c.body);
+
+    if (c.declaredLength > 0)
+        answer = withProperty (answer, "declaredLength", c.declaredLength);
+
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, answer);
+    startServer (routes);
+
+    check();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, c.message);
+    EXPECT_FALSE (checker->errorMessage.contains (token));
+    EXPECT_TRUE (checker->checkTask);
+    expectTokenNeverInUrls();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaCheckErrors, ::testing::Values (
+    CheckErrorCase { "NotFound", 404, "{\"message\": \"not found\"}", 0, "Gitea server answered with HTTP status 404" },
+    CheckErrorCase { "ServerError", 500, "{\"tag_name\": \"v9.0.0\", \"assets\": []}", 0, "Gitea server answered with HTTP status 500" },
+    CheckErrorCase { "MalformedJson", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": [", 0, "Invalid response from Gitea server" },
+    CheckErrorCase { "NotAnObject", 200, "[1, 2, 3]", 0, "Invalid response from Gitea server" },
+    CheckErrorCase { "NoAssetsKey", 200, "{\"tag_name\": \"v9.0.0\"}", 0, "Invalid response from Gitea server" },
+    CheckErrorCase { "TruncatedBody", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": []}", 4000, "Invalid response from Gitea server" },
+    CheckErrorCase { "NoFirmwareAsset", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": [{\"name\": \"notes.txt\", \"browser_download_url\": \"x\"}]}", 0,
+                     "No firmware file found in the release" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+TEST_F (GiteaUpdateCheckerTest, DownloadWritesTheAssetIntoAppUpdates)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin"))));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 100000));
+    startServer (routes);
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    EXPECT_FALSE (checker->downloadTask);
+    EXPECT_EQ (checker->downloadedFile, temporaryFolder.getChildFile ("AppUpdates").getChildFile ("fw.bin"));
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (checker->downloadedFile.loadFileAsData (data));
+    ASSERT_EQ (data.getSize(), 100000u);
+    EXPECT_EQ ((juce::uint8) data[99999], (juce::uint8) (99999 & 0xFF));
+    EXPECT_EQ (filesInDownloadFolder().size(), 1);
+
+    const auto requests = server->getRequests();
+    ASSERT_EQ (requests.size(), 2);
+    EXPECT_EQ (requests[1]["path"].toString(), "/files/fw.bin");
+    EXPECT_EQ (FirmwareTestReleaseServer::getHeader (requests[1], "Accept"), "application/octet-stream");
+    EXPECT_EQ (FirmwareTestReleaseServer::getHeader (requests[1], "Authorization"), "token " + token);
+    expectTokenNeverInUrls();
+}
+
+TEST_F (GiteaUpdateCheckerTest, TheTokenIsNotSentToAnotherHost)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{otherbase}/files/fw.bin"))));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 1000));
+    startServer (routes);
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    const auto requests = server->getRequests();
+    ASSERT_EQ (requests.size(), 2);
+    EXPECT_FALSE (FirmwareTestReleaseServer::hasHeader (requests[1], "Authorization"));
+    expectTokenNeverInUrls();
+}
+
+TEST_F (GiteaUpdateCheckerTest, ARedirectToAnotherHostDropsTheToken)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.hex", "{base}/files/fw.hex"))));
+    auto redirect = route (302, {});
+    redirect = withProperty (redirect, "headers", juce::JSON::parse ("{\"Location\": \"{otherbase}/storage/fw.hex\"}"));
+    routes->setProperty ("/files/fw.hex", redirect);
+    routes->setProperty ("/storage/fw.hex", withProperty (route (200, {}), "bodySize", 512));
+    startServer (routes);
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    EXPECT_EQ (checker->downloadedFile.getSize(), 512);
+
+    const auto requests = server->getRequests();
+    ASSERT_EQ (requests.size(), 3);
+    EXPECT_EQ (FirmwareTestReleaseServer::getHeader (requests[1], "Authorization"), "token " + token);
+    EXPECT_EQ (requests[2]["path"].toString(), "/storage/fw.hex");
+    EXPECT_FALSE (FirmwareTestReleaseServer::hasHeader (requests[2], "Authorization"));
+}
+
+TEST_F (GiteaUpdateCheckerTest, AFailedDownloadKeepsThePreviousImage)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin"))));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 10));
+    routes->getProperty ("/files/fw.bin").getDynamicObject()->setProperty ("declaredLength", 5000);
+    startServer (routes);
+
+    const auto previous = temporaryFolder.getChildFile ("AppUpdates").getChildFile ("fw.bin");
+    ASSERT_TRUE (previous.replaceWithText ("previous image"));
+
+    checkAndDownload();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, "Download incomplete");
+    EXPECT_EQ (previous.loadFileAsString(), "previous image");
+    EXPECT_EQ (filesInDownloadFolder().size(), 1);
+}
+
+struct DownloadErrorCase { const char* label; const char* assetName; const char* routeJson; const char* message; };
+
+class GiteaDownloadErrors : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<DownloadErrorCase> {};
+
+TEST_P (GiteaDownloadErrors, FailWithTheirMessageAndLeaveNoFile)
+{
+    const auto& c = GetParam();
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson (c.assetName, "{base}/files/fw"))));
+    routes->setProperty ("/files/fw", juce::JSON::parse (c.routeJson));
+    startServer (routes);
+    checker->requestTimeoutMs = 1000;
+
+    checkAndDownload();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, c.message);
+    EXPECT_FALSE (checker->errorMessage.contains (token));
+    EXPECT_TRUE (checker->downloadTask);
+    EXPECT_TRUE (filesInDownloadFolder().isEmpty());
+    EXPECT_FALSE (temporaryFolder.getChildFile ("evil.bin").exists());
+    expectTokenNeverInUrls();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaDownloadErrors, ::testing::Values (
+    DownloadErrorCase { "NotFound", "fw.bin", "{\"status\": 404, \"body\": \"not here\"}", "Download failed with HTTP status 404" },
+    DownloadErrorCase { "ServerError", "fw.bin", "{\"status\": 500, \"body\": \"internal error\"}", "Download failed with HTTP status 500" },
+    DownloadErrorCase { "EmptyBody", "fw.bin", "{\"status\": 200, \"body\": \"\"}", "Downloaded file is empty" },
+    DownloadErrorCase { "TruncatedBody", "fw.bin", "{\"status\": 200, \"bodySize\": 3000, \"declaredLength\": 9000}", "Download incomplete" },
+    DownloadErrorCase { "StalledBody", "fw.bin", "{\"status\": 200, \"bodySize\": 20000, \"stallAfterBytes\": 100, \"stallMs\": 6000}", "Download incomplete" },
+    DownloadErrorCase { "ParentFolderName", "../evil.bin", "{\"status\": 200, \"bodySize\": 100}", "Invalid firmware file name from server" },
+    DownloadErrorCase { "HiddenName", ".fw.bin", "{\"status\": 200, \"bodySize\": 100}", "Invalid firmware file name from server" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin"))));
+    auto slow = withProperty (route (200, {}), "bodySize", 400000);
+    slow = withProperty (slow, "chunkSize", 2000);
+    slow = withProperty (slow, "chunkDelayMs", 20);
+    routes->setProperty ("/files/fw.bin", slow);
+    startServer (routes);
+
+    check();
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState);
+    checker->startDownload();
+
+    // Let some of the body arrive, then ask the thread to stop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    checker->signalThreadShouldExit();
+    waitForTask();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, "Download interrupted");
+    EXPECT_TRUE (filesInDownloadFolder().isEmpty());
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""A small release server for the release checker's tests.
+
+Usage: firmware_release_server.py CONFIG PORTFILE LOGFILE
+
+Listens on 127.0.0.1 on a free port, writes the port number to PORTFILE, and answers GET requests from the
+routes in CONFIG (a JSON object {"routes": {path: route}}, the path without its query). A route may give:
+  status          HTTP status (200)
+  body            text of the body; "{base}" becomes http://127.0.0.1:PORT, "{otherbase}" http://localhost:PORT
+  bodySize        instead of body: this many bytes counting 0, 1, 2, ... modulo 256
+  headers         extra response headers (values get the same replacements as body)
+  declaredLength  Content-Length to announce instead of the real one (a larger value gives a truncated body)
+  chunkSize, chunkDelayMs   send the body in chunks with a pause before each
+  stallAfterBytes, stallMs  send this many bytes, then go quiet for this long before the rest
+Unknown paths answer 404. The server ends when the process that started it ends. Every request is appended to LOGFILE as one JSON line with its method, its full
+path including the query, and its headers.
+"""
+import json
+import os
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+config_path, port_path, log_path = sys.argv[1], sys.argv[2], sys.argv[3]
+
+with open(config_path, encoding="utf-8") as f:
+    routes = json.load(f).get("routes", {})
+
+log_lock = threading.Lock()
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def substitute(self, text):
+        port = self.server.server_address[1]
+        return (text.replace("{base}", "http://127.0.0.1:%d" % port)
+                    .replace("{otherbase}", "http://localhost:%d" % port))
+
+    def do_GET(self):
+        with log_lock, open(log_path, "a", encoding="utf-8") as log:
+            log.write(json.dumps({"method": "GET", "path": self.path,
+                                  "headers": {k: v for k, v in self.headers.items()}}) + "\n")
+
+        route = routes.get(self.path.split("?", 1)[0])
+
+        if route is None:
+            route = {"status": 404, "body": "{\"message\": \"not found\"}"}
+
+        if "bodySize" in route:
+            body = bytes(i & 0xFF for i in range(route["bodySize"]))
+        else:
+            body = self.substitute(route.get("body", "")).encode("utf-8")
+
+        self.send_response(route.get("status", 200))
+
+        for key, value in route.get("headers", {}).items():
+            self.send_header(key, self.substitute(value))
+
+        self.send_header("Content-Length", str(route.get("declaredLength", len(body))))
+        self.send_header("Connection", "close")
+        self.end_headers()
+
+        try:
+            stall_after = route.get("stallAfterBytes")
+
+            if stall_after is not None:
+                self.wfile.write(body[:stall_after])
+                self.wfile.flush()
+                time.sleep(route.get("stallMs", 0) / 1000.0)
+                body = body[stall_after:]
+
+            chunk = route.get("chunkSize", 0) or len(body) or 1
+
+            for start in range(0, len(body), chunk):
+                time.sleep(route.get("chunkDelayMs", 0) / 1000.0)
+                self.wfile.write(body[start:start + chunk])
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+        self.close_connection = True
+
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+
+with open(port_path + ".tmp", "w", encoding="utf-8") as f:
+    f.write(str(server.server_address[1]))
+
+os.replace(port_path + ".tmp", port_path)
+
+
+def leave_with_parent(parent):
+    # The test that started the server may die without stopping it; the server then goes too.
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+threading.Thread(target=leave_with_parent, args=(os.getppid(),), daemon=True).start()
+server.serve_forever()
