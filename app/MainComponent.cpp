@@ -141,15 +141,7 @@ MainComponent::MainComponent()
 
     statusView.onInputOpen = [this] (juce::String identifier)
     {
-        auto* entry = statusView.inputEntries[statusView.pendingInputRow].get();
-
-        if (entry == nullptr)
-            return;
-
-        entry->input = juce::MidiInput::openDevice (identifier, this);
-
-        if (entry->input != nullptr)
-            entry->input->start();
+        statusView.storeOpenedInput (MidiPortSystem::getDefault().openInput (identifier, this));
     };
 
     setSize (1024, 760);
@@ -188,6 +180,9 @@ MainComponent::~MainComponent()
 
     juce::HighResolutionTimer::stopTimer();
     juce::Timer::stopTimer();
+
+    // The device page's inputs deliver into this component, so they stop before any of its state goes.
+    statusView.closeAllDevices();
 
     if (midiController != nullptr)
     {
@@ -652,7 +647,7 @@ void MainComponent::hiResTimerCallback()        { core.hiResTick(); }
 void MainComponent::handleMessage (const juce::Message&) {}
 void MainComponent::buttonClicked (juce::Button*) {}
 bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
-void MainComponent::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) {}
+void MainComponent::handleIncomingMidiMessage (MidiPortInput*, const juce::MidiMessage&) {}
 
 void MainComponent::midiConnectionStatusChanged (bool connected, const juce::String& in, const juce::String& out)
 {

@@ -32,7 +32,7 @@ class MainComponent : public juce::Component,
                       public juce::ChangeListener,
                       public juce::ActionBroadcaster,
                       public juce::ActionListener,
-                      public juce::MidiInputCallback,
+                      public MidiPortInputCallback,
                       public MidiControllerListener,
                       public SimplifiedIPCServer::Listener,
                       public juce::KeyListener,
@@ -90,7 +90,7 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void actionListenerCallback (const juce::String& message) override;
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    void handleIncomingMidiMessage (MidiPortInput* source, const juce::MidiMessage& message) override;
 
     /** Writes the configuration file: read-modify-write, unknown keys kept. */
     void saveConfig();

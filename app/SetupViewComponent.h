@@ -1,41 +1,105 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <map>
+
+#include "app/NoiseSliderLookAndFeel.h"
+#include "app/NumberInputLookAndFeel.h"
+#include "app/SetupLookAndFeel.h"
+#include "lookandfeel/SaveButtonLookAndFeel.h"
 #include "lookandfeel/TopMenuLookAndFeel.h"
 
-/** The SETUP page: rows of controls that set the hardware's configuration registers, and the Admin section. */
+/**
+    The SETUP page: rows of controls that set configuration registers of the automation hardware,
+    chosen by the connection state and system type, followed by the Admin section.
+
+    The page never talks to the hardware. A control stores its action code in actionCode and sends a
+    change message; the main component acts on the code. The main component writes systemType,
+    isConnected and registerValues and calls the operations below to rebuild and refresh the page.
+*/
 class SetupViewComponent : public juce::Component,
-                           public juce::ChangeBroadcaster
+                           public juce::ChangeBroadcaster,
+                           public juce::TextEditor::Listener
 {
 public:
+    static constexpr int numButtons = 42;
+    static constexpr int numLabels = 31;
+
     SetupViewComponent();
     ~SetupViewComponent() override;
 
-    /** Places the rows offered for the system type. */
-    void setPageLayout();
-
-    /** Chooses the rows offered for the system type. */
-    void setActiveButtonsInSetupView();
-
-    /** Shows the register copies on the controls. */
-    void updateSetupPage();
-
-    /** Shows the system type in the page title. */
-    void updateConsoleTitleLabel();
-
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void textEditorTextChanged (juce::TextEditor& editor) override;
 
-    /** The buttons; the index is the button's action code. */
+    /** Deletes and rebuilds every control; toggle states, captions and slider values survive the rebuild. */
+    void setPageLayout();
+
+    /** Decides which rows are offered from systemType and isConnected. */
+    void setActiveButtonsInSetupView();
+
+    /** Sets the page title from the connection state and the system type. */
+    void updateConsoleTitleLabel();
+
+    /** Lights the on-stop and motor buttons from the copies of registers 7 and 23. */
+    void updateSetupPage();
+
+    /** Sets the caption of a button and repaints it. */
+    void setBtnText (int buttonIndex, const juce::String& caption);
+
+    /** The toggle state of a button. */
+    bool getBtnToggleState (int buttonIndex) const;
+
+    /** The name the page title gives a system type. */
+    static juce::String getSystemName (int systemType);
+
     juce::OwnedArray<juce::TextButton> buttons;
-    /** Copies of configuration registers 0 to 31. */
-    juce::uint8 registerValues[32] {};
+    juce::OwnedArray<juce::Label> labels;
+    juce::OwnedArray<juce::ArrowButton> arrowButtons;
+    juce::OwnedArray<juce::TextEditor> numberEditors;
+    juce::OwnedArray<juce::Slider> sliders;
+
+    /** Row name -> the row is offered. */
+    std::map<juce::String, bool> activeRows;
+
+    /** Row name -> position of the row's separator line, in percent of the parent's height. */
+    std::map<juce::String, int> rowPositions;
+
+    int numberValue = 0;
+    int numberMaximum = 0;
+
+    /** Copies of configuration registers 0 to 31 (their low bytes). */
+    juce::uint8 registerValues[32] = {};
+
+    /** The code of the control used last. */
     int actionCode = 0;
+
     juce::uint8 systemType = 7;
     bool isConnected = false;
-    /** Where the Admin section begins and ends, in percent of the parent height. */
+
+    /** Where the Admin section begins and ends, in percent of the parent's height. */
     int adminTop = 0;
     int adminBottom = 0;
 
 private:
+    /** What a rebuild carries over from the controls it replaces. */
+    struct ControlState
+    {
+        juce::StringArray captions;
+        juce::Array<bool> toggles;
+        juce::Array<double> sliderValues;
+    };
+
+    ControlState captureControlState() const;
+    void restoreControlState (const ControlState& state);
+    void deleteControls();
+    juce::Rectangle<int> getParentArea() const;
+
+    NumberInputLookAndFeel numberInputLookAndFeel;
+    SetupLookAndFeel setupLookAndFeel;
+    SaveButtonLookAndFeel saveButtonLookAndFeel;
+    TopMenuLookAndFeel topMenuLookAndFeel;
+    NoiseSliderLookAndFeel noiseSliderLookAndFeel;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SetupViewComponent)
 };

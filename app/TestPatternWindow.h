@@ -10,7 +10,7 @@ public:
     TestPatternWindow();
     ~TestPatternWindow() override;
 
-    /** Hides the window. */
+    /** Calls the close hook (which takes the hardware out of test mode), then hides the window. */
     void closeButtonPressed() override;
 
     TestPatternComponent& getContent() noexcept  { return *content; }
@@ -21,6 +21,7 @@ public:
 private:
     MainTitleLookAndFeel titleLookAndFeel;
     TestPatternComponent* content = nullptr;
+    juce::TooltipWindow tooltipWindow { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestPatternWindow)
 };

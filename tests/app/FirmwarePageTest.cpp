@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include "app/MessageBoxes.h"
+#include "link/FirmwareProtocol.h"
+#include "link/FirmwareTestReleaseServer.h"
+#include "link/FirmwareUpdateComponent.h"
+#include "link/ReleaseServerSettings.h"
+#include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInConsole.h"
+#include "standin/StandInFirmwareDevice.h"
+
+namespace
+{
+    const juce::String latestPath = "/api/v1/repos/zol/9R_ORORAVED/releases/latest";
+    const juce::String versionText = "V3.0.0Dec 12 2026";
+
+    juce::var route (int status, const juce::String& body)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("status", status);
+        object->setProperty ("body", body);
+        return juce::var (object);
+    }
+
+    /** Records every message box the page shows, answering each with OK. */
+    struct BoxRecorder
+    {
+        BoxRecorder()
+        {
+            MessageBoxes::setPresenter ([this] (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
+            {
+                boxes.push_back (box.title + " / " + box.message);
+
+                if (answer != nullptr)
+                    answer (0);
+            });
+        }
+
+        ~BoxRecorder() { MessageBoxes::setPresenter ({}); }
+
+        std::vector<juce::String> boxes;
+    };
+
+    struct ActionRecorder : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    };
+
+    /** The firmware page with its own link to a stand-in console that carries the firmware device. */
+    class FirmwarePageTest : public ::testing::Test
+    {
+    protected:
+        FirmwarePageTest()
+        {
+            folder.createDirectory();
+            ports.addConsole (console);
+            page.setSize (1024, 672);
+            page.getLink().stopTimer();
+            page.getLink().timerCallback();
+            page.addActionListener (&actions);
+        }
+
+        ~FirmwarePageTest() override
+        {
+            page.removeActionListener (&actions);
+            folder.deleteRecursively();
+        }
+
+        ReleaseServerSettings settingsFor (const juce::String& serverUrl)
+        {
+            ReleaseServerSettings settings;
+            settings.serverUrl = serverUrl;
+            settings.repositoryOwner = "zol";
+            settings.accessToken = "0123456789abcdef0123456789abcdef01234567";
+            return settings;
+        }
+
+        /** Pumps the message loop until the condition holds or 20 s have passed. */
+        template <typename Condition>
+        bool pumpUntil (Condition condition)
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while (juce::Time::getMillisecondCounter() < deadline)
+            {
+                if (condition())
+                    return true;
+
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            }
+
+            return condition();
+        }
+
+        juce::File writeImage (const juce::String& name, size_t size)
+        {
+            juce::MemoryBlock bytes (size);
+
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = (char) (i * 7);
+
+            const auto file = folder.getChildFile (name);
+
+            if (size == 0)
+                file.create();
+            else
+                file.replaceWithData (bytes.getData(), bytes.getSize());
+
+            return file;
+        }
+
+        void click (juce::Button& button)
+        {
+            button.triggerClick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        void startWithFile (const juce::File& file)
+        {
+            ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));
+            page.setMode (FirmwareUpdateComponent::localFile);
+            content().pathEditor.setText (file.getFullPathName());
+            click (content().startButton);
+        }
+
+        bool flashEnded()
+        {
+            return ! page.isFlashing() && ! boxes.boxes.empty();
+        }
+
+        FirmwareUpdateComponent::ContentComponent& content() { return page.getContent(); }
+
+        juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("brisvane-firmware-page-" + juce::Uuid().toString()) };
+        juce::File applicationData { folder.getChildFile ("appdata") };
+        juce::File temporary { folder.getChildFile ("tmp") };
+        BoxRecorder boxes;
+        ActionRecorder actions;
+        SimulatedMidiPortSystem ports;
+        StandInConsole console { "Quorvella 9K", 96 };
+        StandInFirmwareDevice device { console };
+        FirmwareUpdateComponent page { ports, applicationData, temporary };
+    };
+}
+
+TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+    auto* file = new juce::DynamicObject();
+    file->setProperty ("bodySize", 3000);
+    routes->setProperty ("/files/fw.hex", juce::var (file));
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase() + "/")));
+    EXPECT_EQ (content().versionLabel.getText(), "Current Version: " + versionText);
+    EXPECT_EQ (page.getChecker().repository, "9R_ORORAVED");
+
+    click (content().checkButton);
+    ASSERT_TRUE (pumpUntil ([this] { return page.getMode() == FirmwareUpdateComponent::localFile; })) << content().statusLabel.getText();
+
+    const auto target = applicationData.getChildFile ("Brisvane").getChildFile ("fw").getChildFile ("fw.hex");
+    EXPECT_EQ (content().pathEditor.getText(), target.getFullPathName());
+    EXPECT_EQ (target.getSize(), 3000);
+    EXPECT_FALSE (temporary.getChildFile ("AppUpdates").getChildFile ("fw.hex").exists());
+    EXPECT_TRUE (page.updateDownloaded);
+    EXPECT_EQ (page.latestVersion, "V3.1.0");
+    EXPECT_TRUE (content().startButton.isVisible());
+    EXPECT_FALSE (content().checkButton.isVisible());
+    EXPECT_TRUE (device.getCommands().empty()) << "nothing is flashed before Start Update";
+
+    device.setProgressReports ({ 5000, 10000 });
+    click (content().startButton);
+    EXPECT_FALSE (content().startButton.isEnabled());
+    EXPECT_FALSE (content().browseButton.isEnabled());
+    EXPECT_TRUE (content().transferBar.isVisible());
+
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    ASSERT_TRUE (device.waitForFinish (5000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
+    EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_MIX"));
+    EXPECT_DOUBLE_EQ (content().transferValue, 1.0);
+    EXPECT_DOUBLE_EQ (content().deviceValue, 1.0);
+    EXPECT_TRUE (content().deviceBar.isVisible());
+    EXPECT_EQ (device.getAnnouncedSize(), 3072u);
+
+    const auto stored = device.getStoredImage();
+    ASSERT_GE (stored.getSize(), (size_t) 3000);
+    juce::MemoryBlock downloaded;
+    target.loadFileAsData (downloaded);
+    EXPECT_EQ (memcmp (stored.getData(), downloaded.getData(), 3000), 0);
+}
+
+TEST_F (FirmwarePageTest, FailedFlashEnablesStartAndBrowseForARetry)
+{
+    device.setReportWrongCrc (true);
+    startWithFile (writeImage ("fw.hex", 700));
+
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    ASSERT_EQ (boxes.boxes.size(), 1u);
+    EXPECT_TRUE (boxes.boxes[0].startsWith ("Firmware Update Failed / CRC mismatch"));
+    EXPECT_TRUE (content().startButton.isEnabled());
+    EXPECT_TRUE (content().browseButton.isEnabled());
+    EXPECT_FALSE (page.getLink().watchdogSuppressed.load());
+
+    boxes.boxes.clear();
+    device.setReportWrongCrc (false);
+    click (content().startButton);
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
+}
+
+TEST_F (FirmwarePageTest, ThirdRefusalFailsAndTheButtonsComeBack)
+{
+    device.refuseNext (3, FirmwareProtocol::blockCommand, 2);
+    startWithFile (writeImage ("fw.hex", 300));
+
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Firmware Update Failed / No acknowledgment received after 3 retries in state: 2" });
+    EXPECT_TRUE (content().startButton.isEnabled());
+    EXPECT_TRUE (content().browseButton.isEnabled());
+}
+
+TEST_F (FirmwarePageTest, OpeningAgainOrBackWhileFlashingLeavesTheFlashRunning)
+{
+    device.stallAt (FirmwareProtocol::commitCommand);
+    startWithFile (writeImage ("fw.hex", 512));
+    ASSERT_TRUE (pumpUntil ([this] { return page.getFlasher().getFlashState() == FirmwareFlasher::committing; }));
+
+    EXPECT_FALSE (page.prepareForOpening (versionText, settingsFor ({})));
+    EXPECT_TRUE (page.isFlashing());
+    EXPECT_FALSE (content().startButton.isEnabled());
+
+    juce::Component parent;
+    parent.addAndMakeVisible (page);
+    click (content().backButton);
+    page.setMode (FirmwareUpdateComponent::onlineCheck);
+    click (content().backButton);
+    EXPECT_TRUE (actions.messages.isEmpty());
+    EXPECT_TRUE (page.isFlashing());
+    EXPECT_EQ (page.getFlasher().getFlashState(), FirmwareFlasher::committing);
+    parent.removeChildComponent (&page);
+}
+
+TEST_F (FirmwarePageTest, StartUpdateGuards)
+{
+    struct Case { juce::String path; juce::String box; };
+    const auto emptyFile = writeImage ("empty.hex", 0);
+    const Case cases[] = {
+        { {}, "Error / Firmware file does not exist" },
+        { folder.getChildFile ("missing.hex").getFullPathName(), "Error / Firmware file does not exist" },
+        { folder.getFullPathName(), "Error / Firmware file does not exist" },
+        { emptyFile.getFullPathName(), "Error / Firmware data is empty" },
+    };
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));
+    page.setMode (FirmwareUpdateComponent::localFile);
+
+    for (const auto& c : cases)
+    {
+        boxes.boxes.clear();
+        content().pathEditor.setText (c.path);
+        click (content().startButton);
+        EXPECT_EQ (boxes.boxes, std::vector<juce::String> { c.box }) << c.path;
+        EXPECT_TRUE (content().startButton.isEnabled());
+        EXPECT_FALSE (page.isFlashing());
+    }
+
+    EXPECT_TRUE (device.getCommands().empty());
+}
+
+TEST_F (FirmwarePageTest, CheckBeforeOpeningAndCheckerErrors)
+{
+    click (content().checkButton);
+    EXPECT_EQ (content().statusLabel.getText(), "Error: Update system not configured");
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));
+    click (content().checkButton);
+    ASSERT_TRUE (pumpUntil ([this] { return content().statusLabel.getText().startsWith ("Error: "); }));
+    EXPECT_EQ (content().statusLabel.getText(), "Error: Gitea server or repository not configured");
+}
+
+TEST_F (FirmwarePageTest, BackLeavesLocalFileModeThenGoesToSetup)
+{
+    juce::Component parent;
+    parent.addAndMakeVisible (page);
+    page.setMode (FirmwareUpdateComponent::localFile);
+
+    click (content().backButton);
+    EXPECT_EQ (page.getMode(), FirmwareUpdateComponent::onlineCheck);
+    EXPECT_TRUE (actions.messages.isEmpty());
+
+    click (content().backButton);
+    EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_SETUP"));
+    parent.removeChildComponent (&page);
+}
+
+TEST_F (FirmwarePageTest, ConnectionChangesShowInTheStatusLabel)
+{
+    page.midiConnectionStatusChanged (true, "Quorvella 9K", "Quorvella 9K");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (content().statusLabel.getText(), "MIDI Connected: Quorvella 9K");
+
+    page.midiConnectionStatusChanged (false, {}, {});
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (content().statusLabel.getText(), "MIDI Disconnected");
+}
