@@ -455,7 +455,14 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == &topMenu)
         manageTopMenuBar();
     else if (source == &setupView)
-        drain (setupView.pageActions, setupView.actionCode, [this] (const PageAction& a) { handleSetupAction (a); });
+    {
+        // The setup page queues every user action; a change message with nothing queued is its sliders
+        // announcing their values after a rebuild, which must not write anything to the hardware.
+        PageAction action;
+
+        while (setupView.pageActions.pop (action))
+            handleSetupAction (action);
+    }
     else if (source == &fileView)
         drain (fileView.pageActions, fileView.requestCode, [this] (const PageAction& a) { handleFileAction (a); });
     else if (source == &recallView)

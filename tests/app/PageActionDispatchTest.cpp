@@ -387,12 +387,17 @@ TEST_F (PageActionDispatch, QuickSetupClicksAreAllHandledInOrder)
 
 TEST_F (PageActionDispatch, SetupRebuildWritesNoRegister)
 {
+    // Only slider 0 announces its value after the rebuild (slider 1 is back at its built value 0).
+    setupView->sliders[0]->setValue (7.0, juce::dontSendNotification);
+    setupView->sliders[1]->setValue (0.0, juce::dontSendNotification);
     main->getCore().midiConnectionStatusChanged (false, {}, {});
     ASSERT_TRUE (pumpUntil ([this] { return ! setupView->isConnected; }));
     settle();
 
     EXPECT_FALSE (setupView->activeRows["onStopGoto"]);
     EXPECT_EQ (setupView->labels[0]->getText(), "Console Setup (none)");
+    EXPECT_EQ (setupView->sliders[0]->getValue(), 7.0);
+    EXPECT_EQ (setupView->actionCode, 25);
     EXPECT_TRUE (setupView->pageActions.isEmpty());
     EXPECT_EQ (main->getCore().configQueue.getNumQueued(), 0);
     EXPECT_TRUE (console.getReceived().empty());
@@ -485,4 +490,33 @@ TEST_F (PageActionDispatch, ResetConsoleButtonQueuesTheResetAndRestoresTheCursor
 
     settle (StatusComponent::busyCursorMs + 300);
     EXPECT_EQ (restores, 1);
+}
+
+TEST_F (PageActionDispatch, DeviceWatcherOnTheTimerTellsTheCoreOfTheMarkerPort)
+{
+    StandInConsole marker ("QUORVELLA AUTOMATION 5", 8);
+    ports.addConsole (marker);
+    auto& core = main->getCore();
+    core.setMidiConnected (false);
+
+    // The watcher runs at the 501st tick of the message-thread timer, then at every 1001st.
+    for (int tick = 0; tick < 500; ++tick)
+        core.messageTick();
+    settle();
+    EXPECT_FALSE (core.midiConnected.load());
+
+    core.messageTick();
+    settle();
+    EXPECT_TRUE (core.midiConnected.load());
+    for (auto& entry : statusView->getEntries (true))
+        EXPECT_EQ (entry->input != nullptr, entry->portName == marker.getPortName()) << entry->portName;
+
+    marker.setPresent (false);
+    for (int tick = 0; tick < 1001; ++tick)
+        core.messageTick();
+    settle();
+    EXPECT_FALSE (core.midiConnected.load());
+
+    statusView->closeAllDevices();
+    ports.removeConsole (marker);
 }
