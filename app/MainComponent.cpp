@@ -1,5 +1,7 @@
 #include "app/MainComponent.h"
+#include "app/SetupAction.h"
 #include "app/SharedDataRoot.h"
+#include "link/ReleaseServerSettings.h"
 
 namespace
 {
@@ -14,7 +16,10 @@ namespace
     };
 }
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (MidiPortSystem& portSystem)
+    : ports (portSystem),
+      statusView (portSystem),
+      firmwareView (portSystem)
 {
     setupView.setPageLayout();
     setupView.setActiveButtonsInSetupView();
@@ -82,7 +87,17 @@ MainComponent::MainComponent()
     }
 
     testPatternWindow = std::make_unique<TestPatternWindow>();
+    testPatternWindow->getContent().onPatternChosen = [this] (int pattern)
+    {
+        core.sendDirect (74, pattern);
+
+        if (pattern == 0)
+            testPatternWindow->setVisible (false);
+    };
+    testPatternWindow->onClose = [this] { core.sendDirect (74, 0); };
+
     calibrationWindow = std::make_unique<CalibrationWindow>();
+    calibrationWindow->getContent().onCalibrate = [this] (int bank) { core.sendDirect (126, bank); };
 
     setupViewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xfff17a26));
 
@@ -133,7 +148,7 @@ MainComponent::MainComponent()
     recallView.setSystemSize (systemSize);
     recallView.refresh();
 
-    midiController = std::make_unique<MidiController>();
+    midiController = std::make_unique<MidiController> (ports);
     midiController->addListener (this);
     core.setPages (this);
     core.setLinks (midiController.get(), nullptr);
@@ -141,7 +156,7 @@ MainComponent::MainComponent()
 
     statusView.onInputOpen = [this] (juce::String identifier)
     {
-        statusView.storeOpenedInput (MidiPortSystem::getDefault().openInput (identifier, this));
+        statusView.storeOpenedInput (ports.openInput (identifier, this));
     };
 
     setSize (1024, 760);
@@ -440,7 +455,14 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     if (source == &topMenu)
         manageTopMenuBar();
     else if (source == &setupView)
-        return;
+    {
+        // The setup page queues every user action; a change message with nothing queued is its sliders
+        // announcing their values after a rebuild, which must not write anything to the hardware.
+        PageAction action;
+
+        while (setupView.pageActions.pop (action))
+            handleSetupAction (action);
+    }
     else if (source == &fileView)
         drain (fileView.pageActions, fileView.requestCode, [this] (const PageAction& a) { handleFileAction (a); });
     else if (source == &recallView)
@@ -608,11 +630,61 @@ void MainComponent::handleStatusAction (const PageAction& action)
         case 2: core.setMidiConnected (false); break;
         case 3: core.setMidiConnected (true); break;
         case 4:
+            // The page takes the busy cursor away again once the reset has had time to reach the console.
             core.queueConfigWrite (127, 0);
             juce::MouseCursor::showWaitCursor();
             break;
         default: break;
     }
+}
+
+void MainComponent::handleSetupAction (const PageAction& pageAction)
+{
+    const auto action = SetupAction::forAction (pageAction, setupView);
+
+    if (action.write == SetupAction::Write::queued)
+        core.queueConfigWrite (action.registerNumber, (int) action.value);
+    else if (action.write == SetupAction::Write::direct)
+        core.sendDirect (action.registerNumber, (int) action.value);
+
+    if (action.prepareFirmwarePage)
+        firmwareView.prepareForOpening (versionText, ReleaseServerSettings::load());
+
+    if (action.pageNumber >= 0)
+    {
+        selectPage (action.pageNumber);
+        drawCurrentView();
+    }
+
+    if (action.enterEditMode)
+        mixView.largeFaderPanel.enterEditMode();
+
+    if (action.showCalibrationWindow)
+        showServiceWindow (calibrationWindow.get());
+
+    if (action.showTestPatternWindow)
+        showServiceWindow (testPatternWindow.get());
+
+    if (action.unityGainCaption.isNotEmpty())
+        setupView.setBtnText (37, action.unityGainCaption);
+
+    if (action.recallConsoleType.isNotEmpty())
+    {
+        recallView.setConsoleType (action.recallConsoleType);
+        saveConfig();
+    }
+
+    if (action.redraw)
+        drawCurrentView();
+}
+
+void MainComponent::showServiceWindow (juce::DocumentWindow* window)
+{
+    if (window == nullptr)
+        return;
+
+    window->setVisible (true);
+    window->toFront (true);
 }
 
 void MainComponent::manageFileView()
@@ -715,7 +787,13 @@ void MainComponent::showMixOn (bool on)
 
 void MainComponent::showRegister (int reg, juce::uint32 value)
 {
-    if (reg == 0 || reg == 1 || (reg >= 7 && reg <= 31 && reg != 10 && reg != 13))
+    if (reg == 13)
+    {
+        // The hardware's fader-noise threshold: shown without notification, so it is not written back.
+        if (! setupView.sliders.isEmpty())
+            setupView.sliders[0]->setValue ((double) (value & 0xFF), juce::dontSendNotification);
+    }
+    else if (reg == 0 || reg == 1 || (reg >= 7 && reg <= 31 && reg != 10))
     {
         setupView.registerValues[reg] = (juce::uint8) (value & 0xFF);
         setupView.updateSetupPage();
@@ -763,7 +841,10 @@ void MainComponent::refreshDeviceLists()
     statusView.updateDeviceList (false);
 }
 
-void MainComponent::showPluginLamps (bool, int) {}
+void MainComponent::showPluginLamps (bool connected, int channels)
+{
+    statusView.setLinkIndicators (channels, connected);
+}
 
 void MainComponent::showRecallChannels (int lastChannel, const std::vector<int>& channels)
 {

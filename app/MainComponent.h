@@ -43,8 +43,9 @@ class MainComponent : public juce::Component,
                       private ConsoleCore::Pages
 {
 public:
-    /** Builds every page, reads the configuration, opens the hardware link and starts the timers. */
-    MainComponent();
+    /** Builds every page, reads the configuration, opens the hardware link and starts the timers.
+        Every port (the hardware links' and the device page's) is found and opened through the given port layer. */
+    explicit MainComponent (MidiPortSystem& portSystem = MidiPortSystem::getDefault());
 
     /** Tells the hardware the program is leaving (register 70 = 0), then stops and deletes everything. */
     ~MainComponent() override;
@@ -87,6 +88,13 @@ public:
 
     /** The live state, registers and send loops; tests drive its tick bodies directly. */
     ConsoleCore& getCore() noexcept                     { return core; }
+
+    /** The main hardware link; null once shutdown has begun. */
+    MidiController* getHardwareLink() noexcept          { return midiController.get(); }
+
+    /** The two service windows the setup page opens. */
+    CalibrationWindow* getCalibrationWindow() noexcept  { return calibrationWindow.get(); }
+    TestPatternWindow* getTestPatternWindow() noexcept  { return testPatternWindow.get(); }
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void actionListenerCallback (const juce::String& message) override;
@@ -135,6 +143,8 @@ private:
     void handleRecallAction (const PageAction& action);
     void handleFileAction (const PageAction& action);
     void handleStatusAction (const PageAction& action);
+    void handleSetupAction (const PageAction& action);
+    void showServiceWindow (juce::DocumentWindow* window);
     void manageFileView();
 
     void showChannel (int channel, const ConsoleCore::ChannelView& view) override;
@@ -152,6 +162,7 @@ private:
     bool isLatchSelected() override                     { return true; }
     void readConfiguration();
 
+    MidiPortSystem& ports;
     juce::ScopedLowPowerModeDisabler lowPowerDisabler;
     TopMenuComponent topMenu;
     MixViewComponent mixView;

@@ -31,6 +31,16 @@ SetupAction SetupAction::forCode (int actionCode, const SetupViewComponent& page
                     page.getBtnToggleState (37), page.buttons[38]->getButtonText());
 }
 
+SetupAction SetupAction::forAction (const PageAction& action, const SetupViewComponent& page)
+{
+    const auto& values = action.params;
+    return forCode (action.code,
+                    values.getWithDefault ("numberValue", page.numberValue),
+                    values.getWithDefault ("faderNoise", page.sliders.isEmpty() ? 5.0 : page.sliders[0]->getValue()),
+                    values.getWithDefault ("unityGain", page.getBtnToggleState (37)),
+                    values.getWithDefault ("consoleCaption", page.buttons[38]->getButtonText()).toString());
+}
+
 SetupAction SetupAction::forCode (int code, int numberValue, double faderNoiseValue,
                                   bool unityGainOn, const juce::String& consoleCaption)
 {

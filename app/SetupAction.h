@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 class SetupViewComponent;
+struct PageAction;
 
 /**
     What the main component does for one action code of the setup page: the register it writes
@@ -47,6 +48,9 @@ struct SetupAction
 
     /** The action for the code the page stored last, reading the number value, slider 0 and buttons 37 and 38 from it. */
     static SetupAction forCode (int actionCode, const SetupViewComponent& page);
+
+    /** The action for one queued action of the page, with the values it carried; a value it lacks is read off the page. */
+    static SetupAction forAction (const PageAction& action, const SetupViewComponent& page);
 
     /** The same, from the values read off the page. */
     static SetupAction forCode (int actionCode, int numberValue, double faderNoiseValue,

@@ -73,12 +73,10 @@ void SetupViewComponent::setPageLayout()
                                         : static_cast<juce::LookAndFeel*> (&setupLookAndFeel));
         button->onClick = [this, i]
         {
-            actionCode = i;
-
             if (i == 38)
                 setBtnText (38, buttons[38]->getButtonText() == "Console: J" ? "Console: K" : "Console: J");
 
-            sendChangeMessage();
+            raiseAction (i);
         };
         addAndMakeVisible (button);
 
@@ -151,14 +149,16 @@ void SetupViewComponent::setPageLayout()
         slider->setScrollWheelEnabled (true);
 
         // The value is announced asynchronously, so the action below reports it once the message loop runs.
+        // That announcement is the rebuild's, not the user's: it stores the code but queues no action,
+        // so a rebuild never writes a threshold the hardware did not ask for.
         const auto value = i < previous.sliderValues.size() ? previous.sliderValues[i] : 5.0;
+        sliderBuildAnnouncementPending[i] = value != slider->getValue();
         slider->setValue (value, juce::sendNotificationAsync);
 
         const auto code = i == 0 ? 25 : 41;
-        slider->onValueChange = [this, code]
+        slider->onValueChange = [this, code, i]
         {
-            actionCode = code;
-            sendChangeMessage();
+            raiseAction (code, ! std::exchange (sliderBuildAnnouncementPending[i], false));
         };
     }
 
@@ -170,6 +170,23 @@ void SetupViewComponent::setPageLayout()
 
     restoreControlState (previous);
     updateConsoleTitleLabel();
+}
+
+void SetupViewComponent::raiseAction (int code, bool queueIt)
+{
+    actionCode = code;
+
+    if (queueIt)
+    {
+        juce::NamedValueSet values;
+        values.set ("numberValue", numberValue);
+        values.set ("faderNoise", sliders.isEmpty() ? 5.0 : sliders[0]->getValue());
+        values.set ("unityGain", getBtnToggleState (37));
+        values.set ("consoleCaption", buttons[38]->getButtonText());
+        pageActions.push (code, std::move (values));
+    }
+
+    sendChangeMessage();
 }
 
 void SetupViewComponent::setActiveButtonsInSetupView()

@@ -5,6 +5,7 @@
 
 #include "app/NoiseSliderLookAndFeel.h"
 #include "app/NumberInputLookAndFeel.h"
+#include "app/PageActionQueue.h"
 #include "app/SetupLookAndFeel.h"
 #include "lookandfeel/SaveButtonLookAndFeel.h"
 #include "lookandfeel/TopMenuLookAndFeel.h"
@@ -13,8 +14,9 @@
     The SETUP page: rows of controls that set configuration registers of the automation hardware,
     chosen by the connection state and system type, followed by the Admin section.
 
-    The page never talks to the hardware. A control stores its action code in actionCode and sends a
-    change message; the main component acts on the code. The main component writes systemType,
+    The page never talks to the hardware. A control stores its action code in actionCode, queues the
+    action with the values it reads (pageActions) and sends a change message; the main component acts
+    on every queued action in order. The main component writes systemType,
     isConnected and registerValues and calls the operations below to rebuild and refresh the page.
 */
 class SetupViewComponent : public juce::Component,
@@ -74,6 +76,11 @@ public:
     /** The code of the control used last. */
     int actionCode = 0;
 
+    /** Every action raised since the main component last read them, oldest first, each with the values
+        it acts on: "numberValue", "faderNoise", "unityGain" and "consoleCaption". The sliders' own
+        announcement of their value after a rebuild is not a user action and queues nothing. */
+    PageActionQueue pageActions;
+
     juce::uint8 systemType = 7;
     bool isConnected = false;
 
@@ -91,9 +98,13 @@ private:
     };
 
     ControlState captureControlState() const;
+    void raiseAction (int code, bool queueIt = true);
     void restoreControlState (const ControlState& state);
     void deleteControls();
     juce::Rectangle<int> getParentArea() const;
+
+    /** Per slider: the value a rebuild set is still to be announced. */
+    bool sliderBuildAnnouncementPending[2] = {};
 
     NumberInputLookAndFeel numberInputLookAndFeel;
     SetupLookAndFeel setupLookAndFeel;

@@ -244,8 +244,7 @@ StatusComponent::StatusComponent (MidiPortSystem& portSystem)
             return;
 
         logoClickCount = 0;
-        actionCode = logoClickedThreeTimes;
-        sendChangeMessage();
+        raiseAction (logoClickedThreeTimes);
     };
     addAndMakeVisible (logoButton);
 
@@ -280,8 +279,7 @@ StatusComponent::StatusComponent (MidiPortSystem& portSystem)
     resetButton.setColour (juce::TextButton::buttonColourId, juce::Colours::black);
     resetButton.onClick = [this]
     {
-        actionCode = resetConsole;
-        sendChangeMessage();
+        raiseAction (resetConsole);
 
         // The main component shows the busy cursor while it queues the reset; nothing else would ever take it away.
         juce::Timer::callAfterDelay (busyCursorMs, [safeThis = juce::Component::SafePointer<StatusComponent> (this)]
@@ -305,6 +303,13 @@ StatusComponent::~StatusComponent()
     inputList->setLookAndFeel (nullptr);
     outputList->setLookAndFeel (nullptr);
     closeAllDevices();
+}
+
+void StatusComponent::raiseAction (int code)
+{
+    actionCode = code;
+    pageActions.push (code);
+    sendChangeMessage();
 }
 
 void StatusComponent::setSelectorCellsEnabled (bool enabled)
@@ -354,10 +359,7 @@ void StatusComponent::updateDeviceList (bool isInput)
             continue;
 
         if (isMarkerPortName (entry->portName))
-        {
-            actionCode = markerPortLost;
-            sendChangeMessage();
-        }
+            raiseAction (markerPortLost);
 
         closeDevice (isInput, i);
         entries.remove (i);
@@ -390,8 +392,7 @@ void StatusComponent::updateDeviceList (bool isInput)
             continue;
 
         openDevice (isInput, j);
-        actionCode = markerPortOpened;
-        sendChangeMessage();
+        raiseAction (markerPortOpened);
     }
 
     juce::SparseSet<int> openRows;

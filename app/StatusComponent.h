@@ -147,6 +147,7 @@ public:
 
 private:
     juce::Array<MidiPortInfo> enumerate (bool isInput) const;
+    void raiseAction (int code);
     void setSelectorCellsEnabled (bool enabled);
 
     MidiPortSystem& ports;

@@ -252,6 +252,10 @@ bool FirmwareUpdateComponent::prepareForOpening (const juce::String& versionText
     for (auto* button : { &content->checkButton, &content->localFileButton, &content->startButton, &content->browseButton })
         button->setEnabled (true);
 
+    // A flash that ended early may have left the watchdog off and firmware messages waiting to go.
+    link->watchdogSuppressed = false;
+    link->resetState();
+
     updateChecker.applySettings (settings);
     updateChecker.repository = firmwareRepository;
     updateChecker.currentVersion = versionText;

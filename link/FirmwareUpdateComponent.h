@@ -54,7 +54,8 @@ public:
     void firmwareUpdateMessageReceived (const juce::uint8*, size_t, juce::uint32) override {}
 
     /** What the main component does before it shows the page for the setup page's "Updates" button:
-        resets the page and the engine and configures the release checker. While a flash runs nothing is
+        resets the page, the engine and its own link (watchdog on again, send queue emptied) and
+        configures the release checker. While a flash runs nothing is
         reset and false is returned; the page is shown as it is. */
     bool prepareForOpening (const juce::String& versionText, const ReleaseServerSettings& settings);
 
