@@ -17,7 +17,7 @@ struct SetupAction
     enum class Write
     {
         none,
-        queued,     /**< appended to the configuration queue, value taken as one byte */
+        queued,     /**< appended to the configuration queue, which sends it on its timer with the whole value */
         direct      /**< sent at once with the whole value */
     };
 

@@ -117,8 +117,7 @@ namespace
 {
     /**
         The setup page and a hardware link to the stand-in console; a change listener writes what each
-        action asks for the way the main component does: queued writes travel with register and value cut
-        to 7 bits, direct writes with the whole value.
+        action asks for the way the main component does: the register number cut to 7 bits, the whole value.
     */
     class SetupActionOnConsoleTest : public ::testing::Test,
                                      private juce::ChangeListener
@@ -139,10 +138,8 @@ namespace
             const auto action = SetupAction::forCode (page.actionCode, page);
             handled.push_back (page.actionCode);
 
-            if (action.write == SetupAction::Write::queued)
-                controller.sendConfigUpdate ((juce::uint8) (action.registerNumber & 0x7f), (int) ((action.value & 0xff) & 0x7f));
-            else if (action.write == SetupAction::Write::direct)
-                controller.sendConfigUpdate ((juce::uint8) action.registerNumber, (int) action.value);
+            if (action.write != SetupAction::Write::none)
+                controller.sendConfigUpdate ((juce::uint8) (action.registerNumber & 0x7f), (int) action.value);
         }
 
         bool waitForRegister (int reg, juce::uint32 value)
