@@ -196,11 +196,11 @@ TEST_F (SetupActionOnConsoleTest, FaderNoiseSliderWritesRegister119)
     EXPECT_TRUE (waitForRegister (119, 7));
 }
 
-TEST_F (SetupActionOnConsoleTest, NumberValueTravelsCutToSevenBitsWhenQueued)
+TEST_F (SetupActionOnConsoleTest, NumberValueTravelsWholeWhenQueued)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     page.actionCode = -1;
     page.numberValue = 200;
     page.sendChangeMessage();
-    EXPECT_TRUE (waitForRegister (86, 200 & 0x7f));
+    EXPECT_TRUE (waitForRegister (86, 200));
 }
