@@ -74,17 +74,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     setupView.setActiveButtonsInSetupView();
     setupView.setPageLayout();
     setupView.resized();
-    const auto previousSetupType = setupView.systemType;
-    setupView.systemType = systemType;
-    setupView.updateConsoleTitleLabel();
-
-    if (previousSetupType != systemType)
-    {
-        setupView.setActiveButtonsInSetupView();
-        setupView.setPageLayout();
-        setupView.resized();
-        setupView.repaint();
-    }
+    applySystemTypeToSetupPage();
 
     testPatternWindow = std::make_unique<TestPatternWindow>();
     testPatternWindow->getContent().onPatternChosen = [this] (int pattern)
@@ -182,6 +172,22 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     addKeyListener (this);
     setWantsKeyboardFocus (true);
+}
+
+void MainComponent::applySystemTypeToSetupPage()
+{
+    const auto previousSetupType = setupView.systemType;
+    setupView.systemType = systemType;
+    setupView.updateConsoleTitleLabel();
+
+    // The rows offered depend on the type, so a new type rebuilds the page.
+    if (previousSetupType != systemType)
+    {
+        setupView.setActiveButtonsInSetupView();
+        setupView.setPageLayout();
+        setupView.resized();
+        setupView.repaint();
+    }
 }
 
 MainComponent::~MainComponent()
@@ -879,17 +885,7 @@ void MainComponent::systemInfoApplied (bool typeChanged, bool sizeChanged)
         fileView.showLabels();
         fileView.resized();
 
-        const auto previousSetupType = setupView.systemType;
-        setupView.systemType = systemType;
-        setupView.updateConsoleTitleLabel();
-
-        if (previousSetupType != systemType)
-        {
-            setupView.setActiveButtonsInSetupView();
-            setupView.setPageLayout();
-            setupView.resized();
-            setupView.repaint();
-        }
+        applySystemTypeToSetupPage();
     }
 
     recallView.setSystemSize (systemSize);

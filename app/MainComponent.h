@@ -147,6 +147,9 @@ private:
     void showServiceWindow (juce::DocumentWindow* window);
     void manageFileView();
 
+    /** Gives the setup page the current system type and rebuilds its rows when the type changed. */
+    void applySystemTypeToSetupPage();
+
     void showChannel (int channel, const ConsoleCore::ChannelView& view) override;
     void showZoneMode (int channel, int zone, juce::uint8 mode) override;
     void showSwitchLights (int channel, juce::uint16 word) override;
