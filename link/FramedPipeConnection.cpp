@@ -55,9 +55,13 @@ public:
             if (length > (juce::uint32) maxPayload)
                 break;
 
+            // JUCE's own reader delivers no empty frame, so one must not count as a message here either.
+            if (length == 0)
+                continue;
+
             juce::MemoryBlock payload ((size_t) length);
 
-            if (length > 0 && pipe.read (payload.getData(), (int) length, timeoutMs) != (int) length)
+            if (pipe.read (payload.getData(), (int) length, timeoutMs) != (int) length)
                 break;
 
             if (threadShouldExit())

@@ -377,12 +377,22 @@ INSTANTIATE_TEST_SUITE_P (Frames, IpcBrokenStreamTest, ::testing::Values (
 TEST_F (IpcServerTest, ALossWhileNobodyWasHeardReportsNothingButReopens)
 {
     startServer();
-    auto client = connectClient();
+    std::unique_ptr<PluginClientProcess> client;
 
-    ASSERT_TRUE (client->command ("raw 00000000" "00000000"));
-    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
-    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
-    EXPECT_TRUE (listener.events.isEmpty());
+    const char* streams[] = {
+        "00000000" "00000000",                          // a bad magic number at once
+        "3412CAF9" "00000000" "00000000" "00000000",    // an empty frame is no message, then a bad magic number
+    };
+
+    for (const auto* raw : streams)
+    {
+        client = connectClient();
+        ASSERT_TRUE (client->command ("raw " + juce::String (raw))) << raw;
+        ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); })) << raw;
+        ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); })) << raw;
+        EXPECT_TRUE (listener.events.isEmpty()) << raw << ": " << listener.events.joinIntoString (", ");
+        EXPECT_FALSE (server->isPluginAlive()) << raw;
+    }
 
     client = connectClient();
     sendAll (*client, {});
