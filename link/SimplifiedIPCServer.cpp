@@ -69,6 +69,18 @@ namespace
         field = (Field) value;
         return true;
     }
+
+    /** Reads a 16-bit field that may arrive signed (-1) or unsigned (65535); false when it has more than 16 bits. */
+    bool readChannelBits (const juce::OSCMessage& message, int index, juce::uint16& bits)
+    {
+        const auto value = intArgument (message, index);
+
+        if (value < std::numeric_limits<juce::int16>::min() || value > std::numeric_limits<juce::uint16>::max())
+            return false;
+
+        bits = (juce::uint16) (value & 0xFFFF);
+        return true;
+    }
 }
 
 //==============================================================================
@@ -272,11 +284,12 @@ void SimplifiedIPCServer::decodeAndDispatch (const juce::MemoryBlock& payload)
     if (address == Protocol::CMD_MODE)
     {
         juce::uint8 zone, mode;
-        juce::int16 channel;
+        juce::uint16 channelBits;
 
-        if (count >= 3 && readField (message, 0, zone) && readField (message, 1, channel) && readField (message, 2, mode)
+        // The channel is a 16-bit field read as signed: a plug-in that sends "all channels" as 65535 means -1.
+        if (count >= 3 && readField (message, 0, zone) && readChannelBits (message, 1, channelBits) && readField (message, 2, mode)
              && listener != nullptr)
-            listener->pluginCommandMode (zone, channel, mode);
+            listener->pluginCommandMode (zone, (juce::int16) channelBits, mode);
     }
     else if (address == Protocol::READ_FADER)
     {

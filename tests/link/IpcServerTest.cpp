@@ -170,7 +170,9 @@ TEST_F (IpcServerTest, DispatchesEachAddressOnlyWithEnoughArguments)
         { "send /cmd/mode 1 5 3",                                  "mode 1 5 3" },
         { "send /cmd/mode 4 -1 8",                                 "mode 4 -1 8" },
         { "send /cmd/mode 0 256 2",                                "mode 0 256 2" },
-        { "send /cmd/mode 0 65535 2",                              nullptr },          // does not fit a signed 16-bit channel
+        { "send /cmd/mode 0 65535 2",                              "mode 0 -1 2" },    // the same 16 bits as -1: all channels
+        { "send /cmd/mode 0 65536 2",                              nullptr },          // more than 16 bits
+        { "send /cmd/mode 0 -32769 2",                             nullptr },
         { "send /cmd/mode 256 1 2",                                nullptr },
         { "send /read/fader 0 1 255 1 2 3 4 5 6 7",                nullptr },
         { "send /read/fader 2 11 129 1 2 3 4 5 6 7 1023",          "fader 2 11 129 1,2,3,4,5,6,7,1023" },
