@@ -124,7 +124,7 @@ void FirmwareUpdateComponent::ContentComponent::resized()
     fileRow.removeFromLeft (10);
     browseButton.setBounds (centredIn (fileRow.removeFromRight (80), 80, 30));
     fileRow.removeFromRight (10);
-    pathEditor.setBounds (centredIn (fileRow.withTrimmedRight (10), fileRow.getWidth() - 10, 30));
+    pathEditor.setBounds (centredIn (fileRow, fileRow.getWidth(), 30));
 
     area.removeFromTop (25);
     startButton.setBounds (centredIn (area.removeFromTop (40), 180, 40));
