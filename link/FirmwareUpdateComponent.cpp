@@ -442,6 +442,12 @@ void FirmwareUpdateComponent::moveDownloadedFile()
     }
 
     const auto downloaded = updateChecker.downloadedFile;
+
+    // Two change notices can both find the checker downloaded; the second finds the file moved already
+    // and must not point the path editor back at the temporary folder.
+    if (! downloaded.existsAsFile())
+        return;
+
     const auto target = folder.getChildFile (downloaded.getFileName());
     auto moved = downloaded == target;
 

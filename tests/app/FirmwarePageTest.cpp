@@ -174,6 +174,10 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     EXPECT_FALSE (content().checkButton.isVisible());
     EXPECT_TRUE (device.getCommands().empty()) << "nothing is flashed before Start Update";
 
+    page.changeListenerCallback (&page.getChecker());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (content().pathEditor.getText(), target.getFullPathName()) << "a repeated notice keeps the moved file";
+
     device.setProgressReports ({ 5000, 10000 });
     click (content().startButton);
     EXPECT_FALSE (content().startButton.isEnabled());
