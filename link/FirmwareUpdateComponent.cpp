@@ -256,9 +256,15 @@ bool FirmwareUpdateComponent::prepareForOpening (const juce::String& versionText
     link->watchdogSuppressed = false;
     link->resetState();
 
-    updateChecker.applySettings (settings);
-    updateChecker.repository = firmwareRepository;
-    updateChecker.currentVersion = versionText;
+    // The checker's thread reads its settings while it runs: a check or download still going from the
+    // last visit finishes with the settings it started with, which come from the same place anyway.
+    if (! updateChecker.isThreadRunning())
+    {
+        updateChecker.applySettings (settings);
+        updateChecker.repository = firmwareRepository;
+        updateChecker.currentVersion = versionText;
+    }
+
     currentVersion = versionText;
 
     content->versionLabel.setText ("Current Version: " + currentVersion, juce::dontSendNotification);

@@ -354,3 +354,29 @@ TEST_F (FirmwarePageTest, LayoutOfBothModes)
             << "mode " << (int) testCase.mode << ", " << testCase.control;
     }
 }
+
+TEST_F (FirmwarePageTest, OpeningAgainWhileACheckRunsLeavesTheCheckersSettingsAlone)
+{
+    auto latest = route (200, "{\"tag_name\": \"V3.0.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                              "\"browser_download_url\": \"{base}/files/fw.hex\"}]}");
+    latest.getDynamicObject()->setProperty ("chunkSize", 10);
+    latest.getDynamicObject()->setProperty ("chunkDelayMs", 40);
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, latest);
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+    click (content().checkButton);
+    ASSERT_TRUE (page.getChecker().isThreadRunning());
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
+    EXPECT_EQ (page.getChecker().serverUrl, server.getBase()) << "the running check's settings are not rewritten";
+
+    ASSERT_TRUE (pumpUntil ([this] { return content().statusLabel.getText().startsWith ("You have the latest version"); }))
+        << content().statusLabel.getText();
+    ASSERT_TRUE (pumpUntil ([this] { return ! page.getChecker().isThreadRunning(); }));
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
+    EXPECT_EQ (page.getChecker().serverUrl, "http://127.0.0.1:1");
+}
