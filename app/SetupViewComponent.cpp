@@ -432,11 +432,15 @@ void SetupViewComponent::textEditorTextChanged (juce::TextEditor& editor)
 
 void SetupViewComponent::setBtnText (int buttonIndex, const juce::String& caption)
 {
-    buttons[buttonIndex]->setButtonText (caption);
-    buttons[buttonIndex]->repaint();
+    if (auto* button = buttons[buttonIndex])
+    {
+        button->setButtonText (caption);
+        button->repaint();
+    }
 }
 
 bool SetupViewComponent::getBtnToggleState (int buttonIndex) const
 {
-    return buttons[buttonIndex]->getToggleState();
+    auto* button = buttons[buttonIndex];
+    return button != nullptr && button->getToggleState();
 }

@@ -124,7 +124,7 @@ void FirmwareUpdateComponent::ContentComponent::resized()
     fileRow.removeFromLeft (10);
     browseButton.setBounds (centredIn (fileRow.removeFromRight (80), 80, 30));
     fileRow.removeFromRight (10);
-    pathEditor.setBounds (centredIn (fileRow.withTrimmedRight (10), fileRow.getWidth() - 10, 30));
+    pathEditor.setBounds (centredIn (fileRow, fileRow.getWidth(), 30));
 
     area.removeFromTop (25);
     startButton.setBounds (centredIn (area.removeFromTop (40), 180, 40));
@@ -256,9 +256,15 @@ bool FirmwareUpdateComponent::prepareForOpening (const juce::String& versionText
     link->watchdogSuppressed = false;
     link->resetState();
 
-    updateChecker.applySettings (settings);
-    updateChecker.repository = firmwareRepository;
-    updateChecker.currentVersion = versionText;
+    // The checker's thread reads its settings while it runs: a check or download still going from the
+    // last visit finishes with the settings it started with, which come from the same place anyway.
+    if (! updateChecker.isThreadRunning())
+    {
+        updateChecker.applySettings (settings);
+        updateChecker.repository = firmwareRepository;
+        updateChecker.currentVersion = versionText;
+    }
+
     currentVersion = versionText;
 
     content->versionLabel.setText ("Current Version: " + currentVersion, juce::dontSendNotification);
@@ -442,6 +448,12 @@ void FirmwareUpdateComponent::moveDownloadedFile()
     }
 
     const auto downloaded = updateChecker.downloadedFile;
+
+    // Two change notices can both find the checker downloaded; the second finds the file moved already
+    // and must not point the path editor back at the temporary folder.
+    if (! downloaded.existsAsFile())
+        return;
+
     const auto target = folder.getChildFile (downloaded.getFileName());
     auto moved = downloaded == target;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/MessageBoxes.h"
 #include "link/FirmwareProtocol.h"
 #include "link/FirmwareTestReleaseServer.h"
@@ -172,6 +174,10 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     EXPECT_FALSE (content().checkButton.isVisible());
     EXPECT_TRUE (device.getCommands().empty()) << "nothing is flashed before Start Update";
 
+    page.changeListenerCallback (&page.getChecker());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (content().pathEditor.getText(), target.getFullPathName()) << "a repeated notice keeps the moved file";
+
     device.setProgressReports ({ 5000, 10000 });
     click (content().startButton);
     EXPECT_FALSE (content().startButton.isEnabled());
@@ -309,4 +315,68 @@ TEST_F (FirmwarePageTest, ConnectionChangesShowInTheStatusLabel)
     page.midiConnectionStatusChanged (false, {}, {});
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_EQ (content().statusLabel.getText(), "MIDI Disconnected");
+}
+
+TEST_F (FirmwarePageTest, LayoutOfBothModes)
+{
+    struct Case { FirmwareUpdateComponent::Mode mode; const char* control; juce::Rectangle<int> bounds; };
+    const Case cases[] = {
+        { FirmwareUpdateComponent::onlineCheck, "title",    { 30, 30, 964, 35 } },
+        { FirmwareUpdateComponent::onlineCheck, "version",  { 30, 85, 964, 25 } },
+        { FirmwareUpdateComponent::onlineCheck, "status",   { 30, 120, 964, 25 } },
+        { FirmwareUpdateComponent::onlineCheck, "check",    { 402, 175, 220, 40 } },
+        { FirmwareUpdateComponent::onlineCheck, "local",    { 402, 230, 220, 40 } },
+        { FirmwareUpdateComponent::onlineCheck, "transfer", { 237, 300, 550, 30 } },
+        { FirmwareUpdateComponent::onlineCheck, "back",     { 452, 607, 120, 35 } },
+        { FirmwareUpdateComponent::localFile,   "title",    { 30, 30, 964, 35 } },
+        { FirmwareUpdateComponent::localFile,   "status",   { 30, 80, 964, 25 } },
+        { FirmwareUpdateComponent::localFile,   "file",     { 262, 127, 100, 30 } },
+        { FirmwareUpdateComponent::localFile,   "path",     { 372, 127, 300, 30 } },
+        { FirmwareUpdateComponent::localFile,   "browse",   { 682, 127, 80, 30 } },
+        { FirmwareUpdateComponent::localFile,   "start",    { 422, 185, 180, 40 } },
+        { FirmwareUpdateComponent::localFile,   "transfer", { 237, 265, 550, 30 } },
+        { FirmwareUpdateComponent::localFile,   "device",   { 237, 315, 550, 30 } },
+        { FirmwareUpdateComponent::localFile,   "back",     { 452, 607, 120, 35 } },
+    };
+
+    auto& c = content();
+    const std::map<juce::String, juce::Component*> controls {
+        { "title", &c.titleLabel }, { "version", &c.versionLabel }, { "status", &c.statusLabel },
+        { "check", &c.checkButton }, { "local", &c.localFileButton }, { "transfer", &c.transferBar },
+        { "back", &c.backButton }, { "file", &c.fileLabel }, { "path", &c.pathEditor },
+        { "browse", &c.browseButton }, { "start", &c.startButton }, { "device", &c.deviceBar }
+    };
+
+    for (const auto& testCase : cases)
+    {
+        page.setMode (testCase.mode);
+        EXPECT_EQ (controls.at (testCase.control)->getBounds().toString(), testCase.bounds.toString())
+            << "mode " << (int) testCase.mode << ", " << testCase.control;
+    }
+}
+
+TEST_F (FirmwarePageTest, OpeningAgainWhileACheckRunsLeavesTheCheckersSettingsAlone)
+{
+    auto latest = route (200, "{\"tag_name\": \"V3.0.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                              "\"browser_download_url\": \"{base}/files/fw.hex\"}]}");
+    latest.getDynamicObject()->setProperty ("chunkSize", 10);
+    latest.getDynamicObject()->setProperty ("chunkDelayMs", 40);
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, latest);
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+    click (content().checkButton);
+    ASSERT_TRUE (page.getChecker().isThreadRunning());
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
+    EXPECT_EQ (page.getChecker().serverUrl, server.getBase()) << "the running check's settings are not rewritten";
+
+    ASSERT_TRUE (pumpUntil ([this] { return content().statusLabel.getText().startsWith ("You have the latest version"); }))
+        << content().statusLabel.getText();
+    ASSERT_TRUE (pumpUntil ([this] { return ! page.getChecker().isThreadRunning(); }));
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
+    EXPECT_EQ (page.getChecker().serverUrl, "http://127.0.0.1:1");
 }

@@ -278,3 +278,15 @@ TEST_F (SetupViewTest, TypedNumbersAreClampedToTheMaximum)
     runMessageLoop();
     EXPECT_EQ (page.numberValue, 0);
 }
+
+TEST_F (SetupViewTest, ButtonIndicesOutsideTheRowOfButtonsChangeNothing)
+{
+    for (const auto index : { -1, SetupViewComponent::numButtons, 1000 })
+    {
+        page.setBtnText (index, "Unity Gain ENABLED");
+        EXPECT_FALSE (page.getBtnToggleState (index)) << index;
+    }
+
+    EXPECT_EQ (page.buttons[37]->getButtonText(), "Unity Gain DISABLED");
+    EXPECT_TRUE (page.getBtnToggleState (28));
+}
