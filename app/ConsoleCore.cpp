@@ -8,8 +8,10 @@ ConsoleCore::ConsoleCore (std::function<juce::int64()> clockToUse)
                         link->sendConfigUpdate (reg, (int) value);
                 })
 {
+    // The 32-bit millisecond counter wraps after 49.7 days of uptime, which would leave a read-back
+    // request or a pending mode waiting for ever; the high-resolution counter does not wrap.
     if (! clock)
-        clock = [] { return (juce::int64) juce::Time::getMillisecondCounter(); };
+        clock = [] { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); };
 }
 
 ConsoleCore::~ConsoleCore() = default;

@@ -270,6 +270,64 @@ TEST_F (CoreEndToEnd, ConnectingPluginIsGreetedAndResynchronised)
     EXPECT_TRUE (sawLast);
 }
 
+TEST_F (CoreEndToEnd, RegisterReportsTellThePluginWhatEachRegisterMeans)
+{
+    connectHardware();
+    ASSERT_TRUE (consoleGets ([&] (auto& r) { return registerWrites (r).size() >= 11; }));
+    connectPlugin();
+    plugin->takeMessages();
+
+    struct Row
+    {
+        int reg;
+        juce::uint32 value;
+        juce::StringArray toPlugin;
+        int registerCopy;   ///< the copy the setup page reads, -1 when the register has none
+    };
+
+    const std::vector<Row> rows {
+        { 2,  7,     { "/state/config i:2 i:7" },  -1 },
+        { 3,  0x105, { "/state/config i:3 i:5" },  -1 },
+        { 4,  0x100, { "/state/config i:4 i:1" },  -1 },
+        { 5,  0,     { "/state/config i:5 i:0" },  -1 },
+        { 10, 5,     { "/state/config i:10 i:1", "/state/config i:10 i:1" }, -1 },
+        { 10, 0,     { "/state/config i:10 i:0", "/state/config i:10 i:0" }, -1 },
+        { 6,  2,     {},                            -1 },
+        { 13, 40,    {},                            -1 },
+        { 7,  0x103, {},                            3 },
+        { 23, 1,     {},                            1 },
+        { 35, 2,     {},                            -1 },
+        { 40, 9,     {},                            -1 },
+    };
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto& row = rows[i];
+        SCOPED_TRACE ("register " + juce::String (row.reg));
+
+        console.setRegister (row.reg, row.value);
+        console.sendRegisterReport (row.reg);
+
+        // A report of register 3 with a value of its own marks where this row's messages end.
+        const auto marker = "/state/config i:3 i:" + juce::String (100 + (int) i);
+        console.setRegister (3, (juce::uint32) (100 + i));
+        console.sendRegisterReport (3);
+
+        juce::StringArray configs;
+
+        for (auto& line : plugin->collectMessagesUntil (marker))
+            if (auto m = PluginClientProcess::describedMessage (line); m.startsWith ("/state/config") && m != marker)
+                configs.add (m);
+
+        EXPECT_EQ (configs, row.toPlugin);
+
+        if (row.registerCopy >= 0)
+            EXPECT_EQ ((int) core.registerValues[(size_t) row.reg].load(), row.registerCopy);
+    }
+
+    EXPECT_EQ (core.mixOn.load(), 0);
+}
+
 TEST_F (CoreEndToEnd, QueuedRegisterWritesLeaveInOrderWithWholeValues)
 {
     connectHardware();

@@ -136,3 +136,55 @@ TEST (MainComponent, TabClickShowsItsPage)
     EXPECT_FALSE (mix->isVisible());
     EXPECT_TRUE (menu->viewButtons[2]->getToggleState());
 }
+
+TEST (MainComponent, SimulatorHooksActAsTheHardwareLinkWould)
+{
+    ScopedSharedRoot root;
+    setenv ("BRISVANE_IPC_PIPE", ("brisvane_simhooks_" + juce::String ((int) getpid())).toRawUTF8(), 1);
+    MainComponent main;
+    main.juce::Timer::stopTimer();
+    main.juce::HighResolutionTimer::stopTimer();
+
+    auto* panel = findChild<DevSimulatorPanel> (main);
+    auto* menu = findChild<TopMenuComponent> (main);
+    ASSERT_TRUE (panel != nullptr && menu != nullptr);
+    EXPECT_FALSE (panel->isVisible());
+
+    auto& core = main.getCore();
+    auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+    settle();
+
+    struct Step
+    {
+        std::function<void()> act;
+        bool linked, alive;
+        int type, size;
+        bool recallTab;
+        const char* what;
+    };
+
+    const Step steps[] = {
+        { [&] { panel->enableToggle.setToggleState (true, juce::sendNotificationSync); },  false, false, 9, 0,  false, "enabling announces nothing" },
+        { [&] { panel->typeBox.setSelectedId (8, juce::sendNotificationSync); },            true,  true,  7, 8,  true,  "SSL 9K connects" },
+        { [&] { panel->countSlider.setValue (48.0, juce::sendNotificationSync); },          true,  true,  7, 48, true,  "48 channels" },
+        { [&] { panel->disconnectButton.triggerClick(); },                                  false, false, 7, 48, true,  "disconnect keeps the system" },
+        { [&] { panel->heartbeatButton.triggerClick(); },                                   false, true,  7, 48, true,  "a heartbeat marks the hardware alive" },
+        { [&] { panel->typeBox.setSelectedId (4, juce::sendNotificationSync); },            true,  true,  3, 48, false, "GML hides RECALL" },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        settle();
+
+        EXPECT_EQ (core.midiConnected.load(), step.linked);
+        EXPECT_EQ (core.hardwareAlive.load(), step.alive);
+        EXPECT_EQ ((int) core.connectionBits.load(), (step.linked ? 1 : 0) | (step.alive ? 2 : 0));
+        EXPECT_EQ ((int) main.getSystemType(), step.type);
+        EXPECT_EQ (main.getSystemSize(), step.size);
+        EXPECT_EQ (menu->viewButtons[1]->isVisible(), step.recallTab);
+    }
+
+    unsetenv ("BRISVANE_IPC_PIPE");
+}

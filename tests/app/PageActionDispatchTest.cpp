@@ -477,6 +477,51 @@ TEST_F (PageActionDispatch, FirmwarePageMessagesSwitchPagesWithoutNotices)
     EXPECT_TRUE (console.getReceived().empty());
 }
 
+TEST_F (PageActionDispatch, TabsQueueTheNoticesOfTheirPage)
+{
+    juce::Component* setupPage = setupView->getParentComponent()->getParentComponent();
+
+    struct TabRow
+    {
+        int tab;
+        std::function<void()> before;
+        Frames queued;
+        juce::Component* shown;
+        const char* what;
+    };
+
+    const std::vector<TabRow> rows {
+        { 1, [&] { recallView->bankMode = false; recallView->setTargetChannel (7); }, { reg (71, 7) }, recallView, "RECALL in strip mode" },
+        { 1, [&] { recallView->bankMode = true; recallView->setTargetChannel (16); }, { reg (72, 16) }, recallView, "RECALL in bank mode" },
+        { 0, {}, { reg (70, 0), reg (123, 0) }, mixView, "MIX VIEW" },
+        { 0, {}, { reg (70, 0), reg (123, 0) }, mixView, "MIX VIEW again" },
+        { 2, {}, {}, fileView, "FILE" },
+        { 3, {}, {}, setupPage, "SETUP" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        console.clearReceived();
+
+        if (row.before)
+            row.before();
+
+        menu->viewButtons[row.tab]->onClick();
+        menu->dispatchPendingMessages();
+        settle();
+
+        EXPECT_TRUE (console.getReceived().empty());
+        EXPECT_EQ (main->getCore().configQueue.getNumQueued(), (int) row.queued.size());
+        main->getCore().midiSendScan();
+        EXPECT_EQ (receivedAfter (row.queued.size()), row.queued);
+
+        EXPECT_EQ (menu->currentView, row.tab);
+        EXPECT_TRUE (menu->viewButtons[row.tab]->getToggleState());
+        EXPECT_TRUE (row.shown->isVisible());
+    }
+}
+
 TEST_F (PageActionDispatch, ResetConsoleButtonQueuesTheResetAndRestoresTheCursor)
 {
     int restores = 0;
