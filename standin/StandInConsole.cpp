@@ -81,6 +81,7 @@ void StandInConsole::setHeartbeatPeriodMs (int periodMs)
 //==============================================================================
 void StandInConsole::sendHeartbeat()
 {
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
     transmitDeviceFrame (typeHeartbeat, { 0, data7 ((juce::uint32) channelCount), data7 (getRegister (10)) });
 }
 
@@ -99,11 +100,13 @@ void StandInConsole::sendFaderLevels (int bank, int kind, const std::array<juce:
 
 void StandInConsole::sendAutomationObjects (int bank)
 {
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
     transmitDeviceFrame (typeAutomationObjects, buildAutomationObjects (bank));
 }
 
 void StandInConsole::sendRegisterReport (int reg)
 {
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
     transmitDeviceFrame (typeRegister, buildRegisterReport (reg));
 }
 
@@ -152,6 +155,7 @@ void StandInConsole::sendBurst (int count)
 
     for (int i = 0; i < count; ++i)
     {
+        const std::lock_guard<std::recursive_mutex> rl (reportLock);
         const auto bank = i % banksInUse;
         std::array<juce::uint16, 8> levels {};
 

@@ -156,6 +156,10 @@ private:
     std::vector<juce::MidiMessage> received;
     std::function<void (const std::vector<juce::uint8>&)> firmwareHandler;
 
+    /** Held while a report is built from the device's state and sent, so that reports leave in the order in
+        which their state was read: an answer of the worker never overtakes a newer report of the same value. */
+    std::recursive_mutex reportLock;
+
     std::mutex hostSideLock;
     std::vector<HostSide*> hostSides;
 
