@@ -1,37 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "link/FirmwareFlasher.h"
 #include "link/FirmwareProtocol.h"
 #include "link/MidiController.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 #include "standin/StandInFirmwareDevice.h"
+#include "MidiControllerTestSupport.h"
 
 using Bytes = std::vector<juce::uint8>;
 
 namespace
 {
-    /** Counts the firmware replies the link has delivered; registered after the engine, so a count
-        it reaches means the engine has handled that reply too. */
-    struct FirmwareReplyCounter : public MidiControllerListener
-    {
-        void firmwareUpdateMessageReceived (const juce::uint8*, size_t, juce::uint32) override { ++count; }
-
-        void midiConnectionStatusChanged (bool, const juce::String&, const juce::String&) override {}
-        void midiMessageReceived (const juce::MidiMessage&) override {}
-        void systemInfoUpdated (juce::uint8, juce::uint8) override {}
-        void faderValueChanged (juce::uint8, juce::uint8, juce::uint16) override {}
-        void faderBankUpdated (juce::uint8, juce::uint8) override {}
-        void heartbeatReceived() override {}
-        void automationObjectsChanged (juce::uint8, juce::uint16) override {}
-        void cutStateChanged (juce::uint8, bool, bool) override {}
-        void configRegisterUpdated (juce::uint8, juce::uint32) override {}
-        void automationModeChanged (juce::uint8, juce::uint8, juce::uint8) override {}
-        void recallObjectsReceived (juce::uint8, juce::uint8, const juce::uint8*, const juce::uint8*) override {}
-
-        std::atomic<int> count { 0 };
-    };
-
     juce::MemoryBlock fileOf (size_t size)
     {
         juce::MemoryBlock data (size);
@@ -134,14 +116,20 @@ namespace
             return commands;
         }
 
+        size_t firmwareRepliesDelivered() const
+        {
+            const auto events = replies.events();
+            return (size_t) std::count_if (events.begin(), events.end(), [] (const std::string& e) { return e.rfind ("firmware ", 0) == 0; });
+        }
+
         void sendRepliesAndWait (const std::vector<Bytes>& payloads)
         {
-            const auto target = replies.count + (int) payloads.size();
+            const auto target = firmwareRepliesDelivered() + payloads.size();
 
             for (auto& p : payloads)
                 console.sendFirmwareReply (p);
 
-            ASSERT_TRUE (pumpUntil ([&] { return replies.count >= target; }));
+            ASSERT_TRUE (pumpUntil ([&] { return firmwareRepliesDelivered() >= target; }));
         }
 
         std::atomic<juce::int64> fakeNow { 1000000 };
@@ -152,7 +140,8 @@ namespace
         StandInFirmwareDevice device { console };
         std::unique_ptr<MidiController> link;
         std::unique_ptr<FirmwareFlasher> flasher;
-        FirmwareReplyCounter replies;
+        /** Registered after the engine, so a reply it has recorded has been handled by the engine too. */
+        linktest::RecordingListener replies;
 
         std::vector<std::pair<juce::String, juce::String>> warnings;
         int successes = 0;
