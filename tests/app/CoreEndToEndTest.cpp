@@ -3,6 +3,7 @@
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include <atomic>
 #include <unistd.h>
 
 namespace
@@ -143,8 +144,9 @@ TEST_F (CoreEndToEnd, FirstHeartbeatReadsTheRegistersBack)
 
 TEST_F (CoreEndToEnd, UnansweredReadBackGoesOnAfterRetries)
 {
-    juce::int64 now = 0;
-    ConsoleCore timedCore ([&now] { return now; });
+    // Read on the link's delivery thread as well as here.
+    std::atomic<juce::int64> now { 0 };
+    ConsoleCore timedCore ([&now] { return now.load(); });
     link->removeListener (&core);
     link->addListener (&timedCore);
     timedCore.setLinks (link.get(), nullptr);
