@@ -185,7 +185,7 @@ void MainComponent::applySystemTypeToSetupPage()
     {
         setupView.setActiveButtonsInSetupView();
         setupView.setPageLayout();
-        setupView.resized();
+        sizeSetupPage();
         setupView.repaint();
     }
 }
@@ -302,10 +302,8 @@ void MainComponent::resized()
     recallView.setBounds (0, top, w, getHeight());
     fileView.setBounds (0, top, w, body);
 
-    setupView.setSize (w - setupViewport.getScrollBarThickness(),
-                       juce::jmax (body, (setupView.adminBottom + 9) * body / 100));
     setupViewport.setBounds (0, top, w, body);
-    setupView.resized();
+    sizeSetupPage();
 
     statusView.setBounds (0, top, w, body);
     firmwareView.setBounds (0, top, w, body);
@@ -315,6 +313,21 @@ void MainComponent::resized()
 
     if (shownView != nullptr)
         shownView->resized();
+}
+
+void MainComponent::sizeSetupPage()
+{
+    // The layout decides where the Admin section ends, and that decides the height.
+    setupView.resized();
+
+    const auto body = setupViewport.getHeight();
+
+    if (body <= 0)
+        return;
+
+    setupView.setSize (setupViewport.getWidth() - setupViewport.getScrollBarThickness(),
+                       juce::jmax (body, (setupView.adminBottom + 9) * body / 100));
+    setupView.resized();
 }
 
 void MainComponent::selectPage (int pageNumber)
@@ -816,7 +829,7 @@ void MainComponent::showHardwareConnected (bool connected)
     {
         setupView.setActiveButtonsInSetupView();
         setupView.setPageLayout();
-        setupView.resized();
+        sizeSetupPage();
         setupView.repaint();
     }
 }

@@ -145,6 +145,9 @@ private:
     void handleStatusAction (const PageAction& action);
     void handleSetupAction (const PageAction& action);
     void showServiceWindow (juce::DocumentWindow* window);
+
+    /** Lays out the setup page and makes it as high as its rows need, so that its lowest row can be scrolled to. */
+    void sizeSetupPage();
     void manageFileView();
 
     /** Gives the setup page the current system type and rebuilds its rows when the type changed. */

@@ -403,6 +403,38 @@ TEST_F (PageActionDispatch, SetupRebuildWritesNoRegister)
     EXPECT_TRUE (console.getReceived().empty());
 }
 
+TEST_F (PageActionDispatch, SetupPageHeightFollowsItsRowsAfterEveryRebuild)
+{
+    // The page grows to (adminBottom + 9) % of the viewport's height, so the lowest Admin row can be
+    // scrolled to, whatever the reason for the rebuild: the connection, or the system type.
+    auto* viewport = setupView->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    const auto body = viewport->getHeight();
+    ASSERT_GT (body, 0);
+
+    struct Case { std::function<void()> change; std::function<bool()> done; int adminBottom; const char* what; };
+    const Case cases[] = {
+        { [this] { main->getCore().midiConnectionStatusChanged (false, {}, {}); },
+          [this] { return ! setupView->isConnected; }, 82, "not connected" },
+        { [this] { main->getCore().simulateConnection (true, 7, 96); },
+          [this] { return setupView->isConnected; }, 103, "connected, type 7" },
+        { [this] { main->getCore().simulateConnection (true, 9, 96); },
+          [this] { return setupView->systemType == 9; }, 92, "connected, type 9" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        ASSERT_TRUE (pumpUntil (c.done));
+        settle();
+
+        EXPECT_EQ (setupView->adminBottom, c.adminBottom);
+        EXPECT_EQ (setupView->getHeight(), juce::jmax (body, (c.adminBottom + 9) * body / 100));
+        EXPECT_LE (setupView->buttons[31]->getBottom(), setupView->getHeight());
+    }
+}
+
 TEST_F (PageActionDispatch, RegisterReportsReachTheSetupPage)
 {
     EXPECT_TRUE (setupView->activeRows["motorOnOff"]);
