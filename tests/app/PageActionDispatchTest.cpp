@@ -565,7 +565,8 @@ TEST_F (PageActionDispatch, ResetConsoleButtonQueuesTheResetAndRestoresTheCursor
     main->getCore().midiSendScan();
     EXPECT_EQ (receivedAfter (1), (Frames { reg (127, 0) }));
 
-    settle (StatusComponent::busyCursorMs + 300);
+    EXPECT_TRUE (pumpUntil ([&restores] { return restores > 0; }, 10 * StatusComponent::busyCursorMs));
+    settle();
     EXPECT_EQ (restores, 1);
 }
 

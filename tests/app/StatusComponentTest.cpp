@@ -262,7 +262,10 @@ TEST_F (StatusComponentTest, ResetConsoleReportsFourAndRestoresTheCursor)
     EXPECT_EQ (codes, std::vector<int> { StatusComponent::resetConsole });
     EXPECT_EQ (restores, 0);
 
-    runMessageLoop (StatusComponent::busyCursorMs + 300);
+    for (int i = 0; i < 10 * StatusComponent::busyCursorMs / 30 && restores == 0; ++i)
+        runMessageLoop();
+
+    runMessageLoop();
     EXPECT_EQ (restores, 1);
 }
 
