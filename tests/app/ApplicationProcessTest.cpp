@@ -167,9 +167,11 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     const auto root = rootHolder.getFile();
     ASSERT_TRUE (root.createDirectory());
     const auto log = root.getChildFile ("standin-log.txt");
+    const auto pipeName = "brisvane_process_" + juce::String ((int) getpid());
 
     juce::StringPairArray environment;
     environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
+    environment.set ("BRISVANE_IPC_PIPE", pipeName);
     environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
     environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
 
@@ -231,4 +233,6 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     EXPECT_TRUE (lines.contains ("close-out 4"));
 
     root.deleteRecursively();
+    unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
+    unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
 }

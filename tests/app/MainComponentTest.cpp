@@ -2,16 +2,20 @@
 #include "app/MainComponent.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
-    /** A shared-data root of its own for each test, so no test touches the real one. */
+    /** A shared-data root and a plug-in pipe of its own for each test, so no test touches the real
+        ones or those of a test running beside it. */
     struct ScopedSharedRoot
     {
         juce::TemporaryFile holder;
         juce::File folder { holder.getFile() };
+        juce::String pipeName { "brisvane_main_" + juce::String ((int) getpid()) + "_"
+                                + ::testing::UnitTest::GetInstance()->current_test_info()->name() };
 
         ScopedSharedRoot()
         {
@@ -21,12 +25,16 @@ namespace
             tolerateXErrorsLikeTheProgram();
             folder.createDirectory();
             setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
+            setenv ("BRISVANE_IPC_PIPE", pipeName.toRawUTF8(), 1);
         }
 
         ~ScopedSharedRoot()
         {
+            unsetenv ("BRISVANE_IPC_PIPE");
             unsetenv ("BRISVANE_SHARED_ROOT");
             folder.deleteRecursively();
+            unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
+            unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
         }
 
         juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }
@@ -140,7 +148,6 @@ TEST (MainComponent, TabClickShowsItsPage)
 TEST (MainComponent, SimulatorHooksActAsTheHardwareLinkWould)
 {
     ScopedSharedRoot root;
-    setenv ("BRISVANE_IPC_PIPE", ("brisvane_simhooks_" + juce::String ((int) getpid())).toRawUTF8(), 1);
     MainComponent main;
     main.juce::Timer::stopTimer();
     main.juce::HighResolutionTimer::stopTimer();
@@ -185,6 +192,4 @@ TEST (MainComponent, SimulatorHooksActAsTheHardwareLinkWould)
         EXPECT_EQ (main.getSystemSize(), step.size);
         EXPECT_EQ (menu->viewButtons[1]->isVisible(), step.recallTab);
     }
-
-    unsetenv ("BRISVANE_IPC_PIPE");
 }

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include "app/ConfigFile.h"
+#include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
@@ -76,4 +83,114 @@ TEST (MainWindowSize, StoredSizeIsReadFromTheWrittenFileAndMadeUsable)
         EXPECT_EQ (size.x, c.width);
         EXPECT_EQ (size.y, c.height);
     }
+}
+
+TEST (MainWindow, HoldsTheRatioSavesEveryResizeAndRelaysOutOnceTheMovesStop)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    juce::Desktop::getInstance().getDisplays();
+    tolerateXErrorsLikeTheProgram();
+
+    TempFolder temp;
+    const auto pipeName = "brisvane_window_" + juce::String ((int) getpid());
+    setenv ("BRISVANE_SHARED_ROOT", temp.folder.getFullPathName().toRawUTF8(), 1);
+    setenv ("BRISVANE_IPC_PIPE", pipeName.toRawUTF8(), 1);
+    const auto configFile = temp.folder.getChildFile ("Brisvane_V3/config.json");
+
+    {
+        Window window ("BRISVANE");
+        auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+        ASSERT_NE (main, nullptr);
+        main->juce::Timer::stopTimer();
+        main->juce::HighResolutionTimer::stopTimer();
+
+        EXPECT_EQ (window.getName(), "BRISVANE");
+        EXPECT_TRUE (window.isUsingNativeTitleBar());
+        EXPECT_TRUE (window.isResizable());
+        EXPECT_TRUE (window.isVisible());
+        EXPECT_EQ (window.getWidth(), 1024);
+        EXPECT_EQ (window.getHeight(), 760);
+
+        const auto flags = window.getDesktopWindowStyleFlags();
+        EXPECT_NE (flags & juce::ComponentPeer::windowHasMinimiseButton, 0);
+        EXPECT_NE (flags & juce::ComponentPeer::windowHasMaximiseButton, 0);
+        EXPECT_EQ (flags & juce::ComponentPeer::windowHasCloseButton, 0);
+
+        auto* constrainer = window.getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_FLOAT_EQ ((float) constrainer->getFixedAspectRatio(), 1024.0f / 785.0f);
+        EXPECT_EQ (constrainer->getMinimumWidth(), 750);
+
+        // Each resize step stores the window's size, keeping the other keys.
+        ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
+        window.setSize (1100, 843);
+        auto stored = ConfigFile::loadObject (configFile);
+        ASSERT_TRUE (stored.has_value());
+        EXPECT_EQ ((int) stored->getProperty ("windowWidth", {}), 1100);
+        EXPECT_EQ ((int) stored->getProperty ("windowHeight", {}), 843);
+        EXPECT_EQ (stored->getProperty ("bankOrder", {}).size(), 2);
+
+        // Dragging the right edge in keeps the ratio and stops at the minimum width.
+        auto bounds = juce::Rectangle<int> (window.getX(), window.getY(), 400, window.getHeight());
+        constrainer->checkBounds (bounds, window.getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true),
+                                  false, false, false, true);
+        EXPECT_EQ (bounds.getWidth(), 750);
+        EXPECT_NEAR ((double) bounds.getWidth() / bounds.getHeight(), 1024.0 / 785.0, 0.01);
+
+        // Moving: the page layout is redone at the first tick that finds no move since the one before.
+        window.timerCallback();
+        window.timerCallback();
+        ASSERT_FALSE (window.isTimerRunning());
+
+        auto* menu = [main]() -> TopMenuComponent*
+        {
+            for (auto* child : main->getChildren())
+                if (auto* m = dynamic_cast<TopMenuComponent*> (child))
+                    return m;
+
+            return nullptr;
+        }();
+        ASSERT_NE (menu, nullptr);
+        const auto laidOut = menu->getBounds();
+        menu->setBounds (0, 0, 10, 10);
+
+        window.componentMovedOrResized (window, true, false);
+        EXPECT_TRUE (window.isTimerRunning());
+        EXPECT_EQ (window.getTimerInterval(), 250);
+
+        window.timerCallback();
+        EXPECT_TRUE (window.isTimerRunning());
+        EXPECT_EQ (menu->getBounds(), juce::Rectangle<int> (0, 0, 10, 10));
+
+        window.componentMovedOrResized (window, true, false);
+        window.timerCallback();
+        EXPECT_EQ (menu->getBounds(), juce::Rectangle<int> (0, 0, 10, 10));
+
+        window.timerCallback();
+        EXPECT_FALSE (window.isTimerRunning());
+        EXPECT_EQ (menu->getBounds(), laidOut);
+
+        stored = ConfigFile::loadObject (configFile);
+        ASSERT_TRUE (stored.has_value());
+        EXPECT_EQ ((int) stored->getProperty ("windowWidth", {}), window.getWidth());
+    }
+
+    // Closing the window writes nothing on the way out.
+    ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"systemType\": 3}"));
+    {
+        Window window ("BRISVANE");
+        auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+        ASSERT_NE (main, nullptr);
+        main->juce::Timer::stopTimer();
+        main->juce::HighResolutionTimer::stopTimer();
+        ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"systemType\": 3}"));
+    }
+    EXPECT_EQ (configFile.loadFileAsString(), "{\"systemType\": 3}");
+
+    unsetenv ("BRISVANE_IPC_PIPE");
+    unsetenv ("BRISVANE_SHARED_ROOT");
+    unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
+    unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
 }
