@@ -3,8 +3,11 @@
 
 namespace
 {
-    /** A whole number held by the value, when it is a JSON number with no fraction. */
-    std::optional<juce::int64> wholeNumber (const juce::var& value)
+    /** The integer the value stands for, converted as the program has always converted it: a number is
+        truncated and a text is read by the integer it begins with. A text that begins with no digits, a
+        bool, an array or an object stands for no number, so a damaged entry is ignored rather than read as 0.
+    */
+    std::optional<juce::int64> integerValue (const juce::var& value)
     {
         if (value.isInt() || value.isInt64())
             return static_cast<juce::int64> (value);
@@ -13,8 +16,20 @@ namespace
         {
             auto d = static_cast<double> (value);
 
-            if (std::isfinite (d) && d == std::floor (d) && std::abs (d) < 1.0e15)
+            if (std::isfinite (d) && std::abs (d) < 1.0e15)
                 return static_cast<juce::int64> (d);
+
+            return {};
+        }
+
+        if (value.isString())
+        {
+            const auto text = value.toString().trimStart();
+            const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+            if (digits.isNotEmpty() && juce::CharacterFunctions::isDigit (digits[0])
+                && digits.initialSectionContainingOnly ("0123456789").length() <= 15)
+                return text.getLargeIntValue();
         }
 
         return {};
@@ -22,7 +37,7 @@ namespace
 
     std::optional<int> numberInRange (const juce::var& object, const juce::Identifier& key, int lowest, int highest)
     {
-        if (auto n = wholeNumber (object.getProperty (key, {})))
+        if (auto n = integerValue (object.getProperty (key, {})))
             if (*n >= lowest && *n <= highest)
                 return static_cast<int> (*n);
 
