@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
+#include "ScopedIpcPipe.h"
 
 #include <csignal>
 #include <spawn.h>
@@ -167,11 +168,11 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     const auto root = rootHolder.getFile();
     ASSERT_TRUE (root.createDirectory());
     const auto log = root.getChildFile ("standin-log.txt");
-    const auto pipeName = "brisvane_process_" + juce::String ((int) getpid());
+    ScopedIpcPipe pipe { "brisvane_process" };
 
     juce::StringPairArray environment;
     environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
-    environment.set ("BRISVANE_IPC_PIPE", pipeName);
+    environment.set ("BRISVANE_IPC_PIPE", pipe.name);
     environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
     environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
 
@@ -233,6 +234,4 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     EXPECT_TRUE (lines.contains ("close-out 4"));
 
     root.deleteRecursively();
-    unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
-    unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
 }

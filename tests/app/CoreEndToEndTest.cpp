@@ -3,8 +3,8 @@
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include "ScopedIpcPipe.h"
 #include <atomic>
-#include <unistd.h>
 
 namespace
 {
@@ -60,10 +60,6 @@ class CoreEndToEnd  : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        pipeName = "brisvane_core_" + juce::String ((int) getpid()) + "_" + juce::String (info->name());
-        setenv ("BRISVANE_IPC_PIPE", pipeName.toRawUTF8(), 1);
-
         ports.addConsole (console);
         link = std::make_unique<MidiController> (ports);
         server = std::make_unique<SimplifiedIPCServer>();
@@ -82,8 +78,6 @@ protected:
         server.reset();
         link.reset();
         ports.removeConsole (console);
-        unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
-        unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
     }
 
     /** Opens the console's ports and delivers its first heartbeat. */
@@ -116,7 +110,7 @@ protected:
         return pumpUntil ([&] { return predicate (console.getReceived()); }, 3000);
     }
 
-    juce::String pipeName;
+    ScopedIpcPipe pipe { "brisvane_core" };
     SimulatedMidiPortSystem ports;
     StandInConsole console { "Quorvella 9k", 96 };
     std::unique_ptr<MidiController> link;

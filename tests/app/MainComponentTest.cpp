@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include "app/MainComponent.h"
+#include "ScopedIpcPipe.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 void tolerateXErrorsLikeTheProgram();
 
@@ -14,8 +14,7 @@ namespace
     {
         juce::TemporaryFile holder;
         juce::File folder { holder.getFile() };
-        juce::String pipeName { "brisvane_main_" + juce::String ((int) getpid()) + "_"
-                                + ::testing::UnitTest::GetInstance()->current_test_info()->name() };
+        ScopedIpcPipe pipe { "brisvane_main" };
 
         ScopedSharedRoot()
         {
@@ -25,16 +24,12 @@ namespace
             tolerateXErrorsLikeTheProgram();
             folder.createDirectory();
             setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
-            setenv ("BRISVANE_IPC_PIPE", pipeName.toRawUTF8(), 1);
         }
 
         ~ScopedSharedRoot()
         {
-            unsetenv ("BRISVANE_IPC_PIPE");
             unsetenv ("BRISVANE_SHARED_ROOT");
             folder.deleteRecursively();
-            unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
-            unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
         }
 
         juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }

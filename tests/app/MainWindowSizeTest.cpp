@@ -2,9 +2,9 @@
 #include "app/ConfigFile.h"
 #include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
+#include "ScopedIpcPipe.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 void tolerateXErrorsLikeTheProgram();
 
@@ -94,9 +94,8 @@ TEST (MainWindow, HoldsTheRatioSavesEveryResizeAndRelaysOutOnceTheMovesStop)
     tolerateXErrorsLikeTheProgram();
 
     TempFolder temp;
-    const auto pipeName = "brisvane_window_" + juce::String ((int) getpid());
+    ScopedIpcPipe pipe { "brisvane_window" };
     setenv ("BRISVANE_SHARED_ROOT", temp.folder.getFullPathName().toRawUTF8(), 1);
-    setenv ("BRISVANE_IPC_PIPE", pipeName.toRawUTF8(), 1);
     const auto configFile = temp.folder.getChildFile ("Brisvane_V3/config.json");
 
     {
@@ -189,8 +188,5 @@ TEST (MainWindow, HoldsTheRatioSavesEveryResizeAndRelaysOutOnceTheMovesStop)
     }
     EXPECT_EQ (configFile.loadFileAsString(), "{\"systemType\": 3}");
 
-    unsetenv ("BRISVANE_IPC_PIPE");
     unsetenv ("BRISVANE_SHARED_ROOT");
-    unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
-    unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
 }

@@ -4,9 +4,9 @@
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include "ScopedIpcPipe.h"
 
 #include <cstdlib>
-#include <unistd.h>
 
 void tolerateXErrorsLikeTheProgram();
 
@@ -131,11 +131,7 @@ class PageActionDispatch  : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const auto name = "brisvane_dispatch_" + juce::String ((int) getpid()) + "_" + juce::String (info->name());
-        pipeName = name;
-        setenv ("BRISVANE_IPC_PIPE", name.toRawUTF8(), 1);
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
         root.createDirectory();
         setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
 
@@ -180,8 +176,6 @@ protected:
         ports.removeConsole (console);
         unsetenv ("BRISVANE_SHARED_ROOT");
         root.deleteRecursively();
-        unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
-        unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
     }
 
     static void settle (int ms = 40)     { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
@@ -220,7 +214,7 @@ protected:
         }
     }
 
-    juce::String pipeName;
+    ScopedIpcPipe pipe { "brisvane_dispatch" };
     juce::File root;
     SimulatedMidiPortSystem ports;
     StandInConsole console { "Quorvella 9k", 96 };
