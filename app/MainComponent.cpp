@@ -325,6 +325,8 @@ void MainComponent::sizeSetupPage()
     if (body <= 0)
         return;
 
+    // The rows are placed by the viewport's visible area, which the new height can narrow by a scroll bar
+    // only after the page has laid itself out for that height: place them once more.
     setupView.setSize (setupViewport.getWidth() - setupViewport.getScrollBarThickness(),
                        juce::jmax (body, (setupView.adminBottom + 9) * body / 100));
     setupView.resized();
