@@ -105,14 +105,17 @@ namespace
         return output;
     }
 
-    /** The id of the process's window named "BRISVANE", once it is mapped; empty on time-out. */
+    /** The id of the window named "BRISVANE" that the process itself mapped, once it is mapped; empty on
+        time-out. Without --all xdotool takes a window that meets any one condition, such as another test's
+        window of the same name.
+    */
     juce::String waitForMainWindow (pid_t pid, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            auto ids = juce::StringArray::fromLines (run ("xdotool search --onlyvisible --pid " + juce::String (pid)
+            auto ids = juce::StringArray::fromLines (run ("xdotool search --all --onlyvisible --pid " + juce::String (pid)
                                                           + " --name '^BRISVANE$' 2>/dev/null").trim());
             ids.removeEmptyStrings();
 
