@@ -345,6 +345,11 @@ TEST_P (FirmwareFlasherStalls, ASilentDeviceTimesOut)
 
     start (fileOf (300));
     ASSERT_TRUE (pumpUntil ([this, &c] { return flasher->getFlashState() == c.state; }));
+
+    // The engine enters a state and sends its command under one lock, so the state can be seen before the
+    // wait has begun; a check with no time passed waits for that step to end, and fails nothing.
+    flasher->checkReplyTimeout();
+    EXPECT_EQ (flasher->getFlashState(), c.state);
     EXPECT_TRUE (link->watchdogSuppressed.load());
 
     fakeNow += c.seconds * 1000;
