@@ -406,8 +406,23 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
     ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState);
     checker->startDownload();
 
-    // Let some of the body arrive, then ask the thread to stop.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    // Let some of the body reach the disk (the partial image beside the target), then ask the thread to stop:
+    // with nothing received yet the download would rightly be reported empty instead.
+    const auto partialImageOnDisk = [this]
+    {
+        for (auto& f : filesInDownloadFolder())
+            if (f.getSize() > 0)
+                return true;
+
+        return false;
+    };
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! partialImageOnDisk() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    ASSERT_TRUE (partialImageOnDisk());
     checker->signalThreadShouldExit();
     waitForTask();
 
