@@ -1,7 +1,7 @@
 #include "app/MainComponent.h"
-#include "app/SetupAction.h"
-#include "app/SharedDataRoot.h"
-#include "link/ReleaseServerSettings.h"
+#include "app/setup/SetupAction.h"
+#include "core/SharedDataRoot.h"
+#include "firmware/ReleaseServerSettings.h"
 
 namespace
 {

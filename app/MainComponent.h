@@ -5,17 +5,18 @@
 #include <atomic>
 #include <map>
 
-#include "app/CalibrationWindow.h"
-#include "app/ConsoleCore.h"
-#include "app/PageActionQueue.h"
-#include "app/ConfigFile.h"
-#include "app/DevSimulatorPanel.h"
-#include "app/SetupViewComponent.h"
-#include "app/StatusComponent.h"
-#include "app/TestPatternWindow.h"
+#include "app/setup/CalibrationWindow.h"
+#include "core/ConsoleCore.h"
+#include "core/PageActionQueue.h"
+#include "core/ConfigFile.h"
+#include "app/setup/DevSimulatorPanel.h"
+#include "app/setup/SetupViewComponent.h"
+#include "app/setup/StatusComponent.h"
+#include "app/setup/TestPatternWindow.h"
+#include "app/DefaultPortSystem.h"
 #include "app/TopMenuComponent.h"
 #include "files/FileViewComponent.h"
-#include "link/FirmwareUpdateComponent.h"
+#include "firmware/FirmwareUpdateComponent.h"
 #include "link/MidiController.h"
 #include "link/SimplifiedIPCServer.h"
 #include "mixview/MixViewComponent.h"
@@ -45,7 +46,7 @@ class MainComponent : public juce::Component,
 public:
     /** Builds every page, reads the configuration, opens the hardware link and starts the timers.
         Every port (the hardware links' and the device page's) is found and opened through the given port layer. */
-    explicit MainComponent (MidiPortSystem& portSystem = MidiPortSystem::getDefault());
+    explicit MainComponent (MidiPortSystem& portSystem = DefaultPortSystem::get());
 
     /** Tells the hardware the program is leaving (register 70 = 0), then stops and deletes everything. */
     ~MainComponent() override;

@@ -1,7 +1,7 @@
 #include "app/ZOLBrisvane.h"
-#include "app/ConfigFile.h"
+#include "core/ConfigFile.h"
 #include "app/MainComponent.h"
-#include "app/SharedDataRoot.h"
+#include "core/SharedDataRoot.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include <benchmark/benchmark.h>
-#include "app/ConsoleCore.h"
+#include "core/ConsoleCore.h"
 #include "link/IpcMessageCodec.h"
 #include "link/Protocol.h"
 #include "standin/SimulatedMidiPortSystem.h"

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "link/FirmwareFlasher.h"
-#include "link/FirmwareProtocol.h"
+#include "firmware/FirmwareFlasher.h"
+#include "firmware/FirmwareProtocol.h"
 #include "link/MidiController.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"

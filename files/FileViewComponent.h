@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageActionQueue.h"
+#include "core/PageActionQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

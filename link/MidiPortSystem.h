@@ -73,7 +73,9 @@ public:
     /** Opens an output by identifier; null when it cannot be opened. */
     virtual std::unique_ptr<MidiPortOutput> openOutput (const juce::String& identifier) = 0;
 
-    /** The process-wide port system: a simulated one holding a stand-in console when the environment
-        variable BRISVANE_SIMULATED_CONSOLE names one ("port name:channel count"), JUCE's MIDI otherwise. */
+    /** The process-wide port system: the one the application installed with setDefault, JUCE's MIDI otherwise. */
     static MidiPortSystem& getDefault();
+
+    /** Makes a port system (which must outlive every user) the process-wide one; call before any link is built. */
+    static void setDefault (MidiPortSystem& system);
 };

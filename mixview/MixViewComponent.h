@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageActionQueue.h"
+#include "core/PageActionQueue.h"
 
 #include "mixview/MixViewPanel.h"
 #include "mixview/SnapshotManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PageActionQueue.h"
-#include "app/RecallDataModel.h"
+#include "core/PageActionQueue.h"
+#include "core/RecallDataModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "standin/StandInFirmwareDevice.h"
 #include "standin/StandInConsole.h"
-#include "link/FirmwareProtocol.h"
+#include "firmware/FirmwareProtocol.h"
 
 #include <condition_variable>
 #include <map>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/CalibrationWindow.h"
-#include "app/MessageBoxes.h"
-#include "app/TestPatternWindow.h"
+#include "app/setup/CalibrationWindow.h"
+#include "lookandfeel/MessageBoxes.h"
+#include "app/setup/TestPatternWindow.h"
 #include "link/MidiController.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/ChannelStateTable.h"
-#include "app/RecallDataModel.h"
+#include "core/ChannelStateTable.h"
+#include "core/RecallDataModel.h"
 #include <thread>
 
 TEST (ChannelStateTable, PlaybackModesFollowTheLowFourBits)

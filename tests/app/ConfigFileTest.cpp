@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/ConfigFile.h"
+#include "core/ConfigFile.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/ConsoleCore.h"
+#include "core/ConsoleCore.h"
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/PendingCommandBanks.h"
-#include "app/PageActionQueue.h"
+#include "core/PendingCommandBanks.h"
+#include "core/PageActionQueue.h"
 
 namespace
 {

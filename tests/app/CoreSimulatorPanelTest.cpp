@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/DevSimulatorPanel.h"
+#include "app/setup/DevSimulatorPanel.h"
 
 namespace
 {

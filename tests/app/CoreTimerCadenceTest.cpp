@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/ConsoleCore.h"
+#include "core/ConsoleCore.h"
 #include "standin/SimulatedMidiPortSystem.h"
 
 namespace

@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "app/MessageBoxes.h"
-#include "link/FirmwareProtocol.h"
+#include "lookandfeel/MessageBoxes.h"
+#include "firmware/FirmwareProtocol.h"
 #include "link/FirmwareTestReleaseServer.h"
-#include "link/FirmwareUpdateComponent.h"
-#include "link/ReleaseServerSettings.h"
+#include "firmware/FirmwareUpdateComponent.h"
+#include "firmware/ReleaseServerSettings.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 #include "standin/StandInFirmwareDevice.h"

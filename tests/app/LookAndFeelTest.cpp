@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "lookandfeel/TopMenuLookAndFeel.h"
-#include "app/MainTitleLookAndFeel.h"
+#include "app/setup/MainTitleLookAndFeel.h"
 #include "app/LookAndFeel_V4_DocumentWindowButton.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "app/ConfigFile.h"
+#include "core/ConfigFile.h"
 #include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
 #include "ScopedIpcPipe.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/MainComponent.h"
-#include "app/MessageBoxes.h"
+#include "lookandfeel/MessageBoxes.h"
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/circularBuffer.h"
-#include "app/ConfigRequestSequence.h"
+#include "core/circularBuffer.h"
+#include "core/ConfigRequestSequence.h"
 #include <thread>
 
 TEST (RegisterQueue, KeepsOrderAndWholeValues)

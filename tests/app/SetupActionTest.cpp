@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/SetupAction.h"
-#include "app/SetupViewComponent.h"
+#include "app/setup/SetupAction.h"
+#include "app/setup/SetupViewComponent.h"
 #include "link/MidiController.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/CalibrationComponent.h"
-#include "app/SetupViewComponent.h"
-#include "app/TestPatternComponent.h"
-#include "link/FirmwareUpdateComponent.h"
-#include "link/ReleaseServerSettings.h"
+#include "app/setup/CalibrationComponent.h"
+#include "app/setup/SetupViewComponent.h"
+#include "app/setup/TestPatternComponent.h"
+#include "firmware/FirmwareUpdateComponent.h"
+#include "firmware/ReleaseServerSettings.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 #include "standin/StandInFirmwareDevice.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/SetupViewComponent.h"
+#include "app/setup/SetupViewComponent.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/StatusComponent.h"
+#include "app/setup/StatusComponent.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "link/FirmwareFlasher.h"
-#include "link/FirmwareProtocol.h"
+#include "firmware/FirmwareFlasher.h"
+#include "firmware/FirmwareProtocol.h"
 #include "link/MidiController.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"

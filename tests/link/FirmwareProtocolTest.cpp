@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/FirmwareProtocol.h"
+#include "firmware/FirmwareProtocol.h"
 
 using Bytes = std::vector<juce::uint8>;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/ReleaseServerSettings.h"
+#include "firmware/ReleaseServerSettings.h"
 
 #include <cstdlib>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "link/GiteaUpdateChecker.h"
-#include "link/ReleaseServerSettings.h"
+#include "firmware/GiteaUpdateChecker.h"
+#include "firmware/ReleaseServerSettings.h"
 #include "link/FirmwareTestReleaseServer.h"
 
 namespace

@@ -1,3 +1,4 @@
+#include "app/DefaultPortSystem.h"
 #include "standin/SimulatedMidiPortSystem.h"
 
 #include <gtest/gtest.h>
@@ -503,7 +504,7 @@ TEST (DefaultPortSystem, SimulatedConsoleFromTheEnvironment)
         const auto check = [&]
         {
             ::setenv ("BRISVANE_SIMULATED_CONSOLE", c.setting, 1);
-            auto& system = MidiPortSystem::getDefault();
+            auto& system = DefaultPortSystem::get();
             auto* simulated = dynamic_cast<SimulatedMidiPortSystem*> (&system);
 
             if (c.expectedPort == nullptr)

@@ -1,0 +1,219 @@
+#include "core/ConfigFile.h"
+#include "core/SharedDataRoot.h"
+
+namespace
+{
+    /** The integer the value stands for, converted as the program has always converted it: a number is
+        truncated and a text is read by the integer it begins with. A text that begins with no digits, a
+        bool, an array or an object stands for no number, so a damaged entry is ignored rather than read as 0.
+    */
+    std::optional<juce::int64> integerValue (const juce::var& value)
+    {
+        if (value.isInt() || value.isInt64())
+            return static_cast<juce::int64> (value);
+
+        if (value.isDouble())
+        {
+            auto d = static_cast<double> (value);
+
+            if (std::isfinite (d) && std::abs (d) < 1.0e15)
+                return static_cast<juce::int64> (d);
+
+            return {};
+        }
+
+        if (value.isString())
+        {
+            const auto text = value.toString().trimStart();
+            const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+            if (digits.isNotEmpty() && juce::CharacterFunctions::isDigit (digits[0])
+                && digits.initialSectionContainingOnly ("0123456789").length() <= 15)
+                return text.getLargeIntValue();
+        }
+
+        return {};
+    }
+
+    std::optional<int> numberInRange (const juce::var& object, const juce::Identifier& key, int lowest, int highest)
+    {
+        if (auto n = integerValue (object.getProperty (key, {})))
+            if (*n >= lowest && *n <= highest)
+                return static_cast<int> (*n);
+
+        return {};
+    }
+
+    /** A folder path the program can use: a text holding an absolute path. */
+    std::optional<juce::String> folderPath (const juce::var& value)
+    {
+        if (value.isString() && juce::File::isAbsolutePath (value.toString()))
+            return value.toString();
+
+        return {};
+    }
+
+    /** A project is a folder directly inside the projects folder: a plain name only. */
+    bool isPlainFolderName (const juce::String& name)
+    {
+        return name.isNotEmpty()
+            && name.trim() == name
+            && name != "." && name != ".."
+            && ! name.startsWithChar ('~')
+            && ! name.containsAnyOf ("/\\")
+            && name.length() <= 255;
+    }
+
+    juce::String withCrLf (const juce::String& text)
+    {
+        return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    }
+}
+
+ConfigFile::ConfigFile (juce::File f)  : file (std::move (f)) {}
+
+juce::File ConfigFile::getDefaultLocation()
+{
+    return SharedDataRoot::getMainConfigFolder().getChildFile ("config.json");
+}
+
+juce::String ConfigFile::makeDefaultText (const juce::String& projectsFolderPath)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("projectsFolderPath", projectsFolderPath);
+    object->setProperty ("version", "1.0");
+    return withCrLf (juce::JSON::toString (juce::var (object), false));
+}
+
+bool ConfigFile::createIfMissing (const juce::String& defaultText) const
+{
+    if (file.exists())
+        return true;
+
+    return writeTextSafely (file, defaultText);
+}
+
+std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
+{
+    if (! source.existsAsFile())
+        return {};
+
+    juce::var parsed;
+
+    // var::isObject() is also true for arrays; only a DynamicObject is a JSON object.
+    if (juce::JSON::parse (source.loadFileAsString(), parsed).failed() || parsed.getDynamicObject() == nullptr)
+        return {};
+
+    return parsed;
+}
+
+ConfigFile::Settings ConfigFile::read() const
+{
+    Settings settings;
+    auto document = loadObject (file);
+
+    if (! document)
+        return settings;
+
+    const auto& object = *document;
+
+    // The first usable key names the projects folder; a key that is present but empty means
+    // "no folder" and ends the search, as the program has always read it.
+    for (auto key : { "projectsFolderPath", "snapshotFolderPath", "recallSnapshotPath", "snapshotPath" })
+    {
+        const auto value = object.getProperty (key, {});
+
+        if (value.isString() && value.toString().isEmpty())
+            break;
+
+        if (auto path = folderPath (value))
+        {
+            settings.projectsFolderPath = juce::String (key) == "recallSnapshotPath"
+                                              ? juce::File (*path).getParentDirectory().getFullPathName()
+                                              : juce::File (*path).getFullPathName();
+            break;
+        }
+    }
+
+    const auto project = object.getProperty ("currentProject", {});
+
+    if (project.isString() && isPlainFolderName (project.toString()) && settings.projectsFolderPath.isNotEmpty())
+        settings.currentProject = project.toString();
+
+    const auto consoleType = object.getProperty ("recallConsoleType", {});
+
+    if (consoleType.isString() && (consoleType.toString() == "J" || consoleType.toString() == "K"))
+        settings.recallConsoleType = consoleType.toString();
+    else if (object.getProperty ("recallStereoMode", {}).isBool())
+        settings.recallConsoleType = static_cast<bool> (object.getProperty ("recallStereoMode", {})) ? "J" : "K";
+
+    settings.systemType = numberInRange (object, "systemType", 0, 9);
+    settings.systemSize = numberInRange (object, "systemSize", 1, 128);
+    return settings;
+}
+
+juce::File ConfigFile::getSetAsideFile() const
+{
+    return file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension());
+}
+
+bool ConfigFile::save (const State& state) const
+{
+    if (file.isDirectory())
+        return false;
+
+    auto document = loadObject (file);
+
+    if (! document)
+    {
+        if (file.existsAsFile() && file.loadFileAsString().trim().isNotEmpty())
+            if (! file.moveFileTo (getSetAsideFile().getNonexistentSibling (false)))
+                return false;
+
+        document = juce::var (new juce::DynamicObject());
+    }
+
+    auto* object = document->getDynamicObject();
+
+    if (state.projectsFolderPath.isNotEmpty())
+        object->setProperty ("projectsFolderPath", state.projectsFolderPath);
+
+    if (state.currentProject.isNotEmpty())
+        object->setProperty ("currentProject", state.currentProject);
+
+    object->setProperty ("recallConsoleType", state.recallConsoleType);
+    object->setProperty ("systemType", state.systemType);
+    object->setProperty ("systemSize", state.systemSize);
+
+    if (state.windowSize)
+    {
+        object->setProperty ("windowWidth", state.windowSize->x);
+        object->setProperty ("windowHeight", state.windowSize->y);
+    }
+
+    object->setProperty ("version", "1.0");
+    return writeTextSafely (file, juce::JSON::toString (*document, false));
+}
+
+bool ConfigFile::writeTextSafely (const juce::File& target, const juce::String& text)
+{
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        out.writeText (withCrLf (text), false, false, nullptr);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
