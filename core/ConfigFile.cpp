@@ -64,9 +64,26 @@ namespace
             && name.length() <= 255;
     }
 
+    /** Every line end as "\r\n", in one pass: String::replace copies the rest of the text at every match,
+        which a snapshot of thousands of lines would pay for thousands of times. */
     juce::String withCrLf (const juce::String& text)
     {
-        return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+        juce::MemoryOutputStream out ((size_t) text.getNumBytesAsUTF8() + 1024);
+        auto* start = text.toRawUTF8();
+        auto* run = start;
+
+        for (auto* p = start; *p != 0; ++p)
+        {
+            if (*p == '\n' && (p == start || p[-1] != '\r'))
+            {
+                out.write (run, (size_t) (p - run));
+                out.write ("\r\n", 2);
+                run = p + 1;
+            }
+        }
+
+        out.write (run, strlen (run));
+        return out.toUTF8();
     }
 }
 
@@ -178,7 +195,7 @@ bool ConfigFile::save (const State& state) const
     if (state.projectsFolderPath.isNotEmpty())
         object->setProperty ("projectsFolderPath", state.projectsFolderPath);
 
-    if (state.currentProject.isNotEmpty())
+    if (state.currentProject.isNotEmpty() || state.forgetCurrentProject)
         object->setProperty ("currentProject", state.currentProject);
 
     object->setProperty ("recallConsoleType", state.recallConsoleType);

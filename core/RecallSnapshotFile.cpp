@@ -1,0 +1,337 @@
+#include "core/RecallSnapshotFile.h"
+#include "core/ConfigFile.h"
+
+#include <cmath>
+
+namespace
+{
+    const char* const monthNames[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+}
+
+bool RecallSnapshotFile::isStrictUtf8 (const void* data, size_t size) noexcept
+{
+    auto* bytes = static_cast<const juce::uint8*> (data);
+    size_t i = 0;
+
+    while (i < size)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            if (lead == 0)
+                return false;
+
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        juce::uint32 codePoint = 0, lowest = 0;
+
+        if ((lead & 0xe0) == 0xc0)       { extra = 1; codePoint = lead & 0x1fu; lowest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0)  { extra = 2; codePoint = lead & 0x0fu; lowest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0)  { extra = 3; codePoint = lead & 0x07u; lowest = 0x10000; }
+        else                             return false;
+
+        if (size - i <= (size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        if (codePoint < lowest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+namespace
+{
+    /** The parser and the var it builds recurse once per level of nesting; a deeper document is refused
+        before it can exhaust the stack. */
+    bool nestsAtMost (const juce::uint8* bytes, size_t size, int maxDepth) noexcept
+    {
+        int depth = 0;
+        bool inString = false, escaped = false;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            const auto c = bytes[i];
+
+            if (inString)
+            {
+                if (escaped)        escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"')  inString = false;
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxDepth)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return true;
+    }
+
+    bool isJsonObject (const juce::var& v)
+    {
+        // var::isObject() is also true for arrays; only a DynamicObject is a JSON object.
+        return v.getDynamicObject() != nullptr;
+    }
+
+    std::optional<float> unitValue (const juce::var& v)
+    {
+        if (! (v.isInt() || v.isInt64() || v.isDouble()))
+            return {};
+
+        const auto d = static_cast<double> (v);
+
+        if (! std::isfinite (d) || d < 0.0 || d > 1.0)
+            return {};
+
+        return static_cast<float> (d);
+    }
+}
+
+//==============================================================================
+std::optional<float> RecallSnapshotFile::Contents::valueAt (int channel, int objectId) const
+{
+    if (channel < 0 || objectId < 0 || objectId >= objectsPerChannel)
+        return {};
+
+    const auto index = (size_t) channel * (size_t) objectsPerChannel + (size_t) objectId;
+    return index < values.size() ? values[index] : std::nullopt;
+}
+
+//==============================================================================
+juce::String RecallSnapshotFile::diskNameFor (const juce::String& typedName)
+{
+    juce::String stem;
+
+    for (auto p = typedName.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c != '/' && c != ' ' && c >= 32 && c != 127)
+            stem += juce::String::charToString (c);
+    }
+
+    const auto limit = (size_t) (maxFileNameBytes - 5);
+
+    while (stem.getNumBytesAsUTF8() > limit)
+        stem = stem.dropLastCharacters (1);
+
+    return stem + ".json";
+}
+
+juce::File RecallSnapshotFile::fileFor (const juce::File& folder, const juce::String& typedName)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + diskNameFor (typedName));
+}
+
+juce::String RecallSnapshotFile::formatDate (juce::Time time)
+{
+    return juce::String (time.getDayOfMonth()) + " " + monthNames[juce::jlimit (0, 11, time.getMonth())]
+         + " " + juce::String (time.getYear());
+}
+
+juce::String RecallSnapshotFile::formatTimestamp (juce::Time time)
+{
+    return formatDate (time) + " " + juce::String (time.getHoursInAmPmFormat()) + ":"
+         + juce::String (time.getMinutes()).paddedLeft ('0', 2) + (time.isAfternoon() ? "pm" : "am");
+}
+
+double RecallSnapshotFile::storedValue (float value) noexcept
+{
+    // Rounded to 15 decimal places, a value of 0 to 1 is written back with no more digits than that.
+    return std::round ((double) value * 1.0e15) / 1.0e15;
+}
+
+//==============================================================================
+juce::var RecallSnapshotFile::makeRecallDocument (const Details& details, juce::Time date, const juce::Array<juce::var>& values)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("filename", details.fileName + ".json");
+    object->setProperty ("title", details.title);
+    object->setProperty ("artist", details.artist);
+    object->setProperty ("customer", details.customer);
+    object->setProperty ("producer", details.producer);
+    object->setProperty ("date", formatDate (date));
+    object->setProperty ("type", recallType);
+    object->setProperty ("comments", details.comments);
+    object->setProperty ("data", juce::var (values));
+    return juce::var (object);
+}
+
+juce::var RecallSnapshotFile::makeMixDocument (const Details& details, juce::Time date, int type,
+                                               const juce::StringArray& titles, const juce::String& dataText)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("filename", details.fileName + ".json");
+    object->setProperty ("title", details.title);
+    object->setProperty ("artist", details.artist);
+    object->setProperty ("customer", details.customer);
+    object->setProperty ("producer", details.producer);
+    object->setProperty ("date", formatDate (date));
+    object->setProperty ("type", type);
+    object->setProperty ("comments", details.comments);
+
+    juce::var titleList;
+
+    if (! titles.isEmpty())
+    {
+        juce::Array<juce::var> list;
+
+        for (const auto& t : titles)
+            list.add (t);
+
+        titleList = juce::var (list);
+    }
+
+    object->setProperty ("titles", titleList);
+
+    juce::var data;
+
+    if (dataText.isNotEmpty() && juce::JSON::parse (dataText, data).failed())
+        data = juce::var();
+
+    object->setProperty ("data", data);
+    return juce::var (object);
+}
+
+void RecallSnapshotFile::embedMixScene (juce::var& document, const juce::var& scene)
+{
+    if (auto* object = document.getDynamicObject(); object != nullptr && ! scene.isVoid())
+    {
+        // A member set again keeps its place; take it out first so the scene always comes last.
+        object->removeProperty ("embeddedMixScene");
+        object->setProperty ("embeddedMixScene", scene);
+    }
+}
+
+juce::String RecallSnapshotFile::toText (const juce::var& document)
+{
+    // The framework's multi-line layout already ends its lines with "\r\n"; line breaks inside texts are escaped.
+    return juce::JSON::toString (document, false, 15);
+}
+
+bool RecallSnapshotFile::write (const juce::File& target, const juce::String& text)
+{
+    return ConfigFile::writeTextSafely (target, text);
+}
+
+//==============================================================================
+std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t size)
+{
+    if (size == 0 || (juce::int64) size > maxFileBytes)
+        return {};
+
+    auto* bytes = static_cast<const juce::uint8*> (data);
+
+    // A byte-order mark is not ours but is harmless; skip it.
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    if (! isStrictUtf8 (bytes, size) || ! nestsAtMost (bytes, size, maxNesting))
+        return {};
+
+    juce::var parsed;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size), parsed).failed()
+        || ! isJsonObject (parsed))
+        return {};
+
+    return parsed;
+}
+
+std::optional<juce::var> RecallSnapshotFile::load (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+        return {};
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    return parse (bytes.getData(), bytes.getSize());
+}
+
+RecallSnapshotFile::Kind RecallSnapshotFile::kindOf (const juce::var& document)
+{
+    auto* object = document.getDynamicObject();
+
+    if (object == nullptr || ! object->hasProperty ("filename"))
+        return Kind::none;
+
+    return object->hasProperty ("titles") ? Kind::mix : Kind::recall;
+}
+
+juce::String RecallSnapshotFile::textOf (const juce::var& document, const juce::Identifier& key)
+{
+    if (auto* object = document.getDynamicObject(); object != nullptr && object->hasProperty (key))
+    {
+        const auto& value = object->getProperty (key);
+
+        // Arrays and objects have no text form of their own; show nothing rather than a placeholder.
+        if (value.isArray() || value.getDynamicObject() != nullptr)
+            return {};
+
+        return value.toString();
+    }
+
+    return {};
+}
+
+RecallSnapshotFile::Contents RecallSnapshotFile::contentsOf (const juce::var& document)
+{
+    Contents contents;
+    auto* object = document.getDynamicObject();
+
+    contents.title = object != nullptr && object->hasProperty ("title") ? textOf (document, "title") : juce::String ("Untitled");
+    contents.artist = textOf (document, "artist");
+    contents.date = textOf (document, "date");
+    contents.comments = textOf (document, "comments");
+
+    if (object == nullptr)
+        return contents;
+
+    if (auto* data = object->getProperty ("data").getArray())
+    {
+        contents.hasData = true;
+        const auto count = juce::jmin (data->size(), maxChannels * objectsPerChannel);
+        contents.values.reserve ((size_t) count);
+
+        for (int i = 0; i < count; ++i)
+            contents.values.push_back (unitValue (data->getReference (i)));
+    }
+
+    if (object->hasProperty ("embeddedMixScene"))
+        contents.embeddedMixScene = object->getProperty ("embeddedMixScene");
+
+    return contents;
+}

@@ -1,0 +1,41 @@
+// Feeds arbitrary file bytes to the recall snapshot reader: what the FILE page's lists show and what the
+// RECALL page loads. Whatever it accepts must be written out and read back as the same kind of snapshot
+// with the same values.
+
+#include "core/RecallSnapshotFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto document = RecallSnapshotFile::parse (data, size);
+
+    if (! document.has_value())
+        return 0;
+
+    const auto kind = RecallSnapshotFile::kindOf (*document);
+    const auto contents = RecallSnapshotFile::contentsOf (*document);
+
+    for (const auto& value : contents.values)
+        if (value.has_value() && ! (*value >= 0.0f && *value <= 1.0f))
+            __builtin_trap();
+
+    if (contents.values.size() > (size_t) (RecallSnapshotFile::maxChannels * RecallSnapshotFile::objectsPerChannel))
+        __builtin_trap();
+
+    const auto text = RecallSnapshotFile::toText (*document);
+    const auto bytes = text.toRawUTF8();
+    const auto again = RecallSnapshotFile::parse (bytes, text.getNumBytesAsUTF8());
+
+    if (! again.has_value() || RecallSnapshotFile::kindOf (*again) != kind)
+        __builtin_trap();
+
+    const auto reread = RecallSnapshotFile::contentsOf (*again);
+
+    if (reread.values.size() != contents.values.size() || reread.title != contents.title)
+        __builtin_trap();
+
+    for (size_t i = 0; i < contents.values.size(); ++i)
+        if (reread.values[i].has_value() != contents.values[i].has_value())
+            __builtin_trap();
+
+    return 0;
+}
