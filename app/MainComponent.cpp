@@ -1,5 +1,7 @@
 #include "app/MainComponent.h"
 #include "app/setup/SetupAction.h"
+#include "core/ProjectFolder.h"
+#include "core/RecallSnapshotFile.h"
 #include "core/SharedDataRoot.h"
 #include "firmware/ReleaseServerSettings.h"
 
@@ -237,7 +239,9 @@ void MainComponent::readConfiguration()
         fileView.setProjectsFolder (settings.projectsFolderPath);
     }
 
-    if (settings.currentProject.isNotEmpty())
+    // A saved project is opened only while its folder is still a project of the projects folder.
+    if (settings.currentProject.isNotEmpty()
+          && ProjectFolder::isProject (ProjectFolder::folderFor (fileView.projectsFolder, settings.currentProject)))
         fileView.loadProject (settings.currentProject);
 
     if (settings.recallConsoleType)
@@ -280,6 +284,7 @@ void MainComponent::saveConfig()
         state.projectsFolderPath = fileView.projectsFolder.getFullPathName();
 
     state.currentProject = fileView.currentProjectName;
+    state.forgetCurrentProject = true;
     state.recallConsoleType = recallView.consoleType;
     state.systemType = systemType;
     state.systemSize = systemSize;
@@ -619,23 +624,16 @@ void MainComponent::handleFileAction (const PageAction& action)
 
             if (path.isNotEmpty() && file.existsAsFile())
             {
-                const auto parsed = juce::JSON::parse (file.loadFileAsString());
+                const auto contents = RecallSnapshotFile::contentsOf (RecallSnapshotFile::load (file).value_or (juce::var()));
 
-                if (parsed.isObject() && parsed.hasProperty ("embeddedMixScene") && fileView.applyEmbeddedMixScene)
-                    fileView.applyEmbeddedMixScene (parsed["embeddedMixScene"]);
+                if (! contents.embeddedMixScene.isVoid() && fileView.applyEmbeddedMixScene)
+                    fileView.applyEmbeddedMixScene (contents.embeddedMixScene);
             }
 
             recallView.snapshotFilePath = path;
             recallView.refresh();
             fileView.requestCode = -1;
             manageFileView();
-            break;
-        }
-
-        case 0:
-        {
-            const juce::File file (action.params.getWithDefault ("path", fileView.chosenMixSnapshotPath).toString());
-            juce::JSON::parse (file.loadFileAsString()).getProperty ("id", -1);
             break;
         }
 

@@ -35,6 +35,9 @@ public:
     {
         juce::String projectsFolderPath;
         juce::String currentProject;
+        /** With an empty currentProject: write "currentProject" as empty text, so a closed project is not
+            opened again at the next start. */
+        bool forgetCurrentProject = false;
         juce::String recallConsoleType;
         int systemType = 0;
         int systemSize = 0;

@@ -1,23 +1,128 @@
 #include "files/FileViewComponent.h"
+#include "core/ProjectFolder.h"
+#include "lookandfeel/MessageBoxes.h"
+
+namespace
+{
+    enum LabelIndex
+    {
+        folderPathLabel, folderCaption, noProjectsLabel, noFolderLabel, projectNameLabel, mixCaption, recallCaption
+    };
+
+    const juce::Colour orange (0xfff17a26);
+}
 
 FileViewComponent::FileViewComponent()
 {
-    addChildComponent (projectListViewport);
-    addChildComponent (mixSnapshotsViewport);
-    addChildComponent (recallSnapshotsViewport);
-    addChildComponent (newProjectButton);
-    addChildComponent (backToProjectsButton);
+    for (auto* viewport : { &projectListViewport, &recallSnapshotsViewport, &mixSnapshotsViewport })
+        addAndMakeVisible (viewport);
+
+    projectListViewport.setViewedComponent (&projectList, false);
+    recallSnapshotsViewport.setViewedComponent (&recallList, false);
+    mixSnapshotsViewport.setViewedComponent (&mixList, false);
+
+    for (auto* viewport : { &projectListViewport, &recallSnapshotsViewport, &mixSnapshotsViewport })
+        viewport->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, orange);
+
+    for (int i = 0; i < 7; ++i)
+        addAndMakeVisible (labels.add (new juce::Label()));
+
+    labels[folderCaption]->setText ("Projects Folder:", juce::dontSendNotification);
+    labels[noProjectsLabel]->setText ("No projects found. Create a new project to get started.", juce::dontSendNotification);
+    labels[noFolderLabel]->setText ("No projects folder chosen", juce::dontSendNotification);
+    labels[mixCaption]->setText ("Mix Snapshots", juce::dontSendNotification);
+    labels[recallCaption]->setText ("Recall Snapshots", juce::dontSendNotification);
+    labels[folderPathLabel]->setColour (juce::Label::textColourId, juce::Colours::white);
+    labels[folderCaption]->setColour (juce::Label::textColourId, juce::Colour (0xffaaaaaa));
+
+    for (auto index : { projectNameLabel, mixCaption, recallCaption })
+        labels[index]->setColour (juce::Label::textColourId, orange);
+
+    for (auto* list : { &projectList, &recallList, &mixList })
+        list->documents = &snapshotIndex;
+
+    mixList.isMixList = true;
+    projectList.onFolderChosen = [this] (const juce::String& name, bool open)
+    {
+        if (open)
+            openProjectNamed (name);
+    };
+    projectList.onFolderDeleted = [this] (const juce::File& folder) { projectFolderDeleted (folder); };
+
+    recallList.onLoad = [this]
+    {
+        selectedRecallSnapshotPath = recallList.selectedFile == juce::File() ? juce::String()
+                                                                             : recallList.selectedFile.getFullPathName();
+        sendAction (1, selectedRecallSnapshotPath);
+    };
+
+    mixList.onLoad = [this]
+    {
+        chosenMixSnapshotPath = mixList.selectedFile.getFullPathName();
+        sendAction (0, chosenMixSnapshotPath);
+    };
+
+    changeButton.onClick = [this] { chooseFolder(); };
+    viewButton.onClick = [this]
+    {
+        if (projectsFolder.isDirectory())
+            projectsFolder.revealToUser();
+    };
+    newProjectButton.onClick = [this] { createProject(); };
+    backToProjectsButton.onClick = [this] { backToProjects(); };
+
+    for (auto* button : { &changeButton, &viewButton, &newProjectButton, &backToProjectsButton })
+    {
+        addAndMakeVisible (button);
+        button->setLookAndFeel (&buttonLook);
+    }
+
+    listState = projectListState;
     startTimer (1000);
 }
 
 FileViewComponent::~FileViewComponent()
 {
     stopTimer();
+
+    for (auto* button : { &changeButton, &viewButton, &newProjectButton, &backToProjectsButton })
+        button->setLookAndFeel (nullptr);
+}
+
+void FileViewComponent::sendAction (int code, const juce::String& path)
+{
+    juce::NamedValueSet params;
+    params.set ("path", path);
+    pageActions.push (code, std::move (params));
+    requestCode = code;
+    sendChangeMessage();
+}
+
+//==============================================================================
+juce::File FileViewComponent::getProjectFolder() const
+{
+    return ProjectFolder::folderFor (projectsFolder, currentProjectName);
+}
+
+juce::File FileViewComponent::getMixSubfolder() const
+{
+    const auto project = getProjectFolder();
+    return project == juce::File() ? juce::File() : project.getChildFile ("mix");
+}
+
+juce::File FileViewComponent::getRecallSubfolder() const
+{
+    const auto project = getProjectFolder();
+    return project == juce::File() ? juce::File() : project.getChildFile ("recall");
 }
 
 void FileViewComponent::setProjectsFolder (juce::String path)
 {
     projectsFolder = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+
+    if (projectsFolder.isDirectory())
+        labels[folderPathLabel]->setText (projectsFolder.getFullPathName(), juce::dontSendNotification);
+
     currentProjectName.clear();
     updateProjectList();
 
@@ -27,38 +132,359 @@ void FileViewComponent::setProjectsFolder (juce::String path)
 
 void FileViewComponent::loadProject (const juce::String& name)
 {
+    if (ProjectFolder::folderFor (projectsFolder, name) == juce::File())
+        return;
+
     currentProjectName = name;
+    recallList.isMixList = false;
+    mixList.isMixList = true;
     updateRecallSnaps();
     updateMixSnaps();
-    showLabels();
-    resized();
 
     if (onProjectChanged)
         onProjectChanged (name);
 
-    listState = 1;
+    listState = projectOpenState;
+    showLabels();
+    resized();
 }
 
-void FileViewComponent::updateProjectList() {}
-void FileViewComponent::updateMixSnaps() {}
-void FileViewComponent::updateRecallSnaps() {}
-void FileViewComponent::showLabels() {}
+void FileViewComponent::openProjectNamed (const juce::String& name)
+{
+    loadProject (name);
+}
+
+void FileViewComponent::projectFolderDeleted (const juce::File& folder)
+{
+    // The open project's folder has gone: nothing may be saved into it any more.
+    if (currentProjectName.isNotEmpty() && folder == getProjectFolder())
+    {
+        currentProjectName.clear();
+        mixSnapFiles.clearQuick();
+        recallSnapFiles.clearQuick();
+        showLabels();
+
+        if (onProjectChanged)
+            onProjectChanged ({});
+    }
+
+    updateProjectList();
+}
+
+//==============================================================================
+void FileViewComponent::updateProjectList()
+{
+    projectFolders = ProjectFolder::findProjects (projectsFolder);
+    projectList.isMixList = false;
+
+    juce::String signature;
+
+    for (const auto& folder : projectFolders)
+        signature << folder.getFullPathName() << '\x1e';
+
+    if (signature != projectsSignature || projectList.files != projectFolders)
+    {
+        projectsSignature = signature;
+        projectList.files = projectFolders;
+        projectList.drawRows();
+    }
+
+    resized();
+    showLabels();
+}
+
+juce::Array<juce::File> FileViewComponent::findSnapFiles (const juce::File& folder, bool isMixFolder)
+{
+    return snapshotIndex.find (folder, isMixFolder);
+}
+
+void FileViewComponent::updateMixSnaps()
+{
+    if (currentProjectName.isEmpty())
+    {
+        mixSnapFiles.clear();
+        mixSignature.clear();
+        mixList.files.clear();
+        mixList.drawRows();
+        resized();
+        return;
+    }
+
+    const auto folder = getMixSubfolder();
+    mixSnapFiles = findSnapFiles (folder, true);
+
+    if (const auto signature = SnapshotFileIndex::signatureOf (mixSnapFiles); signature != mixSignature || mixList.files != mixSnapFiles)
+    {
+        mixSignature = signature;
+        mixList.files = mixSnapFiles;
+        mixList.drawRows();
+    }
+
+    resized();
+}
+
+void FileViewComponent::updateRecallSnaps()
+{
+    if (currentProjectName.isEmpty())
+    {
+        recallSnapFiles.clear();
+        recallSignature.clear();
+        recallList.files.clear();
+        recallList.drawRows();
+        resized();
+        return;
+    }
+
+    const auto folder = getRecallSubfolder();
+    recallSnapFiles = findSnapFiles (folder, false);
+
+    if (const auto signature = SnapshotFileIndex::signatureOf (recallSnapFiles); signature != recallSignature || recallList.files != recallSnapFiles)
+    {
+        recallSignature = signature;
+        recallList.files = recallSnapFiles;
+        recallList.drawRows();
+    }
+
+    resized();
+}
+
+//==============================================================================
+void FileViewComponent::createProject()
+{
+    juce::Component::SafePointer<FileViewComponent> page (this);
+
+    MessageBoxes::askForText ("New Project", "Enter a name for the new project:", "name", "Project Name:", {}, false,
+                              "Create", "Cancel", [page] (bool create, const juce::String& text)
+    {
+        if (page == nullptr || ! create || text.trim().isEmpty())
+            return;
+
+        auto error = [] (const juce::String& message)
+        {
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", message);
+        };
+
+        if (! page->projectsFolder.isDirectory())
+            return error ("Please select a projects folder first.");
+
+        const auto name = ProjectFolder::cleanName (text);
+        const auto folder = ProjectFolder::folderFor (page->projectsFolder, name);
+
+        if (name.isEmpty() || folder == juce::File())
+            return error ("Invalid project name.");
+
+        if (folder.exists())
+            return error ("A project with this name already exists.");
+
+        if (const auto result = ProjectFolder::create (folder, name, juce::Time::getCurrentTime(), page->systemType); result.failed())
+            return error (result.getErrorMessage());
+
+        page->updateProjectList();
+        page->loadProject (name);
+    });
+}
+
+void FileViewComponent::chooseFolder()
+{
+    const auto start = projectsFolder.isDirectory() ? projectsFolder
+                                                    : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    juce::Component::SafePointer<FileViewComponent> page (this);
+
+    MessageBoxes::chooseFolder ("Choose Projects Folder", start, [page] (const juce::File& chosen)
+    {
+        if (page == nullptr || chosen == juce::File())
+            return;
+
+        page->setProjectsFolder (chosen.getFullPathName());
+        page->showLabels();
+    });
+}
+
+void FileViewComponent::backToProjects()
+{
+    currentProjectName.clear();
+    listState = projectListState;
+
+    recallSnapFiles = {};
+    mixSnapFiles = {};
+    recallList.files = recallSnapFiles;
+    mixList.files = mixSnapFiles;
+    recallSignature.clear();
+    mixSignature.clear();
+
+    updateProjectList();
+    showLabels();
+    resized();
+
+    if (onProjectChanged)
+        onProjectChanged ({});
+}
 
 void FileViewComponent::setListView (bool showLists, bool mix)
 {
+    listViewShown = showLists;
     isMix = mix;
-    projectListViewport.setVisible (showLists && listState == 0);
+
+    if (showLists)
+    {
+        if (listState == projectOpenState)
+        {
+            if (currentProjectName.isNotEmpty())
+            {
+                updateMixSnaps();
+
+                if (systemType == 7)
+                    updateRecallSnaps();
+            }
+        }
+        else
+        {
+            updateProjectList();
+        }
+
+        if (currentProjectName.isNotEmpty())
+            listState = projectOpenState;
+    }
+    else
+    {
+        for (auto* c : std::initializer_list<juce::Component*> { &projectListViewport, &mixSnapshotsViewport, &recallSnapshotsViewport,
+                                                                 &newProjectButton, &backToProjectsButton })
+            c->setVisible (false);
+    }
+
+    showLabels();
+    resized();
 }
 
+//==============================================================================
 void FileViewComponent::timerCallback()
 {
+    rescan();
+}
+
+void FileViewComponent::rescan()
+{
+    if (listViewShown)
+    {
+        if (listState == projectListState)
+        {
+            updateProjectList();
+        }
+        else if (currentProjectName.isNotEmpty())
+        {
+            updateMixSnaps();
+
+            if (systemType == 7)
+                updateRecallSnaps();
+        }
+    }
+
     if (onFolderRescanned)
         onFolderRescanned (*this);
 }
 
-void FileViewComponent::paint (juce::Graphics& g)
+void FileViewComponent::showLabels()
 {
-    g.fillAll (juce::Colours::black);
+    const auto open = listState == projectOpenState;
+    const auto recall = open && systemType == 7;
+
+    labels[folderPathLabel]->setVisible (true);
+    labels[folderCaption]->setVisible (true);
+
+    labels[projectNameLabel]->setVisible (open && currentProjectName.isNotEmpty());
+
+    if (open && currentProjectName.isNotEmpty())
+        labels[projectNameLabel]->setText (currentProjectName, juce::dontSendNotification);
+
+    newProjectButton.setVisible (listViewShown && ! open);
+    backToProjectsButton.setVisible (listViewShown && open);
+
+    labels[mixCaption]->setVisible (open);
+    labels[recallCaption]->setVisible (recall);
+
+    projectListViewport.setVisible (! open && listViewShown);
+    mixSnapshotsViewport.setVisible (open && listViewShown);
+    recallSnapshotsViewport.setVisible (recall && listViewShown);
+
+    if (listViewShown && ! open)
+    {
+        labels[noProjectsLabel]->setText ("No projects found. Create a new project to get started.", juce::dontSendNotification);
+        labels[noProjectsLabel]->setVisible (projectsFolder.isDirectory() && projectFolders.isEmpty());
+        labels[noFolderLabel]->setVisible (! projectsFolder.isDirectory());
+    }
+    else
+    {
+        labels[noProjectsLabel]->setVisible (false);
+        labels[noFolderLabel]->setVisible (false);
+    }
 }
 
-void FileViewComponent::resized() {}
+//==============================================================================
+void FileViewComponent::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto u = w / 1024.0f;
+
+    g.fillAll (juce::Colours::black);
+
+    const juce::Rectangle<float> panel (w / 40.0f, 22.0f * u, w - w / 20.0f, h - 44.0f * u);
+    g.setColour (juce::Colour (0xff222222));
+    g.fillRoundedRectangle (panel, 10.0f * u);
+    g.setColour (juce::Colours::whitesmoke);
+    g.drawRoundedRectangle (panel, 10.0f * u, 1.0f);
+}
+
+void FileViewComponent::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto u = w / 1024.0f;
+    const auto v = h / 672.0f;
+
+    auto place = [] (juce::Component& c, float x, float y, float width, float height)
+    {
+        c.setBounds ((int) x, (int) y, (int) width, (int) height);
+    };
+
+    for (auto index : { noProjectsLabel, noFolderLabel, folderPathLabel, folderCaption, projectNameLabel })
+        labels[index]->setFont (juce::Font (16.0f * u));
+
+    for (auto index : { mixCaption, recallCaption })
+        labels[index]->setFont (juce::Font (1.1f * 16.0f * u));
+
+    place (*labels[noProjectsLabel], 300.0f * u, 270.0f * v, w / 2.0f, 100.0f * v);
+    place (*labels[noFolderLabel], 400.0f * u, 270.0f * v, w / 2.0f, 30.0f * v);
+    place (viewButton, 802.0f * u, 50.0f * v, 80.0f * u, 40.0f * v);
+    place (changeButton, 890.0f * u, 50.0f * v, 80.0f * u, 40.0f * v);
+    place (*labels[folderCaption], 370.0f * u, 50.0f * v, 120.0f * u, 40.0f * v);
+    place (*labels[folderPathLabel], 490.0f * u, 50.0f * v, 304.0f * u, 40.0f * v);
+    place (backToProjectsButton, 50.0f * u, 50.0f * v, 120.0f * u, 40.0f * v);
+    place (*labels[projectNameLabel], 180.0f * u, 50.0f * v, 200.0f * u, 40.0f * v);
+    place (newProjectButton, 50.0f * u, 50.0f * v, 120.0f * u, 40.0f * v);
+
+    auto sizeList = [u] (FilesListComponent& list, const juce::Viewport& viewport, float width, int rows)
+    {
+        list.setSize ((int) (width - (float) viewport.getScrollBarThickness()), (int) ((float) rows * 100.0f * u));
+    };
+
+    if (listState == projectListState)
+    {
+        place (projectListViewport, 50.0f * u, 115.0f * v, 920.0f * u, 530.0f * v);
+        sizeList (projectList, projectListViewport, 920.0f * u, projectFolders.size());
+    }
+    else
+    {
+        const auto columnWidth = systemType == 7 ? 450.0f * u : 920.0f * u;
+        place (*labels[mixCaption], 50.0f * u, 115.0f * v, columnWidth, 30.0f * v);
+        place (mixSnapshotsViewport, 50.0f * u, 145.0f * v, columnWidth, 500.0f * v);
+        sizeList (mixList, mixSnapshotsViewport, columnWidth, mixSnapFiles.size());
+
+        if (systemType == 7)
+        {
+            place (*labels[recallCaption], 520.0f * u, 115.0f * v, 450.0f * u, 30.0f * v);
+            place (recallSnapshotsViewport, 520.0f * u, 145.0f * v, 450.0f * u, 500.0f * v);
+            sizeList (recallList, recallSnapshotsViewport, 450.0f * u, recallSnapFiles.size());
+        }
+    }
+}

@@ -1,41 +1,86 @@
 #pragma once
 
 #include "core/PageActionQueue.h"
+#include "core/SnapshotFileIndex.h"
+#include "files/FilesListComponent.h"
+#include "lookandfeel/SaveButtonLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
-/** The FILE page: the projects folder, its projects and their mix and recall snapshots. */
+/**
+    The FILE page: the projects folder, its projects and, for the open project, its mix snapshots and (on
+    an SSL 9000 K system, type 7) its recall snapshots.
+
+    It rescans what it shows once a second, reading again only the files that changed. It reports user
+    actions by queuing an action and sending a change message (0 a mix snapshot was loaded, 1 a recall
+    snapshot was loaded, 3 leave the save page) and through its hooks; the owner calls its members directly.
+*/
 class FileViewComponent : public juce::Component,
                           public juce::ChangeBroadcaster,
                           private juce::Timer
 {
 public:
+    /** listState: the page lists the projects, or the snapshots of the open project. */
+    enum ListState
+    {
+        projectListState = 0,
+        projectOpenState = 1
+    };
+
     FileViewComponent();
     ~FileViewComponent() override;
 
+    //==============================================================================
     /** Takes the path as the projects folder, clears the current project and rebuilds the list. */
     void setProjectsFolder (juce::String path);
 
-    /** Makes the named project (a folder inside the projects folder) current. */
+    /** Makes the named project (a folder inside the projects folder) current. A name that is not one plain
+        folder name is refused; a plain name whose folder is missing still opens, with empty lists. */
     void loadProject (const juce::String& name);
 
+    /** Rescans the projects folder into projectFolders and the project list. */
     void updateProjectList();
+    /** Rescans the open project's "mix" folder into mixSnapFiles and the mix list. */
     void updateMixSnaps();
+    /** Rescans the open project's "recall" folder into recallSnapFiles and the recall list. */
     void updateRecallSnaps();
 
-    /** Shows the captions and hints of the list state. */
+    /** The snapshot files of one kind in a folder, newest first. */
+    juce::Array<juce::File> findSnapFiles (const juce::File& folder, bool isMixFolder);
+
+    /** The open project's folder; juce::File() while no project is open. */
+    juce::File getProjectFolder() const;
+    /** The open project's "mix" folder; juce::File() while no project is open. Nothing is created. */
+    juce::File getMixSubfolder() const;
+    /** The open project's "recall" folder; juce::File() while no project is open. Nothing is created. */
+    juce::File getRecallSubfolder() const;
+
+    /** Shows the captions, hints, buttons and lists that the state calls for. */
     void showLabels();
 
-    /** Shows the lists (refreshed) or the save page for mix or recall snapshots. */
+    /** Shows the lists (refreshed) or the save page, for mix or recall snapshots. */
     void setListView (bool showLists, bool isMix);
+
+    /** Opens the folder chooser for the projects folder. */
+    void chooseFolder();
+
+    /** Asks for a name and creates and opens a new project. */
+    void createProject();
+
+    /** Leaves the open project for the project list. */
+    void backToProjects();
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Called at every folder rescan, after the visible list is refreshed. */
+    /** One step of the once-a-second rescan (the timer's body). */
+    void rescan();
+
+    //==============================================================================
+    /** Called at every rescan tick with the page, whether or not the lists were rescanned. */
     std::function<void (FileViewComponent&)> onFolderRescanned;
-    /** A project was loaded (its name) or the page went back to the project list (empty text). */
+    /** A project was loaded (its name) or closed (empty text). */
     std::function<void (const juce::String&)> onProjectChanged;
     /** The projects folder has been set. */
     std::function<void()> onProjectsFolderChanged;
@@ -46,26 +91,53 @@ public:
     /** Applies a mix scene embedded in a recall snapshot. */
     std::function<void (const juce::var&)> applyEmbeddedMixScene;
 
-    /** The request stored before each change message: 0 mix snapshot chosen, 1 recall snapshot chosen, 3 Back. */
+    /** The lists are the page's state (false while the save page is shown). */
+    bool listViewShown = true;
+    /** The request stored before each change message: 0 mix snapshot chosen, 1 recall snapshot chosen, 3 leave the save page. */
     int requestCode = -1;
-
-    /** Every action raised since the main component last read them, oldest first, each with its values. */
+    /** Every action raised since the main component last read them, oldest first, each with its values
+        (a loaded snapshot's "path"). */
     PageActionQueue pageActions;
+    /** The save page's mode of the last setListView call: mix (true) or recall (false). */
     bool isMix = true;
-    /** 0 the project list, 1 inside a project. */
-    int listState = 0;
-    juce::File projectsFolder;
-    juce::String currentProjectName;
-    juce::String chosenMixSnapshotPath;
-    juce::String selectedRecallSnapshotPath;
-    juce::uint8 systemType = 0;
 
-    juce::Viewport projectListViewport, mixSnapshotsViewport, recallSnapshotsViewport;
+    /** 0 folderPathLabel, 1 folderCaption, 2 noProjectsLabel, 3 noFolderLabel, 4 projectNameLabel,
+        5 mixCaption, 6 recallCaption. */
+    juce::OwnedArray<juce::Label> labels;
+    juce::TextButton changeButton { "CHANGE" };
+    juce::TextButton viewButton { "VIEW" };
     juce::TextButton newProjectButton { "NEW PROJECT" };
     juce::TextButton backToProjectsButton { "< PROJECTS" };
 
+    /** The open project's name; empty while none is open. */
+    juce::String currentProjectName;
+    /** The projects found by the last rescan, in listing order. */
+    juce::Array<juce::File> projectFolders;
+    /** projectListState or projectOpenState. */
+    int listState = projectListState;
+    /** The shared system type, kept by the owner; 7 adds the recall column. */
+    juce::uint8 systemType = 0;
+
+    juce::Viewport projectListViewport, recallSnapshotsViewport, mixSnapshotsViewport;
+    FilesListComponent projectList, recallList, mixList;
+
+    juce::Array<juce::File> mixSnapFiles, recallSnapFiles;
+    juce::File projectsFolder;
+    /** Full path of the recall snapshot the RECALL page is to show. */
+    juce::String selectedRecallSnapshotPath;
+    /** Full path of the mix snapshot loaded last from the mix list. */
+    juce::String chosenMixSnapshotPath;
+
 private:
     void timerCallback() override;
+    void sendAction (int code, const juce::String& path);
+    void openProjectNamed (const juce::String& name);
+    void projectFolderDeleted (const juce::File& folder);
+
+    SnapshotFileIndex snapshotIndex;
+    juce::String projectsSignature, mixSignature, recallSignature;
+    juce::TooltipWindow tooltipWindow { this, 500 };
+    SaveButtonLookAndFeel buttonLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileViewComponent)
 };

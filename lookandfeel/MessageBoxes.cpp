@@ -8,6 +8,52 @@ namespace
         return presenter;
     }
 
+    MessageBoxes::TextPresenter& currentTextPresenter()
+    {
+        static MessageBoxes::TextPresenter presenter;
+        return presenter;
+    }
+
+    MessageBoxes::FolderPresenter& currentFolderPresenter()
+    {
+        static MessageBoxes::FolderPresenter presenter;
+        return presenter;
+    }
+
+    void showTextWindow (const MessageBoxes::Box& box, MessageBoxes::TextAnswer answer)
+    {
+        auto* window = new juce::AlertWindow (box.title, box.message, box.icon);
+        window->addTextEditor (box.textFieldName, box.text, box.textFieldLabel);
+
+        if (box.multiLine)
+            if (auto* editor = window->getTextEditor (box.textFieldName))
+                editor->setMultiLine (true, true);
+
+        for (int i = 0; i < box.buttons.size(); ++i)
+            window->addButton (box.buttons[i], i == 0 ? 1 : 0,
+                               i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (juce::KeyPress::escapeKey));
+
+        // The window is deleted only after the callback, which can still read the field.
+        const auto fieldName = box.textFieldName;
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([window, fieldName, answer] (int result)
+        {
+            if (answer != nullptr)
+                answer (result, window->getTextEditorContents (fieldName));
+        }), true);
+    }
+
+    void showFolderChooser (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> onChosen)
+    {
+        static std::unique_ptr<juce::FileChooser> chooser;
+        chooser = std::make_unique<juce::FileChooser> (title, start, juce::String(), true);
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [onChosen] (const juce::FileChooser& fc)
+                              {
+                                  if (onChosen != nullptr)
+                                      onChosen (fc.getResult());
+                              });
+    }
+
     void showAlertWindow (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
     {
         auto options = juce::MessageBoxOptions().withIconType (box.icon).withTitle (box.title).withMessage (box.message);
@@ -48,6 +94,47 @@ void MessageBoxes::showOkCancel (juce::MessageBoxIconType icon, const juce::Stri
                  if (onAnswer != nullptr)
                      onAnswer (result == 1);
              });
+}
+
+void MessageBoxes::askForText (const juce::String& title, const juce::String& message,
+                              const juce::String& fieldName, const juce::String& fieldLabel, const juce::String& initialText, bool multiLine,
+                              const juce::String& okText, const juce::String& cancelText,
+                              std::function<void (bool, const juce::String&)> onAnswer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    Box box { juce::MessageBoxIconType::NoIcon, title, message, { okText, cancelText }, fieldName, fieldLabel, initialText, multiLine };
+    TextAnswer answer = [onAnswer = std::move (onAnswer)] (int result, const juce::String& text)
+    {
+        if (onAnswer != nullptr)
+            onAnswer (result == 1, text);
+    };
+
+    if (auto& presenter = currentTextPresenter())
+        presenter (box, std::move (answer));
+    else
+        showTextWindow (box, std::move (answer));
+}
+
+void MessageBoxes::chooseFolder (const juce::String& title, const juce::File& startFolder,
+                                 std::function<void (const juce::File&)> onChosen)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto& presenter = currentFolderPresenter())
+        presenter (title, startFolder, std::move (onChosen));
+    else
+        showFolderChooser (title, startFolder, std::move (onChosen));
+}
+
+void MessageBoxes::setTextPresenter (TextPresenter presenter)
+{
+    currentTextPresenter() = std::move (presenter);
+}
+
+void MessageBoxes::setFolderPresenter (FolderPresenter presenter)
+{
+    currentFolderPresenter() = std::move (presenter);
 }
 
 void MessageBoxes::setPresenter (Presenter presenter)

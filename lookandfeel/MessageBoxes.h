@@ -18,11 +18,22 @@ public:
         juce::String title;
         juce::String message;
         juce::StringArray buttons;
+        /** A box with a text field: the field's name, its label and the text it starts with. */
+        juce::String textFieldName, textFieldLabel, text;
+        /** A box with a text field: the field takes several lines. */
+        bool multiLine = false;
     };
 
     /** Receives the answer: 1 for the first of two buttons, 0 for the last (or the only) one. */
     using Answer = std::function<void (int)>;
     using Presenter = std::function<void (const Box&, Answer)>;
+
+    /** Receives a text box's answer: 1 for the first button, 0 for the last; with the field's text. */
+    using TextAnswer = std::function<void (int, const juce::String&)>;
+    using TextPresenter = std::function<void (const Box&, TextAnswer)>;
+
+    /** Asks for a folder: the title, the folder it opens at, then the answer (juce::File() when cancelled). */
+    using FolderPresenter = std::function<void (const juce::String&, const juce::File&, std::function<void (const juce::File&)>)>;
 
     /** A box with one "OK" button. */
     static void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
@@ -32,8 +43,25 @@ public:
                               const juce::String& okText, const juce::String& cancelText,
                               std::function<void (bool)> onAnswer);
 
+    /** A box without icon holding one text field and two buttons; onAnswer is told whether the first button
+        was chosen, and the field's text. */
+    static void askForText (const juce::String& title, const juce::String& message,
+                            const juce::String& fieldName, const juce::String& fieldLabel, const juce::String& initialText, bool multiLine,
+                            const juce::String& okText, const juce::String& cancelText,
+                            std::function<void (bool, const juce::String&)> onAnswer);
+
+    /** The native folder chooser; onChosen gets the folder, or nothing when the user cancelled. */
+    static void chooseFolder (const juce::String& title, const juce::File& startFolder,
+                              std::function<void (const juce::File&)> onChosen);
+
     /** Replaces the presenter; an empty one brings back the alert windows. */
     static void setPresenter (Presenter presenter);
+
+    /** Replaces the presenter of text boxes; an empty one brings back the alert windows. */
+    static void setTextPresenter (TextPresenter presenter);
+
+    /** Replaces the folder chooser; an empty one brings back the native chooser. */
+    static void setFolderPresenter (FolderPresenter presenter);
 
 private:
     static void present (const Box& box, Answer answer);

@@ -200,6 +200,28 @@ TEST (ConfigFile, SaveWritesFolderAndProjectOnlyWhenGivenAndConsoleTypeAlways)
     EXPECT_FALSE (document->hasProperty ("windowWidth"));
 }
 
+TEST (ConfigFile, AClosedProjectIsSavedAsEmptySoItIsNotOpenedAgain)
+{
+    TempFolder temp;
+    const ConfigFile config (temp.folder.getChildFile ("config.json"));
+
+    ConfigFile::State open;
+    open.projectsFolderPath = temp.folder.getFullPathName();
+    open.currentProject = "Song";
+    ASSERT_TRUE (config.save (open));
+    EXPECT_EQ (config.read().currentProject, "Song");
+
+    ConfigFile::State closed;
+    closed.forgetCurrentProject = true;
+    ASSERT_TRUE (config.save (closed));
+
+    const auto document = ConfigFile::loadObject (config.getFile());
+    ASSERT_TRUE (document.has_value());
+    EXPECT_TRUE (document->hasProperty ("currentProject"));
+    EXPECT_EQ (document->getProperty ("currentProject", {}).toString(), "");
+    EXPECT_EQ (config.read().currentProject, "");
+}
+
 TEST (ConfigFile, SaveOverAnUnparsableFileMovesItAsideFirst)
 {
     const char* unparsable[] = { "{ \"bankOrder\": [1, 2,, }", "[ \"a list\" ]", "42" };

@@ -1,0 +1,105 @@
+#include "core/ProjectFolder.h"
+#include "core/ConfigFile.h"
+
+juce::String ProjectFolder::cleanName (const juce::String& typedText)
+{
+    const auto trimmed = typedText.trim();
+    juce::String name;
+
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c >= 32 && c != 127 && juce::String ("/\\:*?\"<>|").indexOfChar (c) < 0)
+            name += juce::String::charToString (c);
+    }
+
+    // Trim between the removals: "~ .x" must not become " .x" and then ".x".
+    for (;;)
+    {
+        const auto before = name;
+        name = name.trimStart().trimCharactersAtStart ("~.");
+
+        if (name == before)
+            break;
+    }
+
+    name = name.substring (0, maxNameLength);
+
+    while (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        name = name.dropLastCharacters (1);
+
+    return name.trim();
+}
+
+juce::File ProjectFolder::folderFor (const juce::File& projectsFolder, const juce::String& name)
+{
+    if (name.isEmpty() || projectsFolder == juce::File() || name != cleanName (name))
+        return {};
+
+    const juce::File folder (projectsFolder.getFullPathName() + juce::File::getSeparatorString() + name);
+
+    if (folder.getParentDirectory() != projectsFolder || ! folder.isAChildOf (projectsFolder))
+        return {};
+
+    return folder;
+}
+
+bool ProjectFolder::isProject (const juce::File& folder)
+{
+    return folder.getChildFile ("project.json").existsAsFile();
+}
+
+juce::Array<juce::File> ProjectFolder::findProjects (const juce::File& projectsFolder)
+{
+    juce::Array<juce::File> projects;
+
+    if (! projectsFolder.isDirectory())
+        return projects;
+
+    for (const auto& folder : projectsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+        if (isProject (folder))
+            projects.add (folder);
+
+    return projects;
+}
+
+juce::String ProjectFolder::systemTypeName (int systemType)
+{
+    switch (systemType)
+    {
+        case 7:  return "SSL 9000 K";
+        case 9:  return "Slidebank";
+        default: return "Unknown";
+    }
+}
+
+juce::String ProjectFolder::makeProjectFileText (const juce::String& name, juce::Time created, int systemType)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("name", name);
+    object->setProperty ("created", created.toISO8601 (true));
+    object->setProperty ("systemType", systemTypeName (systemType));
+    object->setProperty ("hasRecall", systemType == 7);
+    // The framework's multi-line layout ends its lines with "\r\n".
+    return juce::JSON::toString (juce::var (object), false);
+}
+
+juce::Result ProjectFolder::create (const juce::File& projectFolder, const juce::String& name, juce::Time created, int systemType)
+{
+    if (projectFolder == juce::File() || projectFolder.exists())
+        return juce::Result::fail ("A project with this name already exists.");
+
+    const auto made = projectFolder.createDirectory().wasOk()
+                   && projectFolder.getChildFile ("mix").createDirectory().wasOk()
+                   && projectFolder.getChildFile ("recall").createDirectory().wasOk()
+                   && ConfigFile::writeTextSafely (projectFolder.getChildFile ("project.json"),
+                                                   makeProjectFileText (name, created, systemType));
+
+    if (made)
+        return juce::Result::ok();
+
+    // The folder did not exist before, so everything in it is ours to take away again.
+    projectFolder.deleteRecursively();
+    return juce::Result::fail ("The project could not be created.");
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The projects of a projects folder: a project is a folder directly inside it that holds a file
+    "project.json"; the folder's name is the project's name, and its folders "mix" and "recall" hold its
+    snapshots.
+
+    A plain class without windows: it turns a typed name into a safe project name, finds the projects of
+    a folder and creates new ones. Nothing here reads "project.json" back.
+*/
+class ProjectFolder
+{
+public:
+    /** The most characters a project name keeps. */
+    static constexpr int maxNameLength = 100;
+
+    /** The most UTF-8 bytes a project name keeps, well within a file system's limit for one name. */
+    static constexpr int maxNameBytes = 200;
+
+    /** The name for a typed text, or empty when nothing usable is left. The text is trimmed; the
+        characters / \ : * ? " < > | and control characters are removed; leading "~" and "." (a home
+        folder or a hidden, parent or same folder) are removed; the rest is cut to maxNameLength
+        characters (and maxNameBytes bytes) and trimmed again. The result is always one path component. */
+    static juce::String cleanName (const juce::String& typedText);
+
+    /** The folder of the named project: a direct child of the projects folder. Built without
+        getChildFile, which would read "~" as the home folder and resolve ".."; a name that still would
+        not give a direct child gives juce::File(). */
+    static juce::File folderFor (const juce::File& projectsFolder, const juce::String& name);
+
+    /** True when the folder holds an entry "project.json" that exists and is not a folder. */
+    static bool isProject (const juce::File& folder);
+
+    /** The projects directly inside the projects folder, in listing order; none when it is not a folder. */
+    static juce::Array<juce::File> findProjects (const juce::File& projectsFolder);
+
+    /** "SSL 9000 K" for 7, "Slidebank" for 9, else "Unknown". */
+    static juce::String systemTypeName (int systemType);
+
+    /** The text of "project.json": "name", "created" (local ISO 8601 with milliseconds and offset),
+        "systemType", "hasRecall" (type 7 only), "\r\n" line ends, no line end after the last brace. */
+    static juce::String makeProjectFileText (const juce::String& name, juce::Time created, int systemType);
+
+    /** Creates the project folder with "mix", "recall" and "project.json" (written through a checked
+        temporary file). Fails, leaving nothing behind, when any of it cannot be made. */
+    static juce::Result create (const juce::File& projectFolder, const juce::String& name, juce::Time created, int systemType);
+};

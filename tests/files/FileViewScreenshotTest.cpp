@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.h"
+#include "files/FileViewComponent.h"
+
+namespace
+{
+    /** Screenshots are written only when BRISVANE_SCREENSHOT_DIR names a folder (scripts/screenshots-files.sh). */
+    void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        const auto path = juce::SystemStats::getEnvironmentVariable ("BRISVANE_SCREENSHOT_DIR", {});
+
+        if (path.isEmpty())
+            return;
+
+        const auto file = juce::File (path).getChildFile (name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    juce::Image render (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+
+    /** The pixel at the centre of a child's bounds, in the page's image. */
+    juce::Colour centreOf (const juce::Image& image, const juce::Component& page, const juce::Component& child)
+    {
+        const auto centre = page.getLocalArea (&child, child.getLocalBounds()).getCentre();
+        return image.getPixelAt (centre.x, centre.y);
+    }
+
+    void makeProject (const juce::File& projects, const juce::String& name, int recallFiles, int mixFiles)
+    {
+        const auto folder = projects.getChildFile (name);
+        folder.getChildFile ("project.json").create();
+        folder.getChildFile ("recall").createDirectory();
+        folder.getChildFile ("mix").createDirectory();
+
+        for (int i = 0; i < recallFiles; ++i)
+            folder.getChildFile ("recall").getChildFile ("take" + juce::String (i) + ".json")
+                  .replaceWithText (R"({"filename":"take.json","title":"Take )" + juce::String (i)
+                                    + R"(","artist":"The Band","date":"7 Jan 2026","comments":"Verse and chorus"})");
+
+        for (int i = 0; i < mixFiles; ++i)
+            folder.getChildFile ("mix").getChildFile ("snapshot_" + juce::String (i + 1) + ".json")
+                  .replaceWithText (R"({"filename":"s.json","titles":null,"notes":"Rough mix )" + juce::String (i + 1) + R"("})");
+    }
+}
+
+TEST (FileViewScreenshots, NoFolderEmptyFolderProjectListAndOpenProjects)
+{
+    TempFolder temp;
+    const auto projects = temp.folder.getChildFile ("projects");
+    FileViewComponent page;
+    page.setSize (1024, 672);
+    const juce::Colour panel (0xff222222), row (0xff444444);
+
+    // No folder chosen.
+    page.setProjectsFolder (projects.getFullPathName());
+    page.showLabels();
+    auto image = render (page);
+    saveScreenshot (image, "file-no-folder");
+    EXPECT_EQ (image.getPixelAt (2, 2), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (60, 640), panel);
+    EXPECT_TRUE (page.labels[3]->isVisible());
+    EXPECT_EQ (page.labels[3]->getBounds(), juce::Rectangle<int> (400, 270, 512, 30));
+
+    // An empty folder.
+    projects.createDirectory();
+    page.setProjectsFolder (projects.getFullPathName());
+    image = render (page);
+    saveScreenshot (image, "file-empty-folder");
+    EXPECT_TRUE (page.labels[2]->isVisible());
+    EXPECT_FALSE (page.labels[3]->isVisible());
+    EXPECT_EQ (page.labels[0]->getText(), projects.getFullPathName());
+
+    // A project list.
+    makeProject (projects, "Live Mix", 0, 0);
+    makeProject (projects, "Album Session", 0, 0);
+    makeProject (projects, "Broadcast", 0, 0);
+    page.updateProjectList();
+    image = render (page);
+    saveScreenshot (image, "file-project-list");
+    ASSERT_EQ (page.projectList.loadButtons.size(), 3);
+    EXPECT_EQ (page.projectListViewport.getBounds(), juce::Rectangle<int> (50, 115, 920, 530));
+    EXPECT_EQ (page.projectList.getHeight(), 300);
+    const auto open = centreOf (image, page, *page.projectList.loadButtons[0]);
+    EXPECT_GT (open.getBlue(), open.getRed() + 100);
+    EXPECT_EQ (image.getPixelAt (55, 115 + 50), row);
+
+    // An open project on an SSL 9000 K system: two columns.
+    makeProject (projects, "Live Mix", 3, 2);
+    page.systemType = 7;
+    page.loadProject ("Live Mix");
+    image = render (page);
+    saveScreenshot (image, "file-open-project-type7");
+    EXPECT_EQ (page.mixSnapshotsViewport.getBounds(), juce::Rectangle<int> (50, 145, 450, 500));
+    EXPECT_EQ (page.recallSnapshotsViewport.getBounds(), juce::Rectangle<int> (520, 145, 450, 500));
+    EXPECT_TRUE (page.recallSnapshotsViewport.isVisible());
+    EXPECT_EQ (page.recallList.loadButtons.size(), 3);
+    EXPECT_EQ (page.labels[4]->getText(), "Live Mix");
+
+    // The same project on a Slidebank: the mix column only, full width.
+    page.systemType = 9;
+    page.showLabels();
+    page.resized();
+    image = render (page);
+    saveScreenshot (image, "file-open-project-type9");
+    EXPECT_EQ (page.mixSnapshotsViewport.getBounds(), juce::Rectangle<int> (50, 145, 920, 500));
+    EXPECT_FALSE (page.recallSnapshotsViewport.isVisible());
+    EXPECT_FALSE (page.labels[6]->isVisible());
+}
+
+TEST (FileViewScreenshots, TheLoadedRowIsOutlinedAndTheLayoutScales)
+{
+    TempFolder temp;
+    const auto projects = temp.folder.getChildFile ("projects");
+    projects.createDirectory();
+    makeProject (projects, "Song", 2, 0);
+
+    FileViewComponent page;
+    page.setSize (2048, 1344);
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    page.loadProject ("Song");
+    click (*page.recallList.loadButtons[0]);
+
+    EXPECT_EQ (page.recallSnapshotsViewport.getBounds(), juce::Rectangle<int> (1040, 290, 900, 1000));
+    EXPECT_EQ (page.labels[5]->getFont().getHeight(), 1.1f * 32.0f);
+
+    const auto image = render (page.recallList);
+    const auto u = (float) page.recallList.getWidth() / 912.0f;
+    const auto isOrange = [] (juce::Colour c) { return c.getRed() > 230 && c.getGreen() > 140 && c.getGreen() < 190 && c.getBlue() < 40; };
+    EXPECT_TRUE (isOrange (image.getPixelAt ((int) (2.0f * u), (int) (50.0f * u))));
+    EXPECT_FALSE (isOrange (image.getPixelAt ((int) (2.0f * u), (int) (150.0f * u))));
+}

@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.h"
+#include "core/ProjectFolder.h"
+#include "files/FileViewComponent.h"
+
+namespace
+{
+    enum { folderPathLabel, folderCaption, noProjectsLabel, noFolderLabel, projectNameLabel, mixCaption, recallCaption };
+
+    juce::File makeProject (const juce::File& projects, const juce::String& name)
+    {
+        const auto folder = projects.getChildFile (name);
+        folder.getChildFile ("mix").createDirectory();
+        folder.getChildFile ("recall").createDirectory();
+        folder.getChildFile ("project.json").replaceWithText ("{}");
+        return folder;
+    }
+
+    juce::File writeRecall (const juce::File& folder, const juce::String& name, const juce::String& title,
+                            const juce::String& artist, const juce::String& date, const juce::String& comments, int minutes)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("filename", name);
+        object->setProperty ("title", title);
+        object->setProperty ("artist", artist);
+        object->setProperty ("date", date);
+        object->setProperty ("comments", comments);
+        const auto file = folder.getChildFile (name);
+        file.replaceWithText (juce::JSON::toString (juce::var (object)));
+        file.setLastModificationTime (juce::Time (2026, 0, 7, 12, minutes, 0, 0, true));
+        return file;
+    }
+
+    class FileViewTest : public ::testing::Test
+    {
+    protected:
+        FileViewTest()
+        {
+            projects = temp.folder.getChildFile ("projects");
+            projects.createDirectory();
+            page.setSize (1024, 672);
+            page.onProjectChanged = [this] (const juce::String& name) { projectChanges.add (name); };
+        }
+
+        TempFolder temp;
+        juce::File projects;
+        DialogAnswerer dialogs;
+        FileViewComponent page;
+        juce::StringArray projectChanges;
+    };
+}
+
+TEST_F (FileViewTest, ShowLabelsTable)
+{
+    struct Case
+    {
+        const char* name;
+        bool folderExists;
+        bool hasProject;
+        bool open;
+        int type;
+        bool lists;
+        // Expected visibility.
+        bool noProjects, noFolder, newProject, back, mixColumn, recallColumn, projectViewport;
+    };
+
+    const Case cases[] = {
+        { "no folder",             false, false, false, 7, true,  false, true,  true,  false, false, false, true },
+        { "empty folder",          true,  false, false, 7, true,  true,  false, true,  false, false, false, true },
+        { "project list",          true,  true,  false, 7, true,  false, false, true,  false, false, false, true },
+        { "open, type 7",          true,  true,  true,  7, true,  false, false, false, true,  true,  true,  false },
+        { "open, type 9",          true,  true,  true,  9, true,  false, false, false, true,  true,  false, false },
+        { "open, type 3",          true,  true,  true,  3, true,  false, false, false, true,  true,  false, false },
+        { "save page, open",       true,  true,  true,  7, false, false, false, false, false, true,  true,  false },
+        { "save page, list",       true,  false, false, 7, false, false, false, false, false, false, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        projects.deleteRecursively();
+
+        if (c.folderExists)
+            projects.createDirectory();
+
+        if (c.hasProject)
+            makeProject (projects, "Song");
+
+        page.systemType = (juce::uint8) c.type;
+        page.backToProjects();
+        page.setListView (true, false);
+        page.setProjectsFolder (projects.getFullPathName());
+
+        if (c.open)
+            page.loadProject ("Song");
+
+        if (! c.lists)
+            page.setListView (false, false);
+
+        page.showLabels();
+
+        EXPECT_EQ (page.labels[noProjectsLabel]->isVisible(), c.noProjects) << c.name;
+        EXPECT_EQ (page.labels[noFolderLabel]->isVisible(), c.noFolder) << c.name;
+        EXPECT_EQ (page.newProjectButton.isVisible(), c.newProject) << c.name;
+        EXPECT_EQ (page.backToProjectsButton.isVisible(), c.back) << c.name;
+        EXPECT_EQ (page.mixSnapshotsViewport.isVisible(), c.mixColumn && c.lists) << c.name;
+        EXPECT_EQ (page.labels[mixCaption]->isVisible(), c.mixColumn) << c.name;
+        EXPECT_EQ (page.recallSnapshotsViewport.isVisible(), c.recallColumn && c.lists) << c.name;
+        EXPECT_EQ (page.labels[recallCaption]->isVisible(), c.recallColumn) << c.name;
+        EXPECT_EQ (page.projectListViewport.isVisible(), c.projectViewport) << c.name;
+        EXPECT_EQ (page.labels[projectNameLabel]->isVisible(), c.open) << c.name;
+        EXPECT_TRUE (page.labels[folderPathLabel]->isVisible()) << c.name;
+    }
+}
+
+TEST_F (FileViewTest, NewProjectNamesAndChecks)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    projects.getChildFile ("Demo").replaceWithText ("a file");
+    projects.getChildFile ("Bare").createDirectory();
+
+    struct Case { juce::String typed; juce::String created; juce::String box; };
+    const Case cases[] = {
+        { "  Live Mix  ", "Live Mix", {} },
+        { "Mix/1:A",      "Mix1A",    {} },
+        { "~x",           "x",        {} },
+        { "***",          {},         "Error / Invalid project name." },
+        { ".",            {},         "Error / Invalid project name." },
+        { "..",           {},         "Error / Invalid project name." },
+        { "   ",          {},         {} },
+        { "Demo",         {},         "Error / A project with this name already exists." },
+        { "Bare",         {},         "Error / A project with this name already exists." },
+        { juce::String::repeatedString ("L", 300), juce::String::repeatedString ("L", ProjectFolder::maxNameLength), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        dialogs.boxes.clear();
+        dialogs.type (c.typed);
+        click (page.newProjectButton);
+
+        ASSERT_FALSE (dialogs.boxes.empty()) << c.typed;
+        EXPECT_EQ (dialogs.boxes.front().title, "New Project");
+        EXPECT_EQ (dialogs.boxes.front().message, "Enter a name for the new project:");
+        EXPECT_EQ (dialogs.boxes.front().textFieldLabel, "Project Name:");
+        EXPECT_EQ (dialogs.boxes.size() > 1 ? dialogs.last() : juce::String(), c.box) << c.typed;
+
+        if (c.created.isNotEmpty())
+        {
+            const auto folder = projects.getChildFile (c.created);
+            EXPECT_TRUE (ProjectFolder::isProject (folder)) << c.typed;
+            EXPECT_EQ (juce::JSON::parse (folder.getChildFile ("project.json").loadFileAsString())["name"].toString(), c.created);
+            EXPECT_EQ (page.currentProjectName, c.created);
+            EXPECT_EQ (page.listState, FileViewComponent::projectOpenState);
+            EXPECT_EQ (projectChanges[projectChanges.size() - 1], c.created);
+            page.backToProjects();
+        }
+    }
+
+    // Nothing escaped the projects folder.
+    EXPECT_FALSE (temp.folder.getChildFile ("x").exists());
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    dialogs.cancelText();
+    const auto before = projects.getNumberOfChildFiles (juce::File::findDirectories);
+    click (page.newProjectButton);
+    EXPECT_EQ (projects.getNumberOfChildFiles (juce::File::findDirectories), before);
+
+    // The folder test comes before the name test.
+    page.setProjectsFolder (temp.folder.getChildFile ("gone").getFullPathName());
+    dialogs.boxes.clear();
+    dialogs.type ("***");
+    click (page.newProjectButton);
+    EXPECT_EQ (dialogs.last(), "Error / Please select a projects folder first.");
+}
+
+TEST_F (FileViewTest, NewProjectThatCannotBeWrittenIsReportedAndNotOpened)
+{
+    // Not even root may make folders in /proc.
+    page.setProjectsFolder ("/proc");
+    ASSERT_TRUE (juce::File ("/proc").isDirectory());
+
+    dialogs.type ("Brisvane Test Project");
+    click (page.newProjectButton);
+
+    EXPECT_EQ (dialogs.last(), "Error / The project could not be created.");
+    EXPECT_TRUE (page.currentProjectName.isEmpty());
+    EXPECT_EQ (page.listState, FileViewComponent::projectListState);
+    EXPECT_TRUE (projectChanges.isEmpty());
+}
+
+TEST_F (FileViewTest, RowsShowTheSnapshotsAndMarkTheLoadedOne)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto project = makeProject (projects, "Song");
+    const auto recall = project.getChildFile ("recall");
+    const auto first = writeRecall (recall, "first.json", "First", "Band", "7 Jan 2026", "notes", 1);
+    const auto second = writeRecall (recall, "second.json", "", "X", "8 Jan 2026", "", 2);
+    recall.getChildFile ("untitled.json").replaceWithText (R"({"filename":"u.json"})");
+    recall.getChildFile ("untitled.json").setLastModificationTime (juce::Time (2026, 0, 7, 12, 0, 0, 0, true));
+
+    const auto mixC = project.getChildFile ("mix");
+    mixC.getChildFile ("snapshot_12.json").replaceWithText (R"({"filename":"s.json","titles":null,"notes":"warm"})");
+    mixC.getChildFile ("take1.json").replaceWithText (R"({"filename":"t.json","titles":[]})");
+
+    page.loadProject ("Song");
+    ASSERT_EQ (page.recallList.files.size(), 3);
+    auto line = [&] (FilesListComponent& list, int row, int k) { return list.rowLabels[4 * row + k]->getText(); };
+
+    EXPECT_EQ (line (page.recallList, 0, 0), "");
+    EXPECT_EQ (line (page.recallList, 0, 1), "X");
+    EXPECT_EQ (line (page.recallList, 1, 0), "First");
+    EXPECT_EQ (line (page.recallList, 1, 1), "Band");
+    EXPECT_EQ (line (page.recallList, 1, 2), "7 Jan 2026");
+    EXPECT_EQ (line (page.recallList, 1, 3), "notes");
+    EXPECT_EQ (line (page.recallList, 2, 0), "Untitled");
+    EXPECT_EQ (page.recallList.editButtons.size(), 3);
+
+    ASSERT_EQ (page.mixList.files.size(), 2);
+    juce::StringArray ids;
+
+    for (int row = 0; row < 2; ++row)
+        ids.add (line (page.mixList, row, 0) + "=" + line (page.mixList, row, 1));
+
+    ids.sort (false);
+    EXPECT_EQ (ids.joinIntoString ("|"), "=(no notes)|mix12=warm");
+
+    // Load marks the row, reports the file and goes on marking it after a rebuild.
+    click (*page.recallList.loadButtons[1]);
+    EXPECT_EQ (page.recallList.loadedIndex, 1);
+    EXPECT_EQ (page.recallList.loadButtons[1]->getButtonText(), "Loaded");
+    EXPECT_EQ (page.recallList.loadButtons[1]->findColour (juce::TextButton::textColourOffId), juce::Colours::orange);
+    EXPECT_EQ (page.requestCode, 1);
+    EXPECT_EQ (page.selectedRecallSnapshotPath, first.getFullPathName());
+
+    PageAction action;
+    ASSERT_TRUE (page.pageActions.pop (action));
+    EXPECT_EQ (action.code, 1);
+    EXPECT_EQ (action.params["path"].toString(), first.getFullPathName());
+
+    // A copy with identical bytes is marked too; the outline follows the later row.
+    const auto copy = recall.getChildFile ("copy.json");
+    first.copyFileTo (copy);
+    copy.setLastModificationTime (juce::Time (2026, 0, 7, 11, 0, 0, 0, true));
+    page.updateRecallSnaps();
+    ASSERT_EQ (page.recallList.files.size(), 4);
+    EXPECT_EQ (page.recallList.loadButtons[1]->getButtonText(), "Loaded");
+    EXPECT_EQ (page.recallList.loadButtons[3]->getButtonText(), "Loaded");
+    EXPECT_EQ (page.recallList.loadedIndex, 3);
+
+    // A file that has gone cannot be loaded.
+    second.deleteFile();
+    click (*page.recallList.loadButtons[0]);
+    EXPECT_EQ (dialogs.last(), "File Not Found / The selected file no longer exists");
+    EXPECT_EQ (page.recallList.loadedIndex, 3);
+
+    // The mix list hands the file on without marking it.
+    click (*page.mixList.loadButtons[0]);
+    EXPECT_EQ (page.requestCode, 0);
+    EXPECT_EQ (page.mixList.loadedIndex, -1);
+}
+
+TEST_F (FileViewTest, DeletingAsksNamingTheFileAndFindsTheRowByItsFile)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto recall = makeProject (projects, "Song").getChildFile ("recall");
+    const auto a = writeRecall (recall, "a.json", "A", "", "", "", 3);
+    const auto b = writeRecall (recall, "b.json", "B", "", "", "", 2);
+    const auto c = writeRecall (recall, "c.json", "C", "", "", "", 1);
+    page.loadProject ("Song");
+    page.recallList.selectedFile = c;
+    page.recallList.drawRows();
+    ASSERT_EQ (page.recallList.loadedIndex, 2);
+
+    dialogs.answer (false);
+    click (*page.recallList.deleteButtons[0]);
+    EXPECT_EQ (dialogs.last(), "Delete File / Are you sure you want to delete this snapshot?\n\na.json");
+    EXPECT_TRUE (a.existsAsFile());
+
+    // The box is answered after a rescan has moved the rows: the file asked about is the one deleted.
+    juce::Component::SafePointer<FilesListComponent> list (&page.recallList);
+    MessageBoxes::Answer pending;
+    MessageBoxes::setPresenter ([&] (const MessageBoxes::Box&, MessageBoxes::Answer answer) { pending = answer; });
+    click (*page.recallList.deleteButtons[1]);
+    writeRecall (recall, "new.json", "N", "", "", "", 9);
+    page.rescan();
+    ASSERT_EQ (page.recallList.files.size(), 4);
+    ASSERT_NE (pending, nullptr);
+    pending (1);
+
+    EXPECT_FALSE (b.existsAsFile());
+    EXPECT_TRUE (a.existsAsFile());
+    ASSERT_EQ (page.recallList.files.size(), 3);
+    EXPECT_EQ (page.recallList.files.indexOf (b), -1);
+    EXPECT_EQ (page.recallList.loadedIndex, 2);
+    EXPECT_EQ (page.recallList.files[2], c);
+}
+
+TEST_F (FileViewTest, DeletingTheOpenProjectClosesIt)
+{
+    page.systemType = 9;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto song = makeProject (projects, "Song");
+    makeProject (projects, "Other");
+    page.loadProject ("Song");
+    page.listState = FileViewComponent::projectListState;
+    page.updateProjectList();
+
+    const auto row = page.projectList.files.indexOf (song);
+    ASSERT_GE (row, 0);
+    EXPECT_EQ (page.projectList.loadButtons[row]->getButtonText(), "Open");
+    EXPECT_EQ (page.projectList.editButtons.size(), 0);
+
+    dialogs.answer (true);
+    click (*page.projectList.deleteButtons[row]);
+
+    EXPECT_EQ (dialogs.last(), "Delete Preset / Warning: All snapshots from this preset will be lost. Are you sure?\n\nSong");
+    EXPECT_FALSE (song.exists());
+    EXPECT_TRUE (page.currentProjectName.isEmpty());
+    EXPECT_EQ (projectChanges[projectChanges.size() - 1], "");
+    EXPECT_EQ (page.projectList.files.size(), 1);
+    EXPECT_EQ (page.getMixSubfolder(), juce::File());
+}
+
+TEST_F (FileViewTest, NotesEditorRewritesOnlyItsKey)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto project = makeProject (projects, "Song");
+    const auto file = writeRecall (project.getChildFile ("recall"), "a.json", "A", "B", "D", "old", 1);
+    const auto mixFile = project.getChildFile ("mix").getChildFile ("m.json");
+    mixFile.replaceWithText (R"({"filename":"m.json","titles":null,"comments":"keep"})");
+    page.loadProject ("Song");
+
+    dialogs.type ("new\nnotes");
+    click (*page.recallList.editButtons[0]);
+
+    ASSERT_FALSE (dialogs.boxes.empty());
+    EXPECT_EQ (dialogs.boxes.back().title, "Edit Comments");
+    EXPECT_EQ (dialogs.boxes.back().message, "Enter comments:");
+    EXPECT_EQ (dialogs.boxes.back().textFieldLabel, "Comments:");
+    EXPECT_EQ (dialogs.boxes.back().text, "old");
+    EXPECT_TRUE (dialogs.boxes.back().multiLine);
+
+    const auto document = juce::JSON::parse (file.loadFileAsString());
+    EXPECT_EQ (document["comments"].toString(), "new\nnotes");
+    EXPECT_EQ (document["title"].toString(), "A");
+    EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
+    EXPECT_EQ (page.recallList.rowLabels[3]->getText(), "new\nnotes");
+
+    dialogs.type ("");
+    click (*page.mixList.editButtons[0]);
+    EXPECT_EQ (dialogs.boxes.back().title, "Edit Scene Notes");
+    const auto mixDocument = juce::JSON::parse (mixFile.loadFileAsString());
+    EXPECT_EQ (mixDocument["notes"].toString(), "");
+    EXPECT_EQ (mixDocument["comments"].toString(), "keep");
+
+    // The file stops being an object while the box is open: the failure is reported.
+    MessageBoxes::TextAnswer pending;
+    MessageBoxes::setTextPresenter ([&] (const MessageBoxes::Box&, MessageBoxes::TextAnswer answer) { pending = answer; });
+    click (*page.recallList.editButtons[0]);
+    file.replaceWithText ("[]");
+    ASSERT_NE (pending, nullptr);
+    pending (1, "lost");
+    EXPECT_EQ (dialogs.last(), "Error / Failed to save notes to file.");
+    EXPECT_EQ (file.loadFileAsString(), "[]");
+}
+
+TEST_F (FileViewTest, BackAndFolderChooser)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    makeProject (projects, "Song");
+    page.loadProject ("Song");
+    EXPECT_EQ (page.getProjectFolder(), projects.getChildFile ("Song"));
+    EXPECT_EQ (page.getRecallSubfolder(), projects.getChildFile ("Song").getChildFile ("recall"));
+
+    click (page.backToProjectsButton);
+    EXPECT_TRUE (page.currentProjectName.isEmpty());
+    EXPECT_EQ (page.listState, FileViewComponent::projectListState);
+    EXPECT_EQ (projectChanges[projectChanges.size() - 1], "");
+    EXPECT_EQ (page.projectList.files.size(), 1);
+    EXPECT_TRUE (page.mixList.files.isEmpty());
+
+    // A name from outside that is not one plain folder name opens nothing.
+    page.loadProject ("../Song");
+    page.loadProject ("~");
+    EXPECT_TRUE (page.currentProjectName.isEmpty());
+
+    // The chooser opens at the folder; a cancelled chooser changes nothing.
+    int folderChanges = 0;
+    page.onProjectsFolderChanged = [&] { ++folderChanges; };
+    click (page.changeButton);
+    EXPECT_EQ (dialogs.boxes.back().title, "Choose Projects Folder");
+    EXPECT_EQ (dialogs.boxes.back().text, projects.getFullPathName());
+    EXPECT_EQ (folderChanges, 0);
+
+    const auto other = temp.folder.getChildFile ("other");
+    other.createDirectory();
+    dialogs.folderToChoose = other;
+    click (page.changeButton);
+    EXPECT_EQ (page.projectsFolder, other);
+    EXPECT_EQ (folderChanges, 1);
+    EXPECT_EQ (page.labels[folderPathLabel]->getText(), other.getFullPathName());
+    EXPECT_TRUE (page.labels[noProjectsLabel]->isVisible());
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "lookandfeel/MessageBoxes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <deque>
+
+/** Clicks a button as the user does and lets the click's message be delivered. */
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** A temporary folder removed with everything in it. */
+struct TempFolder
+{
+    juce::TemporaryFile holder;
+    juce::File folder { holder.getFile() };
+
+    TempFolder()   { folder.createDirectory(); }
+    ~TempFolder()  { folder.deleteRecursively(); }
+};
+
+/**
+    Stands in for the user at every dialog of the dialog seam: records each box and answers it at once from
+    the queued answers (first button when none is queued; text boxes keep their text).
+*/
+struct DialogAnswerer
+{
+    struct Reply
+    {
+        bool first = true;
+        juce::String text;
+        bool keepText = true;
+    };
+
+    DialogAnswerer()
+    {
+        MessageBoxes::setPresenter ([this] (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
+        {
+            boxes.push_back (box);
+            const auto reply = next();
+
+            if (answer != nullptr)
+                answer (reply.first && box.buttons.size() > 1 ? 1 : 0);
+        });
+
+        MessageBoxes::setTextPresenter ([this] (const MessageBoxes::Box& box, MessageBoxes::TextAnswer answer)
+        {
+            boxes.push_back (box);
+            const auto reply = next();
+
+            if (answer != nullptr)
+                answer (reply.first ? 1 : 0, reply.keepText ? box.text : reply.text);
+        });
+
+        MessageBoxes::setFolderPresenter ([this] (const juce::String& title, const juce::File& start,
+                                                 std::function<void (const juce::File&)> chosen)
+        {
+            MessageBoxes::Box box;
+            box.title = title;
+            box.text = start.getFullPathName();
+            boxes.push_back (box);
+
+            if (chosen != nullptr)
+                chosen (folderToChoose);
+        });
+    }
+
+    ~DialogAnswerer()
+    {
+        MessageBoxes::setPresenter ({});
+        MessageBoxes::setTextPresenter ({});
+        MessageBoxes::setFolderPresenter ({});
+    }
+
+    void answer (bool first)                        { replies.push_back ({ first, {}, true }); }
+    void type (const juce::String& text)            { replies.push_back ({ true, text, false }); }
+    void cancelText()                               { replies.push_back ({ false, {}, true }); }
+
+    /** "title / message" of the box shown last; empty when none. */
+    juce::String last() const
+    {
+        return boxes.empty() ? juce::String() : boxes.back().title + " / " + boxes.back().message;
+    }
+
+    std::vector<MessageBoxes::Box> boxes;
+    std::deque<Reply> replies;
+    juce::File folderToChoose;
+
+private:
+    Reply next()
+    {
+        if (replies.empty())
+            return {};
+
+        auto reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
+};
