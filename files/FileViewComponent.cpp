@@ -1,5 +1,6 @@
 #include "files/FileViewComponent.h"
 #include "core/ProjectFolder.h"
+#include "core/RecallSnapshotFile.h"
 #include "lookandfeel/MessageBoxes.h"
 
 namespace
@@ -17,6 +18,7 @@ FileViewComponent::FileViewComponent()
     for (auto* viewport : { &projectListViewport, &recallSnapshotsViewport, &mixSnapshotsViewport })
         addAndMakeVisible (viewport);
 
+    addChildComponent (savePage);
     projectListViewport.setViewedComponent (&projectList, false);
     recallSnapshotsViewport.setViewedComponent (&recallList, false);
     mixSnapshotsViewport.setViewedComponent (&mixList, false);
@@ -42,6 +44,9 @@ FileViewComponent::FileViewComponent()
         list->documents = &snapshotIndex;
 
     mixList.isMixList = true;
+    savePage.onSaveRecall = [this] (const juce::String& text, const juce::String& name) { return saveRecallSnapshot (text, name); };
+    savePage.onSaveMix = [this] (const juce::String& text, const juce::String& name) { return saveMixSnapshot (text, name); };
+    savePage.onLeave = [this] { sendAction (3, {}); };
     projectList.onFolderChosen = [this] (const juce::String& name, bool open)
     {
         if (open)
@@ -138,6 +143,8 @@ void FileViewComponent::loadProject (const juce::String& name)
     currentProjectName = name;
     recallList.isMixList = false;
     mixList.isMixList = true;
+    savePage.recallFolder = getRecallSubfolder();
+    savePage.mixFolder = getMixSubfolder();
     updateRecallSnaps();
     updateMixSnaps();
 
@@ -221,6 +228,7 @@ void FileViewComponent::updateMixSnaps()
     }
 
     resized();
+    savePage.mixFolder = folder;
 }
 
 void FileViewComponent::updateRecallSnaps()
@@ -246,6 +254,7 @@ void FileViewComponent::updateRecallSnaps()
     }
 
     resized();
+    savePage.recallFolder = folder;
 }
 
 //==============================================================================
@@ -324,6 +333,11 @@ void FileViewComponent::setListView (bool showLists, bool mix)
 {
     listViewShown = showLists;
     isMix = mix;
+    savePage.mixMode = mix;
+
+    savePage.setPageLayout();
+    savePage.setVisible (! showLists);
+    savePage.clearFields();
 
     if (showLists)
     {
@@ -354,6 +368,92 @@ void FileViewComponent::setListView (bool showLists, bool mix)
 
     showLabels();
     resized();
+
+    if (mix && ! showLists)
+    {
+        const auto document = RecallSnapshotFile::load (savePage.editedFile).value_or (juce::var());
+        const auto fileName = RecallSnapshotFile::textOf (document, "filename");
+        savePage.editors[0]->setText (fileName.length() > 5 ? fileName.dropLastCharacters (5) : juce::String(), false);
+
+        const char* const keys[] = { "title", "artist", "customer", "producer", "comments" };
+
+        for (int i = 0; i < 5; ++i)
+            savePage.editors[i + 1]->setText (RecallSnapshotFile::textOf (document, keys[i]), false);
+
+        if (fileName == "untitled.json")
+            savePage.clearFields();
+    }
+}
+
+bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const juce::String& typedName)
+{
+    auto error = [] (const juce::String& message)
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", message);
+        return false;
+    };
+
+    if (currentProjectName.isEmpty())
+        return error ("Please select a project first.");
+
+    if (listState == projectOpenState)
+    {
+        updateMixSnaps();
+
+        if (systemType == 7)
+            updateRecallSnaps();
+    }
+    else
+    {
+        updateProjectList();
+    }
+
+    auto document = RecallSnapshotFile::parse (jsonText.toRawUTF8(), jsonText.getNumBytesAsUTF8());
+
+    if (! document)
+        return error ("Invalid recall data.");
+
+    if (getEmbeddedMixScene)
+        RecallSnapshotFile::embedMixScene (*document, getEmbeddedMixScene());
+
+    const auto target = RecallSnapshotFile::fileFor (getRecallSubfolder(), typedName);
+
+    // The old file is replaced only by a complete new one; a failed write leaves it as it was.
+    if (getRecallSubfolder() == juce::File() || ! RecallSnapshotFile::write (target, RecallSnapshotFile::toText (*document)))
+        return error ("The snapshot could not be saved.");
+
+    selectedRecallSnapshotPath = target.getFullPathName();
+    recallList.selectedFile = target;
+
+    setListView (true, false);
+    updateRecallSnaps();
+    repaint();
+
+    if (onRecallSnapshotSaved)
+        onRecallSnapshotSaved();
+
+    return true;
+}
+
+bool FileViewComponent::saveMixSnapshot (const juce::String& jsonText, const juce::String& typedName)
+{
+    if (currentProjectName.isEmpty() || getMixSubfolder() == juce::File())
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Please select a project first.");
+        return false;
+    }
+
+    mixList.askBeforeLoad = false;
+
+    if (! RecallSnapshotFile::write (RecallSnapshotFile::fileFor (getMixSubfolder(), typedName), jsonText))
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "The snapshot could not be saved.");
+        return false;
+    }
+
+    updateMixSnaps();
+    repaint();
+    return true;
 }
 
 //==============================================================================
@@ -487,4 +587,7 @@ void FileViewComponent::resized()
             sizeList (recallList, recallSnapshotsViewport, 450.0f * u, recallSnapFiles.size());
         }
     }
+
+    savePage.setBounds (0, 0, getWidth() / 2, getHeight());
+    savePage.resized();
 }

@@ -3,6 +3,7 @@
 #include "core/PageActionQueue.h"
 #include "core/SnapshotFileIndex.h"
 #include "files/FilesListComponent.h"
+#include "files/SaveSnapComponent.h"
 #include "lookandfeel/SaveButtonLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,8 +60,17 @@ public:
     /** Shows the captions, hints, buttons and lists that the state calls for. */
     void showLabels();
 
-    /** Shows the lists (refreshed) or the save page, for mix or recall snapshots. */
+    /** Shows the lists (refreshed) or the save page, and sets the save page's mode (mix or recall). */
     void setListView (bool showLists, bool isMix);
+
+    /** Writes a recall snapshot handed over by the save page into the open project's "recall" folder, with
+        the current mix scene embedded, selects it and shows it on the RECALL page. False, after saying why,
+        when nothing was written. */
+    bool saveRecallSnapshot (const juce::String& jsonText, const juce::String& typedName);
+
+    /** Writes a mix-mode document handed over by the save page into the open project's "mix" folder.
+        False, after saying why, when nothing was written. */
+    bool saveMixSnapshot (const juce::String& jsonText, const juce::String& typedName);
 
     /** Opens the folder chooser for the projects folder. */
     void chooseFolder();
@@ -120,6 +130,8 @@ public:
 
     juce::Viewport projectListViewport, recallSnapshotsViewport, mixSnapshotsViewport;
     FilesListComponent projectList, recallList, mixList;
+    /** Replaces the lists while a snapshot is being saved; the left half of the page. */
+    SaveSnapComponent savePage;
 
     juce::Array<juce::File> mixSnapFiles, recallSnapFiles;
     juce::File projectsFolder;

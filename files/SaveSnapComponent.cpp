@@ -1,0 +1,212 @@
+#include "files/SaveSnapComponent.h"
+#include "core/RecallSnapshotFile.h"
+#include "lookandfeel/MessageBoxes.h"
+
+namespace
+{
+    const juce::Colour saveColour (0xffff8010), fieldBackground (0xff111111);
+    const char* const captions[] = { "File name *", "Title *", "Artist", "Customer", "Producer", "Notes" };
+
+    void setBorder (juce::Label& label)
+    {
+        label.setBorderSize (juce::BorderSize<int> (2, 1, 2, 2));
+    }
+}
+
+SaveSnapComponent::SaveSnapComponent()
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* field = editors.add (new juce::TextEditor());
+        addAndMakeVisible (field);
+        field->setJustification (juce::Justification::centredLeft);
+        field->setColour (juce::TextEditor::backgroundColourId, fieldBackground);
+
+        auto* caption = fieldLabels.add (new juce::Label());
+        addAndMakeVisible (caption);
+        setBorder (*caption);
+
+        if (i == 0)
+        {
+            auto* save = pageButtons.add (new juce::TextButton());
+            addAndMakeVisible (save);
+            save->onClick = [this] { saveClicked(); };
+        }
+    }
+
+    setPageLayout();
+}
+
+SaveSnapComponent::~SaveSnapComponent()
+{
+    pageButtons.clear();
+}
+
+void SaveSnapComponent::setPageLayout()
+{
+    leaveShape.clear();
+    leaveShape.addLineSegment ({ 3.0f, 0.0f, 0.0f, 3.0f }, 1.0f);
+    leaveShape.addLineSegment ({ 0.0f, 2.75f, 3.0f, 5.75f }, 1.0f);
+    leaveButton.setShape (leaveShape, false, true, false);
+    addAndMakeVisible (leaveButton);
+    leaveButton.onClick = [this]
+    {
+        if (onLeave != nullptr)
+            onLeave();
+    };
+
+    if (fieldLabels.size() < 7)
+        addAndMakeVisible (fieldLabels.add (new juce::Label()));
+
+    auto* heading = fieldLabels[6];
+    heading->setText ("Enter details for the current " + juce::String (mixMode ? "mix" : "recall") + " snapshot",
+                      juce::dontSendNotification);
+    setBorder (*heading);
+
+    for (int i = 0; i < 6; ++i)
+        fieldLabels[i]->setText (captions[i], juce::dontSendNotification);
+
+    editors[5]->setMultiLine (true, true);
+
+    auto* save = pageButtons[0];
+    save->setButtonText ("Save");
+    save->setColour (juce::TextButton::buttonColourId, saveColour);
+    save->setColour (juce::ComboBox::outlineColourId, saveColour);
+}
+
+void SaveSnapComponent::markRequiredCaptions (juce::Colour colour)
+{
+    for (int i = 0; i < 2; ++i)
+        fieldLabels[i]->setColour (juce::Label::textColourId, colour);
+}
+
+void SaveSnapComponent::clearFields()
+{
+    for (auto* field : editors)
+        field->clear();
+
+    markRequiredCaptions (juce::Colours::whitesmoke);
+}
+
+void SaveSnapComponent::saveClicked()
+{
+    if (editors[0]->isEmpty() || editors[1]->isEmpty())
+    {
+        for (int i = 0; i < 2; ++i)
+            fieldLabels[i]->setText (captions[i], juce::dontSendNotification);
+
+        markRequiredCaptions (saveColour);
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Empty fields", "You must enter a file name and title");
+        return;
+    }
+
+    const auto folder = mixMode ? mixFolder : recallFolder;
+
+    if (! folder.isDirectory())
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "No Folder Location", "You must choose a folder location");
+        return;
+    }
+
+    const auto typed = editors[0]->getText();
+
+    if (RecallSnapshotFile::fileFor (folder, typed).exists())
+    {
+        juce::Component::SafePointer<SaveSnapComponent> page (this);
+        MessageBoxes::showOkCancel (juce::MessageBoxIconType::WarningIcon,
+                                    "A file named ''" + typed + "'' already exists. Do you want to replace it?",
+                                    "Replacing it will overwrite its contents.", "Replace", "Cancel",
+                                    [page] (bool replace)
+                                    {
+                                        if (page != nullptr && replace)
+                                            page->saveFile();
+                                    });
+        return;
+    }
+
+    saveFile();
+}
+
+void SaveSnapComponent::saveFile()
+{
+    RecallSnapshotFile::Details details;
+    details.fileName = editors[0]->getText();
+    details.title = editors[1]->getText();
+    details.artist = editors[2]->getText();
+    details.customer = editors[3]->getText();
+    details.producer = editors[4]->getText();
+    details.comments = editors[5]->getText();
+
+    const auto now = juce::Time::getCurrentTime();
+    bool written = false;
+
+    if (mixMode)
+    {
+        juce::StringArray titles (mixTitles);
+
+        for (const auto& row : mixRows)
+            titles.addArray (row);
+
+        const auto document = RecallSnapshotFile::makeMixDocument (details, now, mixType, titles, mixDataText);
+
+        if (onSaveMix != nullptr)
+            written = onSaveMix (RecallSnapshotFile::toText (document), details.fileName);
+    }
+    else
+    {
+        const auto document = RecallSnapshotFile::makeRecallDocument (details, now, recallValues);
+
+        if (onSaveRecall != nullptr)
+            written = onSaveRecall (RecallSnapshotFile::toText (document), details.fileName);
+    }
+
+    // What was typed stays until it has reached the disk.
+    if (written)
+        clearFields();
+}
+
+void SaveSnapComponent::resized()
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto a = w / 512.0f;
+    const auto b = h / 760.0f;
+    const auto x = (int) (50.0f * a), width = (int) (400.0f * a);
+    const auto r = (int) (40.0f * b), c = (int) (20.0f * b);
+
+    for (int i = 0; i < 6; ++i)
+    {
+        fieldLabels[i]->setBounds (x, (int) ((100.0f + 70.0f * (float) i) * b), width, c);
+
+        if (const juce::Font font (16.0f * a); fieldLabels[i]->getFont() != font)
+            fieldLabels[i]->setFont (font);
+
+        auto* field = editors[i];
+
+        if (i < 5)
+            field->setBounds (x, (int) ((120.0f + 70.0f * (float) i) * b), width, r);
+        else
+            field->setBounds (x, (int) (470.0f * b), width, 2 * r);
+
+        field->applyFontToAllText (juce::Font (18.0f * a), true);
+        field->applyColourToAllText (field->findColour (juce::TextEditor::textColourId), true);
+
+        const auto left = (int) (w * 8.0f / 512.0f);
+        const auto top = (int) ((float) (r / 4) * 0.5f);
+
+        if (field->getLeftIndent() != left || field->getTopIndent() != top)
+            field->setIndents (left, top);
+
+        field->setBorder (juce::BorderSize<int> (0));
+    }
+
+    leaveButton.setBounds (x, (int) (50.0f * b), (int) (20.0f * a), r / 2);
+
+    auto* heading = fieldLabels[6];
+    heading->setBounds ((int) (50.0f * a + 30.0f * a), r, width, r);
+
+    if (const juce::Font font (22.0f * a); heading->getFont() != font)
+        heading->setFont (font);
+
+    pageButtons[0]->setBounds (x, (int) (570.0f * b), width, r);
+}

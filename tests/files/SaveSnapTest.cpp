@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.h"
+#include "files/FileViewComponent.h"
+
+namespace
+{
+    class SaveSnapTest : public ::testing::Test
+    {
+    protected:
+        SaveSnapTest()
+        {
+            projects = temp.folder.getChildFile ("projects");
+            project = projects.getChildFile ("Song");
+            project.getChildFile ("mix").createDirectory();
+            project.getChildFile ("recall").createDirectory();
+            project.getChildFile ("project.json").replaceWithText ("{}");
+
+            page.setSize (1024, 672);
+            page.systemType = 7;
+            page.setProjectsFolder (projects.getFullPathName());
+            page.loadProject ("Song");
+            page.onRecallSnapshotSaved = [this] { ++savedCalls; };
+            page.getEmbeddedMixScene = [this] { return scene; };
+        }
+
+        void fill (const juce::String& name, const juce::String& title)
+        {
+            auto& fields = page.savePage.editors;
+            fields[0]->setText (name);
+            fields[1]->setText (title);
+            fields[2]->setText ("Artist");
+            fields[3]->setText ("Customer");
+            fields[4]->setText ("Producer");
+            fields[5]->setText ("two\nlines");
+        }
+
+        juce::StringArray fieldTexts()
+        {
+            juce::StringArray texts;
+
+            for (auto* field : page.savePage.editors)
+                texts.add (field->getText());
+
+            return texts;
+        }
+
+        juce::File recallFile (const juce::String& name) const  { return project.getChildFile ("recall").getChildFile (name); }
+
+        TempFolder temp;
+        juce::File projects, project;
+        DialogAnswerer dialogs;
+        FileViewComponent page;
+        int savedCalls = 0;
+        juce::var scene;
+    };
+
+    juce::var makeScene()
+    {
+        auto* channel = new juce::DynamicObject();
+        channel->setProperty ("channel", 0);
+        channel->setProperty ("fader", 100);
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("timestamp", "7 Jan 2026 3:07pm");
+        object->setProperty ("data", juce::Array<juce::var> { juce::var (channel) });
+        return juce::var (object);
+    }
+}
+
+TEST_F (SaveSnapTest, ValidationAndOverwriteTable)
+{
+    recallFile ("Mix1.json").replaceWithText (R"({"filename":"Mix1.json","title":"old"})");
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        const char* title;
+        int answer;            // -1 nothing asked, 0 Cancel, 1 Replace
+        const char* box;
+        bool written;
+    };
+
+    const Case cases[] = {
+        { "both empty",   "",      "",      -1, "Empty fields / You must enter a file name and title", false },
+        { "no title",     "Take",  "",      -1, "Empty fields / You must enter a file name and title", false },
+        { "no name",      "",      "Song",  -1, "Empty fields / You must enter a file name and title", false },
+        { "exists, cancel",  "Mix 1", "New", 0, "A file named ''Mix 1'' already exists. Do you want to replace it? / Replacing it will overwrite its contents.", false },
+        { "exists, replace", "Mix 1", "New", 1, "A file named ''Mix 1'' already exists. Do you want to replace it? / Replacing it will overwrite its contents.", true },
+        { "new file",     "Take 2/B", "T",  -1, "", true },
+        { "spaces only",  "   ",   "T",     -1, "", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        page.setListView (false, false);
+        fill (c.fileName, c.title);
+        dialogs.boxes.clear();
+
+        if (c.answer >= 0)
+            dialogs.answer (c.answer == 1);
+
+        const auto before = fieldTexts();
+        click (*page.savePage.pageButtons[0]);
+
+        const juce::String firstBox = dialogs.boxes.empty() ? juce::String() : dialogs.boxes.front().title + " / " + dialogs.boxes.front().message;
+        EXPECT_EQ (firstBox, juce::String (c.box)) << c.name;
+
+        const auto required = page.savePage.fieldLabels[0]->findColour (juce::Label::textColourId);
+
+        if (juce::String (c.box).startsWith ("Empty"))
+            EXPECT_EQ (required, juce::Colour (0xffff8010)) << c.name;
+
+        if (c.written)
+        {
+            const auto file = RecallSnapshotFile::fileFor (project.getChildFile ("recall"), c.fileName);
+            const auto document = RecallSnapshotFile::load (file);
+            ASSERT_TRUE (document.has_value()) << c.name;
+            EXPECT_EQ ((*document)["title"].toString(), juce::String (c.title)) << c.name;
+            EXPECT_EQ ((*document)["filename"].toString(), juce::String (c.fileName) + ".json") << c.name;
+            EXPECT_TRUE (page.listViewShown) << c.name;
+            EXPECT_EQ (page.selectedRecallSnapshotPath, file.getFullPathName()) << c.name;
+            EXPECT_EQ (page.savePage.fieldLabels[0]->findColour (juce::Label::textColourId), juce::Colours::whitesmoke);
+            EXPECT_EQ (fieldTexts().joinIntoString (""), "") << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (fieldTexts(), before) << c.name;
+            EXPECT_FALSE (page.listViewShown) << c.name;
+        }
+    }
+
+    EXPECT_TRUE (recallFile ("Take2B.json").existsAsFile());
+    EXPECT_TRUE (recallFile (".json").existsAsFile());
+    EXPECT_EQ (savedCalls, 3);
+}
+
+TEST_F (SaveSnapTest, RecallSnapshotHoldsTheMembersInOrderWithTheSceneLast)
+{
+    scene = makeScene();
+    page.setListView (false, false);
+
+    for (int i = 0; i < 2 * 136; ++i)
+        page.savePage.recallValues.add (RecallSnapshotFile::storedValue ((float) (i % 128) / 127.0f));
+
+    fill ("Take 1", "First take");
+    click (*page.savePage.pageButtons[0]);
+
+    const auto file = recallFile ("Take1.json");
+    const auto text = file.loadFileAsString();
+    const auto document = RecallSnapshotFile::load (file);
+    ASSERT_TRUE (document.has_value());
+
+    juce::StringArray keys;
+
+    for (auto& p : document->getDynamicObject()->getProperties())
+        keys.add (p.name.toString());
+
+    EXPECT_EQ (keys.joinIntoString (","), "filename,title,artist,customer,producer,date,type,comments,data,embeddedMixScene");
+    EXPECT_EQ ((*document)["data"].size(), 272);
+    EXPECT_EQ ((int) (*document)["type"], 7);
+    EXPECT_EQ ((*document)["comments"].toString(), "two\nlines");
+    EXPECT_EQ ((*document)["date"].toString(), RecallSnapshotFile::formatDate (juce::Time::getCurrentTime()));
+    EXPECT_EQ ((int) (*document)["embeddedMixScene"]["data"][0]["fader"], 100);
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n"));
+
+    // The new file is marked on the recall list and the RECALL page is told.
+    EXPECT_EQ (savedCalls, 1);
+    ASSERT_EQ (page.recallList.files.size(), 1);
+    EXPECT_EQ (page.recallList.loadedIndex, 0);
+    EXPECT_EQ (page.recallList.loadButtons[0]->getButtonText(), "Loaded");
+
+    // The values stay for a second save before the next scan.
+    EXPECT_EQ (page.savePage.recallValues.size(), 272);
+}
+
+TEST_F (SaveSnapTest, RefusedWithoutAProjectOrFolderAndFailedWritesKeepTheFields)
+{
+    // The projects folder changed after the project was opened: the save page still has its folder.
+    page.setListView (false, false);
+    page.setProjectsFolder (projects.getFullPathName());
+    fill ("Take", "Title");
+    click (*page.savePage.pageButtons[0]);
+    EXPECT_EQ (dialogs.last(), "Error / Please select a project first.");
+    EXPECT_EQ (page.savePage.editors[1]->getText(), "Title");
+    EXPECT_FALSE (recallFile ("Take.json").exists());
+    EXPECT_FALSE (page.listViewShown);
+
+    // The project's recall folder is gone.
+    page.loadProject ("Song");
+    page.setListView (false, false);
+    project.getChildFile ("recall").deleteRecursively();
+    fill ("Take", "Title");
+    click (*page.savePage.pageButtons[0]);
+    EXPECT_EQ (dialogs.last(), "No Folder Location / You must choose a folder location");
+
+    // A folder stands where the file would go: the write fails, is reported, and everything typed stays.
+    project.getChildFile ("recall").createDirectory();
+    recallFile ("Take.json").createDirectory();
+    recallFile ("Take.json").getChildFile ("inside").create();
+    dialogs.answer (true);
+    click (*page.savePage.pageButtons[0]);
+    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved.");
+    EXPECT_EQ (page.savePage.editors[0]->getText(), "Take");
+    EXPECT_EQ (page.savePage.editors[5]->getText(), "two\nlines");
+    EXPECT_FALSE (page.listViewShown);
+    EXPECT_EQ (savedCalls, 0);
+}
+
+TEST_F (SaveSnapTest, MixModeWritesIntoTheMixFolderAndStays)
+{
+    page.mixList.askBeforeLoad = true;
+    page.setListView (false, true);
+    EXPECT_EQ (page.savePage.fieldLabels[6]->getText(), "Enter details for the current mix snapshot");
+    fill ("Rough 1", "Rough");
+    click (*page.savePage.pageButtons[0]);
+
+    const auto file = project.getChildFile ("mix").getChildFile ("Rough1.json");
+    const auto document = RecallSnapshotFile::load (file);
+    ASSERT_TRUE (document.has_value());
+    EXPECT_EQ (RecallSnapshotFile::kindOf (*document), RecallSnapshotFile::Kind::mix);
+    EXPECT_TRUE ((*document)["titles"].isVoid());
+    EXPECT_FALSE (page.mixList.askBeforeLoad);
+    EXPECT_FALSE (page.listViewShown);
+    EXPECT_EQ (page.mixList.files.size(), 1);
+    EXPECT_EQ (page.savePage.editors[0]->getText(), "");
+
+    // Opening mix mode with an edited file fills the fields from it.
+    page.savePage.editedFile = file;
+    page.setListView (false, true);
+    EXPECT_EQ (page.savePage.editors[0]->getText(), "Rough 1");
+    EXPECT_EQ (page.savePage.editors[1]->getText(), "Rough");
+
+    // Entering the lists again clears the page; the chevron asks to leave.
+    page.setListView (true, true);
+    EXPECT_FALSE (page.savePage.isVisible());
+    EXPECT_EQ (page.savePage.editors[0]->getText(), "");
+
+    click (page.savePage.leaveButton);
+    EXPECT_EQ (page.requestCode, 3);
+}
