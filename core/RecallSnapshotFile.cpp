@@ -59,12 +59,15 @@ bool RecallSnapshotFile::isStrictUtf8 (const void* data, size_t size) noexcept
 
 namespace
 {
-    /** The parser and the var it builds recurse once per level of nesting; a deeper document is refused
-        before it can exhaust the stack. */
-    bool nestsAtMost (const juce::uint8* bytes, size_t size, int maxDepth) noexcept
+    /** What JSON::parse can take without harm. The parser and the var it builds recurse once per level of
+        nesting, so a deeper document is refused before it can exhaust the stack; and the parser gathers the
+        digits of an integer part or an exponent in a plain integer that overflows, so a run of more than nine
+        digits outside a text is refused unless it is the fraction after a decimal point (our files write
+        nothing longer than a channel's automation word before a point). */
+    bool isWithinParserLimits (const juce::uint8* bytes, size_t size, int maxDepth) noexcept
     {
-        int depth = 0;
-        bool inString = false, escaped = false;
+        int depth = 0, digits = 0;
+        bool inString = false, escaped = false, fraction = false;
 
         for (size_t i = 0; i < size; ++i)
         {
@@ -72,11 +75,27 @@ namespace
 
             if (inString)
             {
-                if (escaped)        escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"')  inString = false;
+                if (escaped)            escaped = false;
+                else if (c == '\\')     escaped = true;
+                else if (c == '"')      inString = false;
+
+                continue;
             }
-            else if (c == '"')
+
+            if (c >= '0' && c <= '9')
+            {
+                if (digits++ == 0)
+                    fraction = i > 0 && bytes[i - 1] == '.';
+
+                if (digits > 9 && ! fraction)
+                    return false;
+
+                continue;
+            }
+
+            digits = 0;
+
+            if (c == '"')
             {
                 inString = true;
             }
@@ -92,6 +111,74 @@ namespace
         }
 
         return true;
+    }
+
+    /** JSON::toString writes a character beyond U+FFFF as two escaped UTF-16 halves, and JSON::parse reads
+        each half back as a character of its own, so an emoji in a title would come back as two broken ones.
+        The halves of each pair are joined again; a lone half becomes U+FFFD. */
+    juce::String joinSurrogates (const juce::String& text)
+    {
+        juce::String joined;
+        juce::juce_wchar high = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            const bool isHigh = c >= 0xd800 && c <= 0xdbff, isLow = c >= 0xdc00 && c <= 0xdfff;
+
+            if (high != 0 && isLow)
+            {
+                joined += juce::String::charToString ((juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (c - 0xdc00)));
+                high = 0;
+                continue;
+            }
+
+            if (high != 0)
+                joined += juce::String::charToString (0xfffd);
+
+            high = isHigh ? c : 0;
+
+            if (isLow)
+                joined += juce::String::charToString (0xfffd);
+            else if (! isHigh)
+                joined += juce::String::charToString (c);
+        }
+
+        if (high != 0)
+            joined += juce::String::charToString (0xfffd);
+
+        return joined;
+    }
+
+    bool hasSurrogates (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (const auto c = p.getAndAdvance(); c >= 0xd800 && c <= 0xdfff)
+                return true;
+
+        return false;
+    }
+
+    void repairTexts (juce::var& value)
+    {
+        if (value.isString())
+        {
+            if (hasSurrogates (value.toString()))
+                value = joinSurrogates (value.toString());
+        }
+        else if (auto* array = value.getArray())
+        {
+            for (auto& element : *array)
+                repairTexts (element);
+        }
+        else if (auto* object = value.getDynamicObject())
+        {
+            auto& properties = object->getProperties();
+
+            for (int i = 0; i < properties.size(); ++i)
+                if (auto* property = properties.getVarPointerAt (i))
+                    repairTexts (*property);
+        }
     }
 
     bool isJsonObject (const juce::var& v)
@@ -256,7 +343,7 @@ std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t siz
         size -= 3;
     }
 
-    if (! isStrictUtf8 (bytes, size) || ! nestsAtMost (bytes, size, maxNesting))
+    if (! isStrictUtf8 (bytes, size) || ! isWithinParserLimits (bytes, size, maxNesting))
         return {};
 
     juce::var parsed;
@@ -265,6 +352,7 @@ std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t siz
         || ! isJsonObject (parsed))
         return {};
 
+    repairTexts (parsed);
     return parsed;
 }
 

@@ -194,6 +194,10 @@ TEST (RecallSnapshotFile, ReaderRefusesWhatIsNotASnapshotObject)
         { "surrogate",         "{\"filename\":\"\xed\xa0\x80\"}",               false, RecallSnapshotFile::Kind::none },
         { "byte-order mark",   "\xef\xbb\xbf{\"filename\":\"a.json\"}",         true,  RecallSnapshotFile::Kind::recall },
         { "deep nesting",      std::string (5000, '[') + std::string (5000, ']'), false, RecallSnapshotFile::Kind::none },
+        { "long integer",      R"({"filename":"a.json","data":[55555555555555555555]})", false, RecallSnapshotFile::Kind::none },
+        { "long exponent",     R"({"filename":"a.json","data":[1e55555555555]})",        false, RecallSnapshotFile::Kind::none },
+        { "long fraction",     R"({"filename":"a.json","data":[0.50393700599670410156]})", true, RecallSnapshotFile::Kind::recall },
+        { "digits in a text",  R"({"filename":"55555555555555555555.json"})",           true,  RecallSnapshotFile::Kind::recall },
     };
 
     for (const auto& c : cases)
@@ -205,6 +209,20 @@ TEST (RecallSnapshotFile, ReaderRefusesWhatIsNotASnapshotObject)
 
     const std::string huge ((size_t) RecallSnapshotFile::maxFileBytes + 1, ' ');
     EXPECT_FALSE (RecallSnapshotFile::parse (huge.data(), huge.size()).has_value());
+}
+
+TEST (RecallSnapshotFile, CharactersBeyondTheBasicPlaneSurviveAWriteAndARead)
+{
+    auto d = details();
+    d.title = juce::String::fromUTF8 ("Take \xf0\x9f\x8e\xb8 \xc3\xa9");
+    const auto text = RecallSnapshotFile::toText (RecallSnapshotFile::makeRecallDocument (d, saved, {}));
+    const auto document = RecallSnapshotFile::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_TRUE (document.has_value());
+    EXPECT_EQ (RecallSnapshotFile::contentsOf (*document).title, d.title);
+
+    const std::string lone = R"({"filename":"a.json","title":"x\ud83dy\udc00"})";
+    EXPECT_EQ (RecallSnapshotFile::contentsOf (*RecallSnapshotFile::parse (lone.data(), lone.size())).title,
+               juce::String::fromUTF8 ("x\xef\xbf\xbdy\xef\xbf\xbd"));
 }
 
 TEST (RecallSnapshotFile, ContentsAreRangeChecked)
