@@ -50,7 +50,7 @@ FileViewComponent::FileViewComponent()
     projectList.onFolderChosen = [this] (const juce::String& name, bool open)
     {
         if (open)
-            openProjectNamed (name);
+            loadProject (name);
     };
     projectList.onFolderDeleted = [this] (const juce::File& folder) { projectFolderDeleted (folder); };
 
@@ -154,11 +154,6 @@ void FileViewComponent::loadProject (const juce::String& name)
     listState = projectOpenState;
     showLabels();
     resized();
-}
-
-void FileViewComponent::openProjectNamed (const juce::String& name)
-{
-    loadProject (name);
 }
 
 void FileViewComponent::projectFolderDeleted (const juce::File& folder)

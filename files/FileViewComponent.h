@@ -143,7 +143,6 @@ public:
 private:
     void timerCallback() override;
     void sendAction (int code, const juce::String& path);
-    void openProjectNamed (const juce::String& name);
     void projectFolderDeleted (const juce::File& folder);
 
     SnapshotFileIndex snapshotIndex;
