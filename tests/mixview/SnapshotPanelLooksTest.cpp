@@ -53,7 +53,8 @@ TEST (SnapshotButtonLooks, FacesAndOutlinesFollowTheFlags)
     slot.setSize (85, 38);
 
     EXPECT_TRUE (near (face (slot), juce::Colour (0xff2a2a2a)));
-    EXPECT_TRUE (near (leftOutline (slot), juce::Colour (0xff555555)));
+    // A 1-pixel outline centred on x = 1 covers half of that pixel.
+    EXPECT_TRUE (near (leftOutline (slot), juce::Colour (0xff2a2a2a).interpolatedWith (juce::Colour (0xff555555), 0.5f), 6));
 
     slot.hasData = true;
     EXPECT_TRUE (near (face (slot), juce::Colour (0xff004400)));
@@ -84,7 +85,7 @@ TEST (SnapshotButtonLooks, FacesAndOutlinesFollowTheFlags)
     SnapshotButton blank (SnapshotButton::Page, "C", juce::Colours::white);
     blank.setSize (38, 38);
     blank.outlineColour = juce::Colour (0xfff17a26);
-    EXPECT_TRUE (near (leftOutline (blank), juce::Colour (0xfff17a26)));
+    EXPECT_TRUE (near (leftOutline (blank), juce::Colour (0xff2a2a2a).interpolatedWith (juce::Colour (0xfff17a26), 0.5f), 6));
 }
 
 TEST (SnapshotButtonLooks, ActionButtonsBlinkBetweenTwoPhases)
