@@ -24,7 +24,7 @@ protected:
         link->timerCallback();
         ASSERT_TRUE (link->connected.load());
         console.sendHeartbeat();
-        ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load(); }));
+        ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load() && core.systemSize.load() == 16; }));
 
         plugin = std::make_unique<PluginClientProcess>();
         ASSERT_TRUE (plugin->waitUntilConnected());
@@ -59,7 +59,7 @@ protected:
     juce::File project = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getNonexistentChildFile ("scene_end_to_end", {}).getChildFile ("Song");
     SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 96 };
+    StandInConsole console { "Quorvella 9k", 16 };
     std::unique_ptr<MidiController> link;
     std::unique_ptr<SimplifiedIPCServer> server;
     std::unique_ptr<PluginClientProcess> plugin;
