@@ -735,7 +735,8 @@ void MainComponent::runSceneCommand (int command, int page, int slot, const juce
             mixView.snapshotManager.saveSlotName (page, slot, name, getOpenProjectFolder (fileView));
             break;
         case SnapshotManager::undoCommand:   undoLastSnapshot(); break;
-        case -10: case -11: case -12: case -13:
+        case MixSceneEngine::zeroDecibels: case MixSceneEngine::minusInfinity:
+        case MixSceneEngine::clearCuts:    case MixSceneEngine::clearSwitches:
             loadUtilitySnapshot (command);
             break;
         default:
