@@ -95,6 +95,14 @@ TEST (MixSceneFile, OutsideBytesAreRefused)
     EXPECT_FALSE (MixSceneFile::parseObject (array.data(), array.size()));
     EXPECT_TRUE (MixSceneFile::parseObject (good.data(), good.size()));
 
+    // What JUCE's JSON reader would overflow on: long digit runs, long exponents, deep nesting.
+    for (std::string text : { std::string ("{\"id\": 02222222222222222222222}"), std::string ("{\"a\": 1e99999999999}"),
+                              "{\"a\": " + std::string (5000, '[') + "}" })
+        EXPECT_FALSE (MixSceneFile::parseObject (text.data(), text.size())) << text.substr (0, 40);
+
+    const std::string fine = "{\"a\": [1.5e+300, -123456789012345, \"0123456789012345678901234\"]}";
+    EXPECT_TRUE (MixSceneFile::parseObject (fine.data(), fine.size()));
+
     std::string huge = "{\"a\": \"" + std::string ((size_t) MixSceneFile::maxFileSize, 'x') + "\"}";
     EXPECT_FALSE (MixSceneFile::parseObject (huge.data(), huge.size()));
 
