@@ -116,6 +116,18 @@ void MessageBoxes::askForText (const juce::String& title, const juce::String& me
         showTextWindow (box, std::move (answer));
 }
 
+void MessageBoxes::showTextInput (const juce::String& title, const juce::String& message,
+                                  const juce::String& fieldName, const juce::String& fieldLabel, const juce::String& text,
+                                  std::function<void (const juce::String&)> onConfirmed)
+{
+    askForText (title, message, fieldName, fieldLabel, text, false, "OK", "Cancel",
+                [onConfirmed = std::move (onConfirmed)] (bool confirmed, const juce::String& entered)
+                {
+                    if (confirmed && onConfirmed != nullptr)
+                        onConfirmed (entered);
+                });
+}
+
 void MessageBoxes::chooseFolder (const juce::String& title, const juce::File& startFolder,
                                  std::function<void (const juce::File&)> onChosen)
 {

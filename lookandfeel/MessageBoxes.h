@@ -50,6 +50,12 @@ public:
                             const juce::String& okText, const juce::String& cancelText,
                             std::function<void (bool, const juce::String&)> onAnswer);
 
+    /** A box with one text field and the buttons "OK" (Return) and "Cancel" (Escape); onConfirmed is called
+        with the field's text when "OK" was chosen. */
+    static void showTextInput (const juce::String& title, const juce::String& message,
+                               const juce::String& fieldName, const juce::String& fieldLabel, const juce::String& text,
+                               std::function<void (const juce::String&)> onConfirmed);
+
     /** The native folder chooser; onChosen gets the folder, or nothing when the user cancelled. */
     static void chooseFolder (const juce::String& title, const juce::File& startFolder,
                               std::function<void (const juce::File&)> onChosen);
