@@ -430,3 +430,114 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
     EXPECT_EQ (checker->errorMessage, "Download interrupted");
     EXPECT_TRUE (filesInDownloadFolder().isEmpty());
 }
+
+//==============================================================================
+namespace
+{
+    /** A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read. */
+    juce::int64 processStatusBytes (const char* field)
+    {
+        for (auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+            if (line.startsWith (juce::String (field) + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+
+        return -1;
+    }
+
+    /** How far the resident size of this process rises while it lives: the peak (reset at the start where
+        the kernel allows it) or, failing that, the size at the end, against the size at the start. */
+    class ResidentGrowth
+    {
+    public:
+        ResidentGrowth()
+        {
+            if (auto* f = std::fopen ("/proc/self/clear_refs", "w"))
+            {
+                peakWasReset = std::fputs ("5", f) >= 0;
+                peakWasReset = std::fclose (f) == 0 && peakWasReset;
+            }
+
+            before = processStatusBytes ("VmRSS");
+        }
+
+        juce::int64 get() const
+        {
+            const auto after = processStatusBytes (peakWasReset ? "VmHWM" : "VmRSS");
+            return after - before;
+        }
+
+    private:
+        bool peakWasReset = false;
+        juce::int64 before = 0;
+    };
+
+    constexpr juce::int64 megabyte = 1024 * 1024;
+}
+
+struct OversizeCase { const char* label; bool download; const char* routeJson; const char* message; };
+
+class GiteaOversizedAnswers : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P (GiteaOversizedAnswers, AreRefusedWithoutTakingMemory)
+{
+    const auto& c = GetParam();
+    const auto listing = route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin")));
+
+    // A first check with a normal answer loads whatever the HTTP layer loads once per process, so that
+    // only the oversized answer's own cost is measured.
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, listing);
+    startServer (routes);
+    check();
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState) << checker->errorMessage;
+
+    routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, c.download ? listing : juce::JSON::parse (c.routeJson));
+    routes->setProperty ("/files/fw.bin", juce::JSON::parse (c.routeJson));
+    server->setRoutes (juce::var (routes));
+
+    const ResidentGrowth growth;
+
+    if (c.download)
+    {
+        checker->startDownload();
+        waitForTask();
+    }
+    else
+    {
+        check();
+    }
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, c.message);
+    EXPECT_LT (growth.get(), 8 * megabyte) << "memory grew by " << growth.get() / 1024 << " kB";
+    EXPECT_TRUE (filesInDownloadFolder().isEmpty()) << "no partial image is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaOversizedAnswers, ::testing::Values (
+    OversizeCase { "ListingAnnouncedTooLarge", false, "{\"bodySize\": 60000000}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ListingTooLargeWithoutLength", false, "{\"bodySize\": 40000000, \"omitLength\": true}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ListingWithoutEnd", false, "{\"endless\": true}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ImageAnnouncedTooLarge", true, "{\"bodySize\": 16777217}", "Firmware file is larger than 16 MB" },
+    OversizeCase { "ImageTooLargeWithoutLength", true, "{\"bodySize\": 16777217, \"omitLength\": true}", "Firmware file is larger than 16 MB" },
+    OversizeCase { "ImageWithoutEnd", true, "{\"endless\": true}", "Firmware file is larger than 16 MB" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_F (GiteaUpdateCheckerTest, AnswersAtTheirLimitsAreTaken)
+{
+    startServer (new juce::DynamicObject());
+
+    // A listing padded with spaces to exactly the largest size read, and an image of the largest size flashed.
+    auto listing = releaseJson ("V3.1.0", assetJson ("fw.bin", server->getBase() + "/files/fw.bin"));
+    listing += juce::String::repeatedString (" ", 1024 * 1024 - listing.length());
+
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, listing));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 16 * 1024 * 1024));
+    server->setRoutes (juce::var (routes));
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    EXPECT_EQ (checker->downloadedFile.getSize(), 16 * 1024 * 1024);
+}
