@@ -6,7 +6,8 @@
 namespace
 {
     constexpr int maxRedirects = 5;
-    constexpr int readChunkSize = 8192;
+    // Large reads: the HTTP layer moves what is left of its buffer to the front after every read.
+    constexpr int readChunkSize = 65536;
 
     juce::String listingTooLargeMessage()
     {

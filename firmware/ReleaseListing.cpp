@@ -6,7 +6,7 @@ std::optional<ReleaseListing> ReleaseListing::parse (const void* data, size_t nu
 
     if (bytes == nullptr || numBytes == 0 || numBytes > (size_t) maxSize
         || ! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (bytes), numBytes)
-        || ! isNestingWithin (bytes, numBytes, maxNestingDepth))
+        || ! isWithinReaderLimits (bytes, numBytes))
         return {};
 
     const auto document = juce::JSON::parse (juce::String::fromUTF8 (bytes, (int) numBytes));
@@ -36,10 +36,10 @@ std::optional<ReleaseListing> ReleaseListing::parse (const void* data, size_t nu
     return listing;
 }
 
-bool ReleaseListing::isNestingWithin (const char* text, size_t numBytes, int maxDepth) noexcept
+bool ReleaseListing::isWithinReaderLimits (const char* text, size_t numBytes) noexcept
 {
-    int depth = 0;
-    bool inString = false;
+    int depth = 0, digitsInRow = 0;
+    bool inString = false, inExponent = false;
 
     for (size_t i = 0; i < numBytes; ++i)
     {
@@ -51,14 +51,34 @@ bool ReleaseListing::isNestingWithin (const char* text, size_t numBytes, int max
                 ++i;
             else if (c == '"')
                 inString = false;
+
+            continue;
         }
-        else if (c == '"')
+
+        const auto isDigit = [] (char x) { return x >= '0' && x <= '9'; };
+
+        if (isDigit (c))
+        {
+            if (++digitsInRow > (inExponent ? maxExponentDigits : maxNumberDigits))
+                return false;
+
+            continue;
+        }
+
+        const auto signOfExponent = inExponent && digitsInRow == 0 && (c == '+' || c == '-');
+
+        if (! signOfExponent)
+            inExponent = (c == 'e' || c == 'E') && i > 0 && (isDigit (text[i - 1]) || text[i - 1] == '.');
+
+        digitsInRow = 0;
+
+        if (c == '"')
         {
             inString = true;
         }
         else if (c == '[' || c == '{')
         {
-            if (++depth > maxDepth)
+            if (++depth > maxNestingDepth)
                 return false;
         }
         else if (c == ']' || c == '}')

@@ -71,10 +71,11 @@ namespace
             checker->addChangeListener (&changes);
         }
 
-        /** Pumps the message loop until the running task has ended and its change message has arrived. */
+        /** Pumps the message loop until the running task has ended and its change message has arrived.
+            The limit only ends a test that hangs: a sanitised build takes its time over a 16 MB download. */
         void waitForTask()
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            const auto deadline = juce::Time::getMillisecondCounter() + 120000;
 
             while (juce::Time::getMillisecondCounter() < deadline)
             {
@@ -472,6 +473,20 @@ namespace
     };
 
     constexpr juce::int64 megabyte = 1024 * 1024;
+
+    /** A sanitiser's shadow memory, quarantine and thread bookkeeping make resident sizes say nothing about the
+        program's own use, so the memory bound is checked in normal builds only. */
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr bool residentSizeIsMeaningful = false;
+   #elif defined (__has_feature)
+    #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+    constexpr bool residentSizeIsMeaningful = false;
+    #else
+    constexpr bool residentSizeIsMeaningful = true;
+    #endif
+   #else
+    constexpr bool residentSizeIsMeaningful = true;
+   #endif
 }
 
 struct OversizeCase { const char* label; bool download; const char* routeJson; const char* message; };
@@ -510,7 +525,8 @@ TEST_P (GiteaOversizedAnswers, AreRefusedWithoutTakingMemory)
 
     EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
     EXPECT_EQ (checker->errorMessage, c.message);
-    EXPECT_LT (growth.get(), 8 * megabyte) << "memory grew by " << growth.get() / 1024 << " kB";
+    if (residentSizeIsMeaningful)
+        EXPECT_LT (growth.get(), 8 * megabyte) << "memory grew by " << growth.get() / 1024 << " kB";
     EXPECT_TRUE (filesInDownloadFolder().isEmpty()) << "no partial image is left";
 }
 
