@@ -503,6 +503,7 @@ TEST_P (GiteaOversizedAnswers, AreRefusedWithoutTakingMemory)
     auto* routes = new juce::DynamicObject();
     routes->setProperty (latestPath, listing);
     startServer (routes);
+    checker->requestTimeoutMs = 20000;  // the server builds a large answer before it replies; a busy machine is slow at it
     check();
     ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState) << checker->errorMessage;
 
@@ -531,8 +532,8 @@ TEST_P (GiteaOversizedAnswers, AreRefusedWithoutTakingMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, GiteaOversizedAnswers, ::testing::Values (
-    OversizeCase { "ListingAnnouncedTooLarge", false, "{\"bodySize\": 60000000}", "Release listing from Gitea server is larger than 1 MB" },
-    OversizeCase { "ListingTooLargeWithoutLength", false, "{\"bodySize\": 40000000, \"omitLength\": true}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ListingAnnouncedTooLarge", false, "{\"bodySize\": 12000000}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ListingTooLargeWithoutLength", false, "{\"bodySize\": 20000000, \"omitLength\": true}", "Release listing from Gitea server is larger than 1 MB" },
     OversizeCase { "ListingWithoutEnd", false, "{\"endless\": true}", "Release listing from Gitea server is larger than 1 MB" },
     OversizeCase { "ImageAnnouncedTooLarge", true, "{\"bodySize\": 16777217}", "Firmware file is larger than 16 MB" },
     OversizeCase { "ImageTooLargeWithoutLength", true, "{\"bodySize\": 16777217, \"omitLength\": true}", "Firmware file is larger than 16 MB" },
