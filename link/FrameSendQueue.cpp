@@ -13,12 +13,12 @@ bool FrameSendQueue::push (juce::MemoryBlock frame, juce::uint64 replaceKey)
         if (closed)
             return false;
 
-        if (replaceKey != 0)
+        if (replaceKey != 0 && replacing.load())
         {
-            if (const auto found = entryForKey.find (replaceKey); found != entryForKey.end())
+            if (const auto found = newestForKey.find (replaceKey); found != newestForKey.end())
             {
                 entries.erase (found->second);
-                entryForKey.erase (found);
+                newestForKey.erase (found);
             }
         }
 
@@ -28,7 +28,7 @@ bool FrameSendQueue::push (juce::MemoryBlock frame, juce::uint64 replaceKey)
         entries.push_back ({ std::move (frame), replaceKey });
 
         if (replaceKey != 0)
-            entryForKey[replaceKey] = std::prev (entries.end());
+            newestForKey[replaceKey] = std::prev (entries.end());
     }
 
     frameArrived.notify_one();
@@ -43,13 +43,18 @@ std::optional<juce::MemoryBlock> FrameSendQueue::pop (int timeoutMs)
          || closed)
         return std::nullopt;
 
-    auto entry = std::move (entries.front());
+    // The key forgets this frame only if no newer frame of the key waits behind it.
+    if (const auto found = newestForKey.find (entries.front().key); found != newestForKey.end() && found->second == entries.begin())
+        newestForKey.erase (found);
+
+    auto frame = std::move (entries.front().frame);
     entries.pop_front();
+    return frame;
+}
 
-    if (entry.key != 0)
-        entryForKey.erase (entry.key);
-
-    return std::move (entry.frame);
+void FrameSendQueue::setReplacing (bool shouldReplace)
+{
+    replacing = shouldReplace;
 }
 
 void FrameSendQueue::close()
@@ -58,7 +63,7 @@ void FrameSendQueue::close()
         const std::lock_guard<std::mutex> lock (mutex);
         closed = true;
         entries.clear();
-        entryForKey.clear();
+        newestForKey.clear();
     }
 
     frameArrived.notify_all();

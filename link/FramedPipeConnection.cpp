@@ -256,7 +256,7 @@ private:
     {
         const auto deadline = millisecondsNow() + (juce::uint32) timeoutMs;
 
-        for (;;)
+        for (bool firstAttempt = true;; firstAttempt = false)
         {
             if (threadShouldExit())
                 return false;
@@ -271,7 +271,13 @@ private:
                 const auto written = ::write (output, frame.getData(), frame.getSize());
 
                 if (written == (ssize_t) frame.getSize())
+                {
+                    // A reader that took this frame at once keeps up: from now on every frame is kept again.
+                    if (firstAttempt)
+                        connection.queue.setReplacing (false);
+
                     return true;
+                }
 
                 if (written < 0 && errno == EPIPE)
                     dropPendingPipeSignal();
@@ -280,6 +286,8 @@ private:
                     closeOutput();
             }
 
+            // Nobody reads, or the reader is behind: what waits meanwhile keeps only the latest of each subject.
+            connection.queue.setReplacing (true);
             const auto now = millisecondsNow();
 
             if (now >= deadline)

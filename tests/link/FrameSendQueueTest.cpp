@@ -23,31 +23,35 @@ namespace
     }
 }
 
-TEST (FrameSendQueue, KeepsOrderAndLetsANewerFrameReplaceAWaitingOneOfItsKey)
+TEST (FrameSendQueue, KeepsOrderAndWhileReplacingLetsANewerFrameReplaceAWaitingOneOfItsKey)
 {
     struct Push { const char* text; juce::uint64 key; bool accepted; };
 
     struct Case
     {
         const char* what;
+        bool replacing;
         size_t capacity;
         std::vector<Push> pushes;
         juce::StringArray expected;
     };
 
     const Case cases[] = {
-        { "no keys: all in order",              8, { { "a", 0, true }, { "b", 0, true }, { "c", 0, true } },         { "a", "b", "c" } },
-        { "a key replaces and moves to the back", 8, { { "a1", 1, true }, { "b", 2, true }, { "a2", 1, true } },     { "b", "a2" } },
-        { "key 0 never replaces",               8, { { "x", 0, true }, { "y", 0, true } },                            { "x", "y" } },
-        { "full: a new key is refused",         2, { { "a", 1, true }, { "b", 2, true }, { "c", 3, false } },        { "a", "b" } },
-        { "full: a waiting key still replaces", 2, { { "a", 1, true }, { "b", 2, true }, { "a'", 1, true } },        { "b", "a'" } },
-        { "full: no key is refused",            1, { { "a", 0, true }, { "b", 0, false } },                           { "a" } },
+        { "no keys: all in order",                true,  8, { { "a", 0, true }, { "b", 0, true }, { "c", 0, true } },     { "a", "b", "c" } },
+        { "a key replaces and moves to the back", true,  8, { { "a1", 1, true }, { "b", 2, true }, { "a2", 1, true } }, { "b", "a2" } },
+        { "not replacing: every frame is kept",   false, 8, { { "a1", 1, true }, { "b", 2, true }, { "a2", 1, true } }, { "a1", "b", "a2" } },
+        { "key 0 never replaces",                 true,  8, { { "x", 0, true }, { "y", 0, true } },                        { "x", "y" } },
+        { "full: a new key is refused",           true,  2, { { "a", 1, true }, { "b", 2, true }, { "c", 3, false } },    { "a", "b" } },
+        { "full: a waiting key still replaces",   true,  2, { { "a", 1, true }, { "b", 2, true }, { "a'", 1, true } },    { "b", "a'" } },
+        { "full, not replacing: refused",         false, 2, { { "a", 1, true }, { "b", 2, true }, { "a'", 1, false } },   { "a", "b" } },
+        { "full: no key is refused",              true,  1, { { "a", 0, true }, { "b", 0, false } },                       { "a" } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         FrameSendQueue queue (c.capacity);
+        queue.setReplacing (c.replacing);
 
         for (const auto& p : c.pushes)
             EXPECT_EQ (queue.push (frameOf (p.text), p.key), p.accepted) << p.text;
@@ -59,6 +63,7 @@ TEST (FrameSendQueue, KeepsOrderAndLetsANewerFrameReplaceAWaitingOneOfItsKey)
 TEST (FrameSendQueue, AKeyIsFreeAgainOnceItsFrameHasLeft)
 {
     FrameSendQueue queue (4);
+    queue.setReplacing (true);
     queue.push (frameOf ("first"), 7);
     ASSERT_EQ (queue.pop (0)->toString(), "first");
 
@@ -67,9 +72,29 @@ TEST (FrameSendQueue, AKeyIsFreeAgainOnceItsFrameHasLeft)
     EXPECT_EQ (drain (queue), juce::StringArray ({ "other", "second" }));
 }
 
-TEST (FrameSendQueue, ManyUpdatesOfFewKeysStayBounded)
+TEST (FrameSendQueue, ReplacingTakesTheNewestOfAKeyWhenOlderOnesWereKept)
+{
+    FrameSendQueue queue (8);
+    queue.push (frameOf ("a1"), 1);
+    queue.push (frameOf ("a2"), 1);
+    ASSERT_EQ (queue.pop (0)->toString(), "a1");
+
+    queue.setReplacing (true);
+    queue.push (frameOf ("a3"), 1);
+    EXPECT_EQ (drain (queue), juce::StringArray ("a3"));
+
+    queue.setReplacing (false);
+    queue.push (frameOf ("b1"), 2);
+    queue.push (frameOf ("b2"), 2);
+    queue.setReplacing (true);
+    queue.push (frameOf ("b3"), 2);
+    EXPECT_EQ (drain (queue), juce::StringArray ({ "b1", "b3" }));
+}
+
+TEST (FrameSendQueue, ManyUpdatesOfFewKeysStayBoundedWhileReplacing)
 {
     FrameSendQueue queue (16);
+    queue.setReplacing (true);
 
     for (int i = 0; i < 10000; ++i)
         ASSERT_TRUE (queue.push (frameOf (juce::String (i)), 1 + (juce::uint64) (i % 3)));
