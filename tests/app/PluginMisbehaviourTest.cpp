@@ -36,16 +36,21 @@ namespace
         {
             while (! stop)
             {
+                // Stamped when the message thread runs the call, so this thread's own wake-up is not counted.
                 auto done = std::make_shared<juce::WaitableEvent>();
+                auto answeredAt = std::make_shared<std::atomic<double>> (0.0);
                 const auto postedAt = juce::Time::getMillisecondCounterHiRes();
-                juce::MessageManager::callAsync ([done] { done->signal(); });
+                juce::MessageManager::callAsync ([done, answeredAt]
+                {
+                    *answeredAt = juce::Time::getMillisecondCounterHiRes();
+                    done->signal();
+                });
 
                 while (! done->wait (20))
                     if (stop)
                         return;
 
-                const auto took = juce::Time::getMillisecondCounterHiRes() - postedAt;
-                longestMs = juce::jmax (longestMs.load(), took);
+                longestMs = juce::jmax (longestMs.load(), answeredAt->load() - postedAt);
                 ++answered;
 
                 // Paces the probes; the answer itself is waited for above.
