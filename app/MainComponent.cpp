@@ -871,6 +871,7 @@ void MainComponent::pluginReadObjects (juce::uint8 channel, juce::uint16 objects
 void MainComponent::pluginCommandTransport (bool play)                          { core.pluginCommandTransport (play); }
 void MainComponent::pluginCommandConfig (juce::uint8 reg, juce::uint32 value)   { core.pluginCommandConfig (reg, value); }
 void MainComponent::oscConnectionChanged (bool connected)                       { core.oscConnectionChanged (connected); }
+void MainComponent::pluginNeedsResync()                                         { core.pluginNeedsResync(); }
 
 //==============================================================================
 void MainComponent::showChannel (int c, const ConsoleCore::ChannelView& view)

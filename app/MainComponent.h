@@ -81,6 +81,7 @@ public:
     void pluginCommandTransport (bool play) override;
     void pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value) override;
     void oscConnectionChanged (bool connected) override;
+    void pluginNeedsResync() override;
 
     /** Summarises the hardware link, its heartbeat and the plug-in into the connection bits. */
     void updateConnectionState()                        { core.updateConnectionState(); }

@@ -102,6 +102,7 @@ public:
     void pluginCommandTransport (bool play) override;
     void pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value) override;
     void oscConnectionChanged (bool connected) override;
+    void pluginNeedsResync() override;
 
     //==============================================================================
     /** The body of the 1 ms message-thread timer. */
@@ -175,6 +176,7 @@ private:
     void resyncPlugin();
     void recallRefresh();
     void sendPluginHeartbeat();
+    void greetPlugin();
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;
