@@ -1,0 +1,33 @@
+#include "recall/recallObject.h"
+
+recallObject::recallObject (int id, int channelIndex, int sectionIndex, const juce::String& typeText)
+    : objectId (id), channel (channelIndex), section (sectionIndex), type (typeText)
+{
+    // The page handles every click itself; controls only show values.
+    setInterceptsMouseClicks (false, false);
+}
+
+recallObject::~recallObject() = default;
+
+void recallObject::setSystemType (int newSystemType)
+{
+    systemType = newSystemType;
+}
+
+void recallObject::updateTarget (float newTarget)
+{
+    targetValue = newTarget;
+    hasValue = false;
+}
+
+void recallObject::updateValue (float newValue)
+{
+    currentValue = newValue;
+    compareWithTolerance();
+    hasValue = true;
+}
+
+void recallObject::compareWithTolerance()
+{
+    mismatch = std::abs (currentValue - targetValue) >= tolerance;
+}
