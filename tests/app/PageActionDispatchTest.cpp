@@ -289,7 +289,7 @@ TEST_F (PageActionDispatch, FileCodes)
     const std::vector<Row> rows {
         { 0, values ({ { "path", mixScene.getFullPathName() } }), {}, {}, 0, {}, "mix snapshot: read, nothing sent" },
         { 1, values ({ { "path", missing } }), {}, { reg (71, 0) }, 1,
-          [&] { EXPECT_EQ (recallView->snapshotFilePath, missing); EXPECT_TRUE (recallView->isVisible()); },
+          [&] { EXPECT_EQ (recallView->snapshotFile.getFullPathName(), missing); EXPECT_TRUE (recallView->isVisible()); },
           "recall snapshot: RECALL shown later, with its notice" },
         { 3, {}, {}, { reg (70, 0), reg (123, 0) }, 0, [&] { EXPECT_TRUE (mixView->isVisible()); }, "back to MIX VIEW" },
         { 2, {}, {}, {}, 0 },
