@@ -280,6 +280,25 @@ TEST_F (PageActionDispatch, RecallCodes)
     EXPECT_FALSE (recallView->bankMode);
 }
 
+TEST_F (PageActionDispatch, RecallCodesAtTheEndsOfTheRange)
+{
+    recallView->setTargetChannel (87);
+
+    const std::vector<Row> rows {
+        { 3, {}, { reg (49, 87) }, {}, 0, {}, "right at the last channel stays" },
+        { 1, {}, { reg (51, 1) }, {}, 0, {}, "to bank mode, in the last bank" },
+        { 3, {}, { reg (49, 87) }, {}, 0, {}, "right in the last bank stays" },
+        { 0, {}, { reg (49, 72) }, {}, 0, {}, "left goes to the previous bank's start" },
+        { 3, {}, { reg (49, 80) }, {}, 0, {}, "right to the last bank's start" },
+        { 6, {}, { reg (52, 2) }, {}, 0, {}, "EQ" },
+        { 1, {}, { reg (51, 0) }, {}, 0, {}, "to strip mode keeps the channel" },
+    };
+
+    runTable (*recallView, recallView->pageActions, rows);
+    EXPECT_EQ (recallView->targetChannel, 80);
+    EXPECT_EQ (recallView->section, 2);
+}
+
 TEST_F (PageActionDispatch, FileCodes)
 {
     const auto mixScene = root.getChildFile ("scene.json");

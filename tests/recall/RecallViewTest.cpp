@@ -475,3 +475,27 @@ TEST (RecallView, MarksExactlyTheControlsThatDiffer)
 
     EXPECT_EQ (marked, (std::vector<int> { 12, 49, 121 }));
 }
+
+TEST (RecallView, ARaisedSystemSizeWithoutARebuildStaysWithinTheBuiltChannels)
+{
+    Page page (16);
+    auto& view = page.view;
+
+    view.setSystemSize (40);
+    view.drawObjects();
+    view.resized();
+    EXPECT_EQ (view.objects.size(), 16);
+
+    view.setTargetChannel (30);
+    EXPECT_EQ (view.targetChannel, 30);
+    EXPECT_EQ (visibleObjects (view), 0);
+
+    view.refreshChannelFromDataModel (30);
+    view.setBankMode (true);
+    EXPECT_EQ (visibleObjects (view), 0);
+
+    // The owner's refresh after the new size builds the missing channels.
+    view.refresh();
+    EXPECT_EQ (view.objects.size(), 40);
+    EXPECT_EQ (visibleObjects (view), 8 * 43);
+}
