@@ -27,18 +27,13 @@ namespace
         return kilobytes / 1024.0;
     }
 
-    juce::ScopedJuceInitialiser_GUI& juceForRecall()
-    {
-        static juce::ScopedJuceInitialiser_GUI juce;
-        return juce;
-    }
 }
 
 /** Every control of a 96-channel console built from the layout: what a snapshot load or a console type
     change costs. */
 static void RecallBuildAllControls (benchmark::State& state)
 {
-    juceForRecall();
+    juce::ScopedJuceInitialiser_GUI juce;
     RecallViewComponent page;
     page.setSize (1024, 760);
 
@@ -56,7 +51,7 @@ BENCHMARK (RecallBuildAllControls)->Unit (benchmark::kMillisecond);
 /** One paint of the whole page in bank mode at 1024 by 760, controls included, with live values. */
 static void RecallPaintBankMode (benchmark::State& state)
 {
-    juceForRecall();
+    juce::ScopedJuceInitialiser_GUI juce;
     RecallDataModel model;
     RecallViewComponent page;
     page.setSize (1024, 760);
@@ -69,7 +64,16 @@ static void RecallPaintBankMode (benchmark::State& state)
         for (int id = 0; id < 128; ++id)
             model.storeReceived (c, (juce::uint8) id, (juce::uint8) ((c * 29 + id * 17) % 128));
 
-    page.setSection (1);
+    // A snapshot that half the controls differ from.
+    for (int c = 0; c < 8; ++c)
+        for (auto* object : *page.objects[c])
+        {
+            object->noTarget = false;
+            object->tolerance = 0.05f;
+            object->updateTarget (0.5f);
+        }
+
+    page.setSection ((int) state.range (0));
     juce::Image image (juce::Image::RGB, 1024, 760, true);
 
     for (auto _ : state)
@@ -78,4 +82,4 @@ static void RecallPaintBankMode (benchmark::State& state)
         page.paintEntireComponent (g, false);
     }
 }
-BENCHMARK (RecallPaintBankMode)->Unit (benchmark::kMillisecond);
+BENCHMARK (RecallPaintBankMode)->Unit (benchmark::kMillisecond)->DenseRange (0, 4);

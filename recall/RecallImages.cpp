@@ -11,6 +11,25 @@ juce::Image RecallImages::get (const char* name)
     return {};
 }
 
+juce::Image RecallImages::faded (const char* name, float alpha)
+{
+    const auto hashCode = (juce::int64) (juce::String (name) + "@" + juce::String (alpha)).hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hashCode);
+
+    if (! image.isValid())
+    {
+        image = get (name).createCopy();
+
+        if (image.isValid())
+        {
+            image.multiplyAllAlphas (alpha);
+            juce::ImageCache::addImageToCache (image, hashCode);
+        }
+    }
+
+    return image;
+}
+
 juce::Image RecallImages::section (int index)
 {
     static const char* const names[] = { "section_assign", "section_dynamics", "section_eq", "section_cues", "section_monitor" };

@@ -12,6 +12,9 @@ public:
     /** The embedded picture of that name ("fader_cap", "knob_pointer"...); a null image for an unknown name. */
     static juce::Image get (const char* name);
 
+    /** The embedded picture of that name with every alpha multiplied, made once and kept in the image cache. */
+    static juce::Image faded (const char* name, float alpha);
+
     /** Section panel 0 to 4 (routing, dynamics, EQ, cues, monitor); a null image outside that range. */
     static juce::Image section (int index);
 

@@ -704,6 +704,24 @@ void RecallViewComponent::resizeObjects()
     }
 }
 
+void RecallViewComponent::drawSectionImage (juce::Graphics& g, const juce::Image& source, int index, juce::Rectangle<float> area)
+{
+    const auto target = area.toNearestInt();
+
+    if (target.isEmpty())
+        return;
+
+    auto& scaled = scaledSections[(size_t) index];
+
+    if (scaledSectionSources[(size_t) index] != source || scaled.getBounds() != target.withZeroOrigin())
+    {
+        scaled = source.rescaled (target.getWidth(), target.getHeight(), juce::Graphics::highResamplingQuality);
+        scaledSectionSources[(size_t) index] = source;
+    }
+
+    g.drawImageAt (scaled, target.getX(), target.getY());
+}
+
 void RecallViewComponent::paint (juce::Graphics& g)
 {
     const auto W = (float) getWidth();
@@ -749,8 +767,7 @@ void RecallViewComponent::paint (juce::Graphics& g)
             if (auto* image = sectionImage (section))
             {
                 g.setOpacity (1.0f);
-                g.drawImage (*image, juce::Rectangle<float> (colX, top, colW - 1.0f, colH - 5.0f * H / 760.0f),
-                             juce::RectanglePlacement::stretchToFit);
+                drawSectionImage (g, *image, section, { colX, top, colW - 1.0f, colH - 5.0f * H / 760.0f });
             }
 
             const auto corner = 10.0f * W / 1024.0f;
@@ -786,7 +803,7 @@ void RecallViewComponent::paint (juce::Graphics& g)
             g.fillRect (column);
 
             if (auto* image = sectionImage (s))
-                g.drawImage (*image, column, juce::RectanglePlacement::stretchToFit);
+                drawSectionImage (g, *image, s, column);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "recall/recallObject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -128,6 +129,7 @@ private:
     };
 
     static SnapshotContent readSnapshot (const juce::File& file);
+    void drawSectionImage (juce::Graphics& g, const juce::Image& source, int index, juce::Rectangle<float> area);
     void buttonClicked (int index);
     void applyTargets();
     void removeObjectsFromPage();
@@ -144,6 +146,10 @@ private:
     };
 
     BuiltState built;
+
+    /** Each section image scaled to the size it was last drawn at: scaling it at every paint, eight times
+        in bank mode, would take most of a frame. */
+    std::array<juce::Image, numSections> scaledSections, scaledSectionSources;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecallViewComponent)
 };

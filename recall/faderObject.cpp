@@ -39,6 +39,7 @@ void faderObject::paint (juce::Graphics& g)
 
     const auto w = getWidth();
     const auto h = getHeight();
+    g.reduceClipRegion (getLocalBounds());
 
     g.setColour (juce::Colour (0x99ff0000));
     g.fillRoundedRectangle ((float) (w / 2 - w / 4), (float) (h / 10 + 2), (float) ((2 * w) / 9), (float) ((80 * h) / 100), 5.0f);

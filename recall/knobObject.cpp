@@ -13,7 +13,9 @@ knobObject::knobObject (int id, int channelIndex, int sectionIndex, const juce::
       tealImage (RecallImages::knob ("teal")),
       redImage (RecallImages::knob ("red")),
       pinkImage (RecallImages::knob ("pink")),
-      pointerImage (RecallImages::get ("knob_pointer"))
+      // Drawn at 80 % opacity. The fade is in the picture rather than the component's alpha: a translucent
+      // component is painted through a layer as large as the page's clip, for every knob on show.
+      pointerImage (RecallImages::faded ("knob_pointer", 0.8f))
 {
     if (colourName == "gray_90")
     {
@@ -36,13 +38,16 @@ knobObject::knobObject (int id, int channelIndex, int sectionIndex, const juce::
     }
 
     // The cap lies over the pointer, so only the part of the pointer beyond the cap shows.
+    // Both pictures stay inside their turned bounds; clipping to those would make the renderer build an
+    // edge table the size of the page's clip for each of them.
     pointerComponent.setImage (pointerImage, juce::RectanglePlacement::centred);
-    pointerComponent.setAlpha (0.8f);
     pointerComponent.setInterceptsMouseClicks (false, false);
+    pointerComponent.setPaintingIsUnclipped (true);
     addChildComponent (pointerComponent);
 
     knobComponent.setImage (knobImage, juce::RectanglePlacement::centred);
     knobComponent.setInterceptsMouseClicks (false, false);
+    knobComponent.setPaintingIsUnclipped (true);
     addAndMakeVisible (knobComponent);
 }
 

@@ -27,6 +27,7 @@ public:
     const juce::String colourName;
     juce::Image knobImage;
     juce::Image blackImage, orangeImage, greenImage, brownImage, blueImage, grayImage, tealImage, redImage, pinkImage;
+    /** The target pointer at 80 % opacity. */
     juce::Image pointerImage;
     juce::ImageComponent pointerComponent;
     juce::ImageComponent knobComponent;

@@ -47,6 +47,7 @@ void ledObject::paint (juce::Graphics& g)
         return;
 
     const auto w = (float) getWidth();
+    g.reduceClipRegion (getLocalBounds());
     g.setColour (juce::Colour (0xffcc0000));
     g.fillEllipse (0.0f, (float) (getWidth() / 2), w, w);
 }

@@ -5,6 +5,11 @@ recallObject::recallObject (int id, int channelIndex, int sectionIndex, const ju
 {
     // The page handles every click itself; controls only show values.
     setInterceptsMouseClicks (false, false);
+
+    // The page holds thousands of these, nearly all hidden. A clipped child makes its parent look through
+    // every later sibling for opaque ones at each paint; unclipped, a shown control costs only its own
+    // drawing. The kinds whose marks reach past their bounds clip themselves.
+    setPaintingIsUnclipped (true);
 }
 
 recallObject::~recallObject() = default;

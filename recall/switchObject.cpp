@@ -53,13 +53,76 @@ juce::String switchObject::captionText() const
     return text;
 }
 
+void switchObject::resized()
+{
+    captionGlyphs.reset();
+    numberGlyphs.reset();
+}
+
+void switchObject::visibilityChanged()
+{
+    if (! isVisible())
+    {
+        captionGlyphs.reset();
+        numberGlyphs.reset();
+    }
+}
+
+void switchObject::layOutCaption()
+{
+    captionGlyphs = std::make_unique<juce::GlyphArrangement>();
+    numberGlyphs.reset();
+
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto rw = w - 10.0f;
+    const auto bh = style == 'v' ? 0.6f * h - 9.0f : h - 10.0f;
+    const auto caption = captionText();
+
+    if (style == 'j')
+    {
+        // The part before the first "/" goes to the upper left, the rest (less the final line break) to the
+        // lower right; without a "/" the whole caption goes to the lower right.
+        const juce::Font font (0.28f * w, juce::Font::bold);
+        const auto slash = caption.indexOfChar ('/');
+        const auto upper = slash > 0 ? caption.substring (0, slash) : juce::String();
+        const auto lower = (slash >= 0 ? caption.substring (slash + 1) : caption).dropLastCharacters (1);
+        const auto halfW = std::floor (rw / 2.0f);
+        const auto halfH = std::floor (bh / 2.0f);
+
+        captionGlyphs->addCurtailedLineOfText (font, upper, 0.0f, 0.0f, halfW, true);
+        captionGlyphs->justifyGlyphs (0, captionGlyphs->getNumGlyphs(), 5.0f, 5.0f, halfW, halfH, juce::Justification::centredRight);
+
+        juce::GlyphArrangement lowerGlyphs;
+        lowerGlyphs.addCurtailedLineOfText (font, lower, 0.0f, 0.0f, halfW, true);
+        lowerGlyphs.justifyGlyphs (0, lowerGlyphs.getNumGlyphs(), std::floor (rw / 2.0f + 5.0f), std::floor (bh / 2.0f + 5.0f),
+                                   halfW, halfH, juce::Justification::centredLeft);
+        captionGlyphs->addGlyphArrangement (lowerGlyphs);
+    }
+    else
+    {
+        const auto height = style == 'k' ? 0.3f * w : (float) (style == 'v' ? getWidth() / 3 : getWidth() / 5);
+        const auto area = juce::Rectangle<float> (5.0f, 5.0f, rw, bh).toNearestInt();
+
+        if (caption.isNotEmpty() && ! area.isEmpty())
+            captionGlyphs->addFittedText (juce::Font (height, juce::Font::bold), caption, (float) area.getX(), (float) area.getY(),
+                                         (float) area.getWidth(), (float) area.getHeight(), juce::Justification::centred, 1, 0.0f);
+    }
+
+    if (style == 'r')
+    {
+        numberGlyphs = std::make_unique<juce::GlyphArrangement>();
+        numberGlyphs->addCurtailedLineOfText (juce::Font (0.7f * h, juce::Font::bold), juce::String (channel + 1), 0.0f, 0.0f, rw, true);
+        numberGlyphs->justifyGlyphs (0, numberGlyphs->getNumGlyphs(), 5.0f, 5.0f, rw, bh, juce::Justification::centred);
+    }
+}
+
 void switchObject::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto rw = w - 10.0f;
-    auto bh = h - 10.0f;
     auto markArea = getLocalBounds().toFloat();
+    auto bh = h - 10.0f;
 
     if (style == 'v')
     {
@@ -74,35 +137,16 @@ void switchObject::paint (juce::Graphics& g)
     }
 
     g.setColour (fillColour);
-    g.fillRect (5.0f, 5.0f, rw, bh);
+    g.fillRect (5.0f, 5.0f, w - 10.0f, bh);
 
-    g.setFont (juce::Font ((float) (style == 'v' ? getWidth() / 3 : getWidth() / 5), juce::Font::bold));
+    if (captionGlyphs == nullptr)
+        layOutCaption();
+
     g.setColour (textColour);
-    const auto caption = captionText();
+    captionGlyphs->draw (g);
 
     if (style == 'j')
-    {
-        g.setFont (juce::Font (0.28f * w, juce::Font::bold));
-
-        const auto slash = caption.indexOfChar ('/');
-        const auto upper = slash > 0 ? caption.substring (0, slash) : juce::String();
-        const auto lower = (slash >= 0 ? caption.substring (slash + 1) : caption).dropLastCharacters (1);
-        const auto halfW = (int) std::floor (rw / 2.0f);
-        const auto halfH = (int) std::floor (bh / 2.0f);
-
-        g.drawText (upper, 5, 5, halfW, halfH, juce::Justification::centredRight, true);
-        g.drawText (lower, (int) std::floor (rw / 2.0f + 5.0f), (int) std::floor (bh / 2.0f + 5.0f), halfW, halfH,
-                    juce::Justification::centredLeft, true);
         g.drawLine (10.0f, h - 10.0f, w - 10.0f, 10.0f, 1.0f);
-    }
-    else
-    {
-        if (style == 'k')
-            g.setFont (juce::Font (0.3f * w, juce::Font::bold));
-
-        g.drawFittedText (caption, juce::Rectangle<float> (5.0f, 5.0f, rw, bh).toNearestInt(),
-                          juce::Justification::centred, 1, 0.0f);
-    }
 
     if (style == 'v')
     {
@@ -110,10 +154,9 @@ void switchObject::paint (juce::Graphics& g)
         g.drawImage (currentImage, juce::Rectangle<float> ((float) (getWidth() / 2 - getHeight() / 10), 0.6f * h, lampSide, lampSide),
                      juce::RectanglePlacement::stretchToFit);
     }
-    else if (style == 'r')
+    else if (numberGlyphs != nullptr)
     {
         g.setColour (juce::Colour (0xffffffff));
-        g.setFont (juce::Font (0.7f * h, juce::Font::bold));
-        g.drawText (juce::String (channel + 1), juce::Rectangle<float> (5.0f, 5.0f, rw, bh), juce::Justification::centred, true);
+        numberGlyphs->draw (g);
     }
 }

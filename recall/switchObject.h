@@ -2,6 +2,8 @@
 
 #include "recall/recallObject.h"
 
+#include <memory>
+
 /**
     A push switch. Its body is white when on and grey when off, its caption comes from the layout, and a red
     veil covers it while it differs from the snapshot. The letter of its type picks the drawing: 'j' the
@@ -18,6 +20,8 @@ public:
     ~switchObject() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
     void updateValue (float newValue) override;
 
     /** Reads "#rrggbb" as an opaque colour: "FF" prefixed, every hexadecimal digit in order, anything else skipped. */
@@ -36,6 +40,12 @@ public:
 
 private:
     juce::String captionText() const;
+    void layOutCaption();
+
+    /** The caption (and the ident's number) laid out for the current size while the switch is shown: a page
+        paints hundreds of switches, and laying out their text at every paint would cost more than all the
+        rest. Hidden switches, the thousands of other channels, keep none. */
+    std::unique_ptr<juce::GlyphArrangement> captionGlyphs, numberGlyphs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (switchObject)
 };
