@@ -3,7 +3,7 @@
 // whose coordinate space is the layout document's (320 by 1280), so their markings are placed by the same
 // fractions as the controls that land on them.
 
-#include "../generator/DrawingRegistry.h"
+#include "resources/generator/DrawingRegistry.h"
 
 #include <iostream>
 
