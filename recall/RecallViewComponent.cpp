@@ -19,40 +19,52 @@ namespace
         is not one, and is not read into memory. */
     constexpr juce::int64 maxSnapshotFileBytes = 16 * 1024 * 1024;
 
-    /** Deeper nesting than any snapshot has would only exhaust the JSON reader's stack. */
-    constexpr int maxSnapshotNesting = 32;
-
-    bool nestsTooDeeply (const juce::String& text)
+    /** True when JUCE's JSON reader can take the text safely. It nests arrays and objects by recursion and
+        gathers a number's integer digits and its exponent without an overflow check, so outside strings
+        nesting stops at 32 levels, digit runs at 18 digits and exponents at 4 digits, far beyond any
+        snapshot (whose values have at most 17 significant digits). */
+    bool isSafeForJsonReader (const juce::String& text)
     {
-        int depth = 0;
-        bool inString = false, escaped = false;
+        constexpr int maxDepth = 32, maxDigits = 18, maxExponentDigits = 4;
+        bool inString = false, escaped = false, inExponent = false;
+        int depth = 0, digits = 0;
+        juce::juce_wchar previous = 0;
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
         {
             const auto c = *p;
 
             if (inString)
             {
                 if (escaped)            escaped = false;
-                else if (c == '\\')     escaped = true;
+                else if (c == '\\')    escaped = true;
                 else if (c == '"')      inString = false;
+                continue;
             }
-            else if (c == '"')
+
+            if (c >= '0' && c <= '9')
             {
+                if (++digits > (inExponent ? maxExponentDigits : maxDigits))
+                    return false;
+
+                continue;
+            }
+
+            if (! ((c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
+            {
+                inExponent = (c == 'e' || c == 'E') && digits > 0;
+                digits = 0;
+            }
+
+            if (c == '"')
                 inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxSnapshotNesting)
-                    return true;
-            }
+            else if ((c == '[' || c == '{') && ++depth > maxDepth)
+                return false;
             else if (c == ']' || c == '}')
-            {
                 --depth;
-            }
         }
 
-        return false;
+        return true;
     }
 
     std::unique_ptr<recallObject> makeObject (const juce::var& control, int id, int channel, int section)
@@ -335,7 +347,7 @@ RecallViewComponent::SnapshotContent RecallViewComponent::readSnapshot (const ju
     const auto text = file.getSize() <= maxSnapshotFileBytes ? file.loadFileAsString() : juce::String();
     juce::var document;
 
-    if (text.isEmpty() || nestsTooDeeply (text) || juce::JSON::parse (text, document).failed()
+    if (text.isEmpty() || ! isSafeForJsonReader (text) || juce::JSON::parse (text, document).failed()
         || document.getDynamicObject() == nullptr)
     {
         content.status = "Error loading snapshot";
