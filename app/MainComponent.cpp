@@ -8,6 +8,12 @@
 
 namespace
 {
+    /** The file a page names by its full path; an empty path names no file. */
+    juce::File fileFromPath (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
     enum PageNumber
     {
         mixPage = 0,
@@ -101,7 +107,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     fileView.onRecallSnapshotSaved = [this]
     {
-        recallView.snapshotFilePath = fileView.selectedRecallSnapshotPath;
+        recallView.snapshotFile = fileFromPath (fileView.selectedRecallSnapshotPath);
         recallView.refresh();
         selectPage (recallPage);
         drawCurrentView();
@@ -266,9 +272,7 @@ void MainComponent::readConfiguration()
     if (settings.systemSize)
         systemSize = *settings.systemSize;
 
-    recallView.configFile = configFile.getFile();
-    recallView.snapshotFilePath = {};
-    recallView.fileView = &fileView;
+    recallView.snapshotFile = juce::File();
     recallView.dataModel = &core.recallData;
 }
 
@@ -346,7 +350,7 @@ void MainComponent::selectPage (int pageNumber)
 
 void MainComponent::drawCurrentView()
 {
-    if (shownView == &recallView && recallView.softwareScanRunning)
+    if (shownView == &recallView && recallView.scanRunning)
         recallView.stopSoftwareSnapshot();
 
     if (shownView == &mixView && topMenu.currentView != mixPage && mixView.largeFaderPanel.editMode)
@@ -486,7 +490,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == &fileView)
         drain (fileView.pageActions, fileView.requestCode, [this] (const PageAction& a) { handleFileAction (a); });
     else if (source == &recallView)
-        drain (recallView.pageActions, recallView.lastButtonIndex, [this] (const PageAction& a) { handleRecallAction (a); });
+        drain (recallView.pageActions, recallView.actionCode, [this] (const PageAction& a) { handleRecallAction (a); });
     else if (source == &statusView)
         drain (statusView.pageActions, statusView.actionCode, [this] (const PageAction& a) { handleStatusAction (a); });
     else if (source == &mixView)
@@ -542,10 +546,10 @@ void MainComponent::handleMixViewAction (const PageAction& action)
 
 void MainComponent::handleRecallAction (const PageAction& action)
 {
-    if (recallView.leftBankModeForScan)
+    if (recallView.restoreBankMode)
     {
         core.sendDirect (51, 0);
-        recallView.leftBankModeForScan = false;
+        recallView.restoreBankMode = false;
     }
 
     const auto t = recallView.targetChannel;
@@ -570,7 +574,7 @@ void MainComponent::handleRecallAction (const PageAction& action)
         {
             const auto next = recallView.bankMode ? t - t % 8 + 8 : t + 1;
 
-            if (next < recallView.channelCount)
+            if (next < recallView.systemSize)
                 recallView.setTargetChannel (next);
 
             core.sendDirect (49, recallView.targetChannel);
@@ -609,7 +613,7 @@ void MainComponent::handleFileAction (const PageAction& action)
                     fileView.applyEmbeddedMixScene (contents.embeddedMixScene);
             }
 
-            recallView.snapshotFilePath = path;
+            recallView.snapshotFile = fileFromPath (path);
             recallView.refresh();
             fileView.requestCode = -1;
             manageFileView();
@@ -970,7 +974,7 @@ void MainComponent::showPluginLamps (bool connected, int channels)
 
 void MainComponent::showRecallChannels (int lastChannel, const std::vector<int>& channels)
 {
-    if (! recallView.softwareScanRunning && lastChannel <= 95 && lastChannel != recallView.targetChannel)
+    if (! recallView.scanRunning && lastChannel <= 95 && lastChannel != recallView.targetChannel)
         recallView.setTargetChannel (lastChannel);
 
     for (auto c : channels)

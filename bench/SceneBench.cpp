@@ -41,7 +41,7 @@ namespace
         ~ProjectWithScenes() { folder.getParentDirectory().deleteRecursively(); }
 
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("scene_bench", {}).getChildFile ("Song");
+                                .getChildFile ("scene_bench_" + juce::Uuid().toString()).getChildFile ("Song");
     };
 
     /** A core on a 96-channel stand-in console through the simulated ports. */

@@ -160,6 +160,10 @@ void ConsoleCore::recallObjectsReceived (juce::uint8 channel, juce::uint8 count,
 
 void ConsoleCore::recallRefresh()
 {
+    // The flag is taken before the marks are read: a channel marked from here on posts a refresh of its
+    // own, where clearing the flag afterwards would strand a mark set while this one was running.
+    recallRefreshPosted.exchange (false);
+
     std::vector<int> flagged;
 
     for (int c = 0; c < RecallDataModel::numChannels; ++c)
@@ -168,8 +172,6 @@ void ConsoleCore::recallRefresh()
 
     if (shownPage.load() == 1 && pages != nullptr)
         pages->showRecallChannels (lastRecallChannel.load(), flagged);
-
-    recallRefreshPosted = false;
 }
 
 //==============================================================================

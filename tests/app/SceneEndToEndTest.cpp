@@ -57,7 +57,7 @@ protected:
 
     ScopedIpcPipe pipe { "brisvane_scene" };
     juce::File project = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("scene_end_to_end", {}).getChildFile ("Song");
+                             .getChildFile ("scene_end_to_end_" + juce::Uuid().toString()).getChildFile ("Song");
     SimulatedMidiPortSystem ports;
     StandInConsole console { "Quorvella 9k", 16 };
     std::unique_ptr<MidiController> link;

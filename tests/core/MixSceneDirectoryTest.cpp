@@ -19,7 +19,7 @@ namespace
         }
 
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("scene_directory_test", {}).getChildFile ("Song");
+                                .getChildFile ("scene_directory_test_" + juce::Uuid().toString()).getChildFile ("Song");
     };
 }
 

@@ -119,7 +119,7 @@ protected:
     }
 
     juce::File project = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("scene_engine_test", {}).getChildFile ("Song");
+                             .getChildFile ("scene_engine_test_" + juce::Uuid().toString()).getChildFile ("Song");
     SimulatedMidiPortSystem ports;
     StandInConsole console { "Quorvella 9k", 96 };
     std::unique_ptr<MidiController> link;

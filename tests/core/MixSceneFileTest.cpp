@@ -22,7 +22,7 @@ namespace
         ~TempProject() { folder.getParentDirectory().deleteRecursively(); }
 
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("scene_file_test", {}).getChildFile ("Song");
+                                .getChildFile ("scene_file_test_" + juce::Uuid().toString()).getChildFile ("Song");
     };
 }
 

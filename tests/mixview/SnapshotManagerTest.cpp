@@ -77,7 +77,7 @@ namespace
         }
 
         juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("scene_panel_test", {}).getChildFile ("Song");
+                                .getChildFile ("scene_panel_test_" + juce::Uuid().toString()).getChildFile ("Song");
     };
 }
 
