@@ -44,7 +44,22 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     recallView.onTargetChannelChanged = [this] (int channel)
     {
         if (midiController != nullptr)
+        {
+            // A scan that left bank mode tells the hardware so before it names the first channel.
+            if (recallView.restoreBankMode)
+            {
+                midiController->sendConfigUpdate (51, 0);
+                recallView.restoreBankMode = false;
+            }
+
             midiController->sendConfigUpdate (49, channel & 0xff);
+        }
+    };
+
+    recallView.onSnapshotScanned = [this] (const juce::Array<juce::var>& values)
+    {
+        fileView.setListView (false, false);
+        fileView.savePage.recallValues = values;
     };
 
     fileView.onFolderRescanned = [this] (FileViewComponent& page)

@@ -236,6 +236,7 @@ RecallViewComponent::RecallViewComponent()
 
 RecallViewComponent::~RecallViewComponent()
 {
+    scanTimer.reset();
     removeObjectsFromPage();
     objects.clear();
 
@@ -582,15 +583,128 @@ void RecallViewComponent::refreshChannelFromDataModel (int channel)
     repaint();
 }
 
+void RecallViewComponent::startSoftwareSnapshot()
+{
+    // Without a channel to scan nothing starts: no empty snapshot is offered as a real one.
+    if (dataModel == nullptr || scanRunning || ! scan.start (systemSize))
+        return;
+
+    scanRunning = true;
+
+    if (bankMode)
+        restoreBankMode = true;
+
+    setBankMode (false);
+
+    progress = 0.0;
+    progressBar.setVisible (true);
+
+    for (int i = 0; i < buttons.size(); ++i)
+    {
+        if (i == snapshotButton)
+            continue;
+
+        buttons[i]->setEnabled (false);
+        buttons[i]->setAlpha (0.2f);
+    }
+
+    snapshotStatusButton.setAlpha (0.5f);
+
+    auto* cancel = buttons[snapshotButton];
+    cancel->setButtonText ("Cancel");
+    cancel->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffcc3333));
+    cancel->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffcc3333));
+    cancel->setEnabled (true);
+
+    bankCombo.setEnabled (false);
+    channelCombo.setEnabled (false);
+
+    scanTimer = std::make_unique<SoftwareSnapshotTimer> (*this);
+    selectScanChannel (0);
+    scanTimer->startTimer (500);
+}
+
+void RecallViewComponent::selectScanChannel (int channel)
+{
+    setTargetChannel (channel);
+
+    if (onTargetChannelChanged)
+        onTargetChannelChanged (channel);
+}
+
+void RecallViewComponent::softwareSnapshotTick()
+{
+    if (! scanRunning || dataModel == nullptr)
+    {
+        stopSoftwareSnapshot();
+        return;
+    }
+
+    const auto next = scan.tick (*dataModel);
+    progress = scan.getProgress();
+
+    if (next >= 0)
+    {
+        selectScanChannel (next);
+        return;
+    }
+
+    if (onSnapshotScanned == nullptr)
+    {
+        stopSoftwareSnapshot();
+        return;
+    }
+
+    const auto values = scan.makeValues();
+
+    // Showing the FILE page stops the scan and deletes its timer, the one running this tick:
+    // from here on only the page's own members are used.
+    if (onShowFilePage)
+        onShowFilePage();
+
+    onSnapshotScanned (values);
+    stopSoftwareSnapshot();
+}
+
 void RecallViewComponent::stopSoftwareSnapshot()
 {
+    if (! scanRunning)
+        return;
+
+    scanTimer.reset();
+    scan.stop();
     scanRunning = false;
+    progress = 0.0;
+    progressBar.setVisible (false);
+
+    for (auto* button : buttons)
+    {
+        button->setEnabled (true);
+        button->setAlpha (1.0f);
+    }
+
+    snapshotStatusButton.setAlpha (1.0f);
+
+    auto* take = buttons[snapshotButton];
+    take->setButtonText ("Take Snapshot");
+    take->setColour (juce::TextButton::buttonColourId, juce::Colour (0xf0914e22));
+    take->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xf0914e22));
+
+    bankCombo.setEnabled (true);
+    channelCombo.setEnabled (true);
 }
 
 void RecallViewComponent::buttonClicked (int index)
 {
     if (index == snapshotButton)
+    {
+        if (scanRunning)
+            stopSoftwareSnapshot();
+        else
+            startSoftwareSnapshot();
+
         return;
+    }
 
     if (scanRunning)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PageActionQueue.h"
+#include "core/RecallChannelScan.h"
 #include "core/RecallDataModel.h"
 #include "lookandfeel/BrisvaneBtnLookAndFeel.h"
 #include "recall/GlyphBtnLookAndFeel.h"
@@ -58,8 +59,26 @@ public:
     /** Hands the shown controls of a channel their live values from the recall data model. */
     void refreshChannelFromDataModel (int channel);
 
-    /** Stops a running software scan. */
+    /** Starts the software scan: channel 0 first, then one channel every 500 ms. Does nothing without a
+        data model or without a channel to scan. */
+    void startSoftwareSnapshot();
+
+    /** Stops a running software scan and gives the page its controls back; hands no values over. */
     void stopSoftwareSnapshot();
+
+    /** One step of the scan: reads the selected channel, then selects the next or completes. */
+    void softwareSnapshotTick();
+
+    /** Drives the scan: one tick every 500 ms, for one scan only. */
+    class SoftwareSnapshotTimer : public juce::Timer
+    {
+    public:
+        explicit SoftwareSnapshotTimer (RecallViewComponent& owner) : page (owner) {}
+        void timerCallback() override  { page.softwareSnapshotTick(); }
+
+    private:
+        RecallViewComponent& page;
+    };
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -81,8 +100,10 @@ public:
     //==============================================================================
     /** Shows the FILE page. */
     std::function<void()> onShowFilePage;
-    /** Tells the hardware the channel the user picked. */
+    /** Tells the hardware the channel the user picked, or the channel the scan selected. */
     std::function<void (int)> onTargetChannelChanged;
+    /** A completed scan's values, system size * 136 in channel order, for the FILE page's save page. */
+    std::function<void (const juce::Array<juce::var>&)> onSnapshotScanned;
 
     /** 0 "←", 1 mode, 2 "Take Snapshot", 3 "→", 4 to 8 the sections "Assign" to "Monitor". */
     juce::OwnedArray<juce::TextButton> buttons;
@@ -119,6 +140,10 @@ public:
     bool scanRunning = false;
     /** Bank mode was on when the scan started; the owner reads and clears it. */
     bool restoreBankMode = false;
+    /** The running scan's values and position. */
+    RecallChannelScan scan;
+    /** The running scan's timer; null while idle. */
+    std::unique_ptr<SoftwareSnapshotTimer> scanTimer;
 
 private:
     struct SnapshotContent
@@ -131,6 +156,7 @@ private:
     static SnapshotContent readSnapshot (const juce::File& file);
     void drawSectionImage (juce::Graphics& g, const juce::Image& source, int index, juce::Rectangle<float> area);
     void buttonClicked (int index);
+    void selectScanChannel (int channel);
     void applyTargets();
     void removeObjectsFromPage();
     void updateArrows();
