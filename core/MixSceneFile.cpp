@@ -1,6 +1,6 @@
 #include "MixSceneFile.h"
 #include "ConfigFile.h"
-#include "link/StrictUtf8.h"
+#include "OutsideJson.h"
 
 namespace
 {
@@ -77,54 +77,6 @@ namespace
             // Numbers, booleans and null as JUCE's own writer gives them.
             out << juce::JSON::toString (value, true);
         }
-    }
-
-    /** True when JUCE's JSON reader can take the text safely: it nests arrays and objects by recursion and
-        accumulates a number's digits and its exponent without an overflow check. Outside strings, nesting
-        stops at 32 levels, digit runs at 15 digits and exponents at 4 digits, far beyond any scene. */
-    bool isSafeForJsonReader (const juce::uint8* text, size_t size) noexcept
-    {
-        constexpr int maxDepth = 32, maxDigits = 15, maxExponentDigits = 4;
-        bool inString = false, escaped = false, inExponent = false;
-        int depth = 0, digits = 0;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            const auto c = text[i];
-
-            if (inString)
-            {
-                if (escaped)            escaped = false;
-                else if (c == '\\')   escaped = true;
-                else if (c == '"')      inString = false;
-                continue;
-            }
-
-            if (c >= '0' && c <= '9')
-            {
-                if (++digits > (inExponent ? maxExponentDigits : maxDigits))
-                    return false;
-
-                continue;
-            }
-
-            const bool signOfExponent = (c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
-
-            if (! signOfExponent)
-            {
-                inExponent = (c == 'e' || c == 'E') && digits > 0;
-                digits = 0;
-            }
-
-            if (c == '"')
-                inString = true;
-            else if ((c == '[' || c == '{') && ++depth > maxDepth)
-                return false;
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-
-        return true;
     }
 
     std::optional<juce::int64> integerInRange (const juce::var& value, juce::int64 low, juce::int64 high)
@@ -232,21 +184,8 @@ juce::String MixSceneFile::toText (const juce::var& value)
 //==============================================================================
 std::optional<juce::var> MixSceneFile::parseObject (const void* data, size_t size)
 {
-    if (data == nullptr || size > (size_t) maxFileSize)
-        return {};
-
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-
-    if (std::memchr (bytes, 0, size) != nullptr || ! StrictUtf8::isValid (bytes, size) || ! isSafeForJsonReader (bytes, size))
-        return {};
-
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
-    auto parsed = juce::JSON::parse (text);
-
-    if (parsed.getDynamicObject() == nullptr)
-        return {};
-
-    return parsed;
+    // Nesting stops at 32 levels and digit runs at 15 digits, far beyond any scene.
+    return OutsideJson::parseObject (data, size, (size_t) maxFileSize, { 32, 15, 15 });
 }
 
 std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)

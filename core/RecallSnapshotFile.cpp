@@ -1,5 +1,6 @@
 #include "core/RecallSnapshotFile.h"
 #include "core/ConfigFile.h"
+#include "core/OutsideJson.h"
 
 #include <cmath>
 
@@ -7,111 +8,6 @@ namespace
 {
     const char* const monthNames[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-}
-
-bool RecallSnapshotFile::isStrictUtf8 (const void* data, size_t size) noexcept
-{
-    auto* bytes = static_cast<const juce::uint8*> (data);
-    size_t i = 0;
-
-    while (i < size)
-    {
-        const auto lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            if (lead == 0)
-                return false;
-
-            ++i;
-            continue;
-        }
-
-        int extra = 0;
-        juce::uint32 codePoint = 0, lowest = 0;
-
-        if ((lead & 0xe0) == 0xc0)       { extra = 1; codePoint = lead & 0x1fu; lowest = 0x80; }
-        else if ((lead & 0xf0) == 0xe0)  { extra = 2; codePoint = lead & 0x0fu; lowest = 0x800; }
-        else if ((lead & 0xf8) == 0xf0)  { extra = 3; codePoint = lead & 0x07u; lowest = 0x10000; }
-        else                             return false;
-
-        if (size - i <= (size_t) extra)
-            return false;
-
-        for (int k = 1; k <= extra; ++k)
-        {
-            const auto next = bytes[i + (size_t) k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            codePoint = (codePoint << 6) | (next & 0x3fu);
-        }
-
-        if (codePoint < lowest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-
-        i += (size_t) extra + 1;
-    }
-
-    return true;
-}
-
-namespace
-{
-    /** What JSON::parse can take without harm. The parser and the var it builds recurse once per level of
-        nesting, so a deeper document is refused before it can exhaust the stack; and the parser gathers the
-        digits of an integer part or an exponent in a plain integer that overflows, so a run of more than nine
-        digits outside a text is refused unless it is the fraction after a decimal point (our files write
-        nothing longer than a channel's automation word before a point). */
-    bool isWithinParserLimits (const juce::uint8* bytes, size_t size, int maxDepth) noexcept
-    {
-        int depth = 0, digits = 0;
-        bool inString = false, escaped = false, fraction = false;
-
-        for (size_t i = 0; i < size; ++i)
-        {
-            const auto c = bytes[i];
-
-            if (inString)
-            {
-                if (escaped)            escaped = false;
-                else if (c == '\\')     escaped = true;
-                else if (c == '"')      inString = false;
-
-                continue;
-            }
-
-            if (c >= '0' && c <= '9')
-            {
-                if (digits++ == 0)
-                    fraction = i > 0 && bytes[i - 1] == '.';
-
-                if (digits > 9 && ! fraction)
-                    return false;
-
-                continue;
-            }
-
-            digits = 0;
-
-            if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxDepth)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
-            }
-        }
-
-        return true;
-    }
 
     /** JSON::toString writes a character beyond U+FFFF as two escaped UTF-16 halves, and JSON::parse reads
         each half back as a character of its own, so an emoji in a title would come back as two broken ones.
@@ -179,12 +75,6 @@ namespace
                 if (auto* property = properties.getVarPointerAt (i))
                     repairTexts (*property);
         }
-    }
-
-    bool isJsonObject (const juce::var& v)
-    {
-        // var::isObject() is also true for arrays; only a DynamicObject is a JSON object.
-        return v.getDynamicObject() != nullptr;
     }
 
     std::optional<float> unitValue (const juce::var& v)
@@ -343,16 +233,15 @@ std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t siz
         size -= 3;
     }
 
-    if (! isStrictUtf8 (bytes, size) || ! isWithinParserLimits (bytes, size, maxNesting))
+    // The integer digits of our files never pass a channel's automation word, and a fraction is as long
+    // as the shortest exact form of a double needs.
+    auto parsed = OutsideJson::parseObject (bytes, size, (size_t) maxFileBytes,
+                                            { maxNesting, 9, OutsideJson::unlimitedDigits });
+
+    if (! parsed.has_value())
         return {};
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size), parsed).failed()
-        || ! isJsonObject (parsed))
-        return {};
-
-    repairTexts (parsed);
+    repairTexts (*parsed);
     return parsed;
 }
 

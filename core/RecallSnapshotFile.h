@@ -109,10 +109,6 @@ public:
     static bool write (const juce::File& target, const juce::String& text);
 
     //==============================================================================
-    /** True for well-formed UTF-8 without NUL: no overlong forms, no surrogates, nothing above U+10FFFF.
-        JUCE's own check lets overlong forms through, which its string copy then sizes differently. */
-    static bool isStrictUtf8 (const void* data, size_t size) noexcept;
-
     /** Parses a file's bytes: nothing unless they are strict UTF-8 within the size cap and parse to a JSON object. */
     static std::optional<juce::var> parse (const void* data, size_t size);
 

@@ -2,6 +2,7 @@
 // them: a project name must always be one plain folder name directly inside the projects folder, and the
 // project file written for it must read back as an object holding that name.
 
+#include "core/OutsideJson.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::ignoreUnused (RecallSnapshotFile::kindOf (RecallSnapshotFile::parse (data, size).value_or (juce::var())));
 
     // As typed text: a text field only ever holds well-formed text.
-    if (! RecallSnapshotFile::isStrictUtf8 (data, size))
+    if (! OutsideJson::isPlainText (data, size))
         return 0;
 
     const auto typed = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
