@@ -1,4 +1,5 @@
 #include "recall/RecallViewComponent.h"
+#include "core/RecallSnapshotFile.h"
 #include "recall/ConsoleLayoutDocument.h"
 #include "recall/RecallImages.h"
 #include "recall/faderObject.h"
@@ -14,58 +15,6 @@ namespace
     const juce::StringArray sectionNames { "Assign", "Dynamics", "EQ", "Cues", "Monitor" };
 
     constexpr int previousButton = 0, modeButton = 1, snapshotButton = 2, nextButton = 3, firstSectionButton = 4;
-
-    /** A recall snapshot holds at most 128 channels of 136 numbers with a mix scene; anything far larger
-        is not one, and is not read into memory. */
-    constexpr juce::int64 maxSnapshotFileBytes = 16 * 1024 * 1024;
-
-    /** True when JUCE's JSON reader can take the text safely. It nests arrays and objects by recursion and
-        gathers a number's integer digits and its exponent without an overflow check, so outside strings
-        nesting stops at 32 levels, digit runs at 18 digits and exponents at 4 digits, far beyond any
-        snapshot (whose values have at most 17 significant digits). */
-    bool isSafeForJsonReader (const juce::String& text)
-    {
-        constexpr int maxDepth = 32, maxDigits = 18, maxExponentDigits = 4;
-        bool inString = false, escaped = false, inExponent = false;
-        int depth = 0, digits = 0;
-        juce::juce_wchar previous = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)            escaped = false;
-                else if (c == '\\')    escaped = true;
-                else if (c == '"')      inString = false;
-                continue;
-            }
-
-            if (c >= '0' && c <= '9')
-            {
-                if (++digits > (inExponent ? maxExponentDigits : maxDigits))
-                    return false;
-
-                continue;
-            }
-
-            if (! ((c == '+' || c == '-') && (previous == 'e' || previous == 'E')))
-            {
-                inExponent = (c == 'e' || c == 'E') && digits > 0;
-                digits = 0;
-            }
-
-            if (c == '"')
-                inString = true;
-            else if ((c == '[' || c == '{') && ++depth > maxDepth)
-                return false;
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-
-        return true;
-    }
 
     std::unique_ptr<recallObject> makeObject (const juce::var& control, int id, int channel, int section)
     {
@@ -345,16 +294,15 @@ RecallViewComponent::SnapshotContent RecallViewComponent::readSnapshot (const ju
     if (file == juce::File() || ! file.existsAsFile())
         return content;
 
-    const auto text = file.getSize() <= maxSnapshotFileBytes ? file.loadFileAsString() : juce::String();
-    juce::var document;
+    const auto read = RecallSnapshotFile::load (file);
 
-    if (text.isEmpty() || ! isSafeForJsonReader (text) || juce::JSON::parse (text, document).failed()
-        || document.getDynamicObject() == nullptr)
+    if (! read.has_value())
     {
         content.status = "Error loading snapshot";
         return content;
     }
 
+    const auto& document = *read;
     const auto title = document["title"].toString();
 
     if (title == "Default Snapshot")
