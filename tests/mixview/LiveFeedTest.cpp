@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/MainComponent.h"
+#include "app/TopMenuComponent.h"
 #include "app/ScopedIpcPipe.h"
 #include "mixview/MixViewFeed.h"
 #include "standin/SimulatedMidiPortSystem.h"
@@ -121,14 +122,22 @@ protected:
         ports.removeConsole (console);
     }
 
-    MixViewPanel& panel()
+    template <typename Type>
+    static Type* find (juce::Component& parent)
     {
-        for (auto* child : main->getChildren())
-            if (auto* mix = dynamic_cast<MixViewComponent*> (child))
-                return mix->largeFaderPanel;
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* found = dynamic_cast<Type*> (child))
+                return found;
 
-        throw std::runtime_error ("no mix view");
+            if (auto* deeper = find<Type> (*child))
+                return deeper;
+        }
+
+        return nullptr;
     }
+
+    MixViewPanel& panel()   { return find<MixViewComponent> (*main)->largeFaderPanel; }
 
     /** Waits for the report to reach the core, then runs two refresh passes of the display timer. */
     bool twoRefreshPassesAfter (std::function<bool()> reachedCore)
@@ -183,4 +192,31 @@ TEST_F (LiveFeedFromTheConsole, FaderCutSwitchAndModeReportsAppearWithinTwoRefre
     ASSERT_TRUE (twoRefreshPassesAfter ([&] { return core.channels.getAutomationObjects (20) == (1 << 3); }));
     EXPECT_TRUE (bank->automationStrips[4]->buttons[3]->state);
     EXPECT_EQ (panel().lastEventChannel, -1);
+}
+
+TEST_F (LiveFeedFromTheConsole, LayoutEditingFromTheSetupPageAndLeavingThePageWithoutSaving)
+{
+    auto* setup = find<SetupViewComponent> (*main);
+    auto* menu = find<TopMenuComponent> (*main);
+    auto* mix = find<MixViewComponent> (*main);
+    ASSERT_TRUE (setup != nullptr && menu != nullptr && mix != nullptr);
+
+    menu->viewButtons[3]->triggerClick();
+    ASSERT_TRUE (mixtest::pumpUntil ([&] { return ! mix->isVisible(); }));
+
+    // The SETUP page's layout-editing entry.
+    setup->actionCode = 39;
+    setup->pageActions.push (39);
+    setup->sendChangeMessage();
+    ASSERT_TRUE (mixtest::pumpUntil ([&] { return panel().editMode; }));
+    EXPECT_TRUE (mix->isVisible());
+    EXPECT_TRUE (panel().saveLayoutButton.isVisible());
+    EXPECT_TRUE (panel().getBank (0)->dragEnabled);
+
+    menu->viewButtons[2]->triggerClick();
+    ASSERT_TRUE (mixtest::pumpUntil ([&] { return ! mix->isVisible(); }));
+    EXPECT_FALSE (panel().editMode);
+    EXPECT_FALSE (panel().saveLayoutButton.isVisible());
+    EXPECT_FALSE (panel().getBank (0)->dragEnabled);
+    EXPECT_FALSE (root.mixViewFile().exists());
 }
