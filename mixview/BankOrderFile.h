@@ -18,6 +18,9 @@ public:
     /** The largest file read; a settings file is a few hundred bytes. */
     static constexpr juce::int64 maxFileSize = 1 << 20;
 
+    /** The deepest nesting of arrays and objects read; the settings need two. */
+    static constexpr int maxNesting = 32;
+
     explicit BankOrderFile (juce::File file);
 
     /** "Brisvane9K/config.json" under the shared-data root. */
@@ -30,6 +33,10 @@ public:
 
     /** Writes the order into the document, keeping its other properties; false when it could not be written. */
     bool save (const juce::Array<int>& order) const;
+
+    /** The document a file's bytes hold: a JSON object in well-formed UTF-8 of at most
+        maxFileSize bytes, nested at most maxNesting deep. */
+    static std::optional<juce::var> parseDocument (const juce::MemoryBlock& content);
 
     /** Where a file that is not a JSON object is kept when a save replaces it. */
     juce::File getSetAsideFile() const;

@@ -142,3 +142,38 @@ TEST (BankOrderFile, PanelAppliesTheStoredOrderAcrossRestartsAndRebuilds)
     EXPECT_EQ (panel.displayOrder[0], 0);
     EXPECT_EQ (panel.displayOrder[3], 3);
 }
+
+TEST (BankOrderFile, OnlyWellFormedUtf8ObjectsAreRead)
+{
+    auto parse = [] (std::initializer_list<int> bytes)
+    {
+        juce::MemoryBlock block;
+        for (auto b : bytes)
+            block.append (&b, 1);
+        return BankOrderFile::parseDocument (block);
+    };
+
+    const auto plain = std::initializer_list<int> { '{', '"', 'a', '"', ':', '1', '}' };
+    EXPECT_TRUE (parse (plain).has_value());
+    EXPECT_TRUE (parse ({ 0xEF, 0xBB, 0xBF, '{', '}' }).has_value());
+    EXPECT_TRUE (parse ({ '{', '"', 0xC3, 0xA9, '"', ':', '1', '}' }).has_value());
+
+    EXPECT_FALSE (parse ({ '{', '"', 0xC0, 0xAF, '"', ':', '1', '}' }).has_value());        // overlong "/"
+    EXPECT_FALSE (parse ({ '{', '"', 0xED, 0xA0, 0x80, '"', ':', '1', '}' }).has_value());  // a surrogate
+    EXPECT_FALSE (parse ({ '{', '"', 0xE2, 0x82, '"', ':', '1', '}' }).has_value());        // cut short
+    EXPECT_FALSE (parse ({ '{', 0, '}' }).has_value());
+    EXPECT_FALSE (parse ({ '[', '1', ']' }).has_value());
+}
+
+TEST (BankOrderFile, DeepNestingIsRefusedBeforeParsing)
+{
+    auto parse = [] (const juce::String& text) { return BankOrderFile::parseDocument (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())); };
+
+    const auto depth = [] (int n) { return "{\"a\": " + juce::String::repeatedString ("[", n - 1) + juce::String::repeatedString ("]", n - 1) + "}"; };
+    EXPECT_TRUE (parse (depth (BankOrderFile::maxNesting)).has_value());
+    EXPECT_FALSE (parse (depth (BankOrderFile::maxNesting + 1)).has_value());
+    EXPECT_FALSE (parse (juce::String::repeatedString ("[", 500000)).has_value());
+
+    // Brackets inside texts do not count.
+    EXPECT_TRUE (parse ("{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\\\"\"}").has_value());
+}
