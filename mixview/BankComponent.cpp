@@ -102,21 +102,8 @@ BankComponent::BankComponent (int index, bool extended)
     }
 }
 
-BankComponent::~BankComponent()
-{
-    // The lists delete their entries from the last to the first, in reverse member order.
-    extraSmallFader.reset();
-    switchModeLabels.clear();
-    automationStrips.clear();
-    smallCutModeLabels.clear();
-    smallFaderModeLabels.clear();
-    smallCutLabels.clear();
-    smallFaders.clear();
-    largeCutModeLabels.clear();
-    largeFaderModeLabels.clear();
-    largeCutLabels.clear();
-    largeFaders.clear();
-}
+// The children go in reverse member order, each list from its last entry to its first.
+BankComponent::~BankComponent() = default;
 
 juce::String BankComponent::getTitle() const
 {

@@ -33,9 +33,7 @@ MixViewPanel::~MixViewPanel()
 //==============================================================================
 void MixViewPanel::clearBanks()
 {
-    for (int i = banks.size(); --i >= 0;)
-        banks.remove (i);
-
+    banks.clear();      // from the last bank to the first
     displayOrder.clearQuick();
 }
 
