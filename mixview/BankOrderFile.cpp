@@ -48,16 +48,21 @@ namespace
         return true;
     }
 
-    /** True when arrays and objects nest no deeper than the limit; JUCE's JSON reader recurses once per
-        level, so a file of nothing but brackets would otherwise exhaust the stack. */
-    bool nestsAtMost (const juce::uint8* text, size_t length, int limit) noexcept
+    /** True when arrays and objects nest no deeper than the limit and no run of digits outside a text is
+        longer than 9. JUCE's JSON reader recurses once per level, so a file of nothing but brackets would
+        exhaust the stack, and it gathers integers and exponents digit by digit without an overflow check. */
+    bool isSafeForJsonReader (const juce::uint8* text, size_t length, int limit) noexcept
     {
-        int depth = 0;
+        int depth = 0, digits = 0;
         bool inString = false, escaped = false;
 
         for (size_t i = 0; i < length; ++i)
         {
             const auto c = text[i];
+            digits = (! inString && c >= '0' && c <= '9') ? digits + 1 : 0;
+
+            if (digits > 9)
+                return false;
 
             if (inString)
             {
@@ -116,8 +121,8 @@ std::optional<juce::var> BankOrderFile::parseDocument (const juce::MemoryBlock& 
     const auto* bytes = static_cast<const juce::uint8*> (content.getData());
     auto size = content.getSize();
 
-    if (size > (size_t) maxFileSize || ! isStrictUtf8 (bytes, size) || std::memchr (bytes, 0, size) != nullptr
-         || ! nestsAtMost (bytes, size, maxNesting))
+    if (size == 0 || size > (size_t) maxFileSize || ! isStrictUtf8 (bytes, size) || std::memchr (bytes, 0, size) != nullptr
+         || ! isSafeForJsonReader (bytes, size, maxNesting))
         return {};
 
     // A byte-order mark is not JSON; editors write one all the same.

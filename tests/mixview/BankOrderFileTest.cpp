@@ -162,6 +162,7 @@ TEST (BankOrderFile, OnlyWellFormedUtf8ObjectsAreRead)
     EXPECT_FALSE (parse ({ '{', '"', 0xED, 0xA0, 0x80, '"', ':', '1', '}' }).has_value());  // a surrogate
     EXPECT_FALSE (parse ({ '{', '"', 0xE2, 0x82, '"', ':', '1', '}' }).has_value());        // cut short
     EXPECT_FALSE (parse ({ '{', 0, '}' }).has_value());
+    EXPECT_FALSE (parse ({}).has_value());
     EXPECT_FALSE (parse ({ '[', '1', ']' }).has_value());
 }
 
@@ -173,6 +174,12 @@ TEST (BankOrderFile, DeepNestingIsRefusedBeforeParsing)
     EXPECT_TRUE (parse (depth (BankOrderFile::maxNesting)).has_value());
     EXPECT_FALSE (parse (depth (BankOrderFile::maxNesting + 1)).has_value());
     EXPECT_FALSE (parse (juce::String::repeatedString ("[", 500000)).has_value());
+
+    // Numbers the reader could overflow while gathering their digits are refused; long texts of digits are fine.
+    EXPECT_TRUE (parse ("{\"a\": [123456789, 1.5e300]}").has_value());
+    EXPECT_FALSE (parse ("{\"a\": [1234567890]}").has_value());
+    EXPECT_FALSE (parse ("{\"a\": [1e1234567890]}").has_value());
+    EXPECT_TRUE (parse ("{\"a\": \"1234567890123456789012\"}").has_value());
 
     // Brackets inside texts do not count.
     EXPECT_TRUE (parse ("{\"a\": \"" + juce::String::repeatedString ("[", 100) + "\\\"\"}").has_value());
