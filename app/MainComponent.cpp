@@ -3,9 +3,16 @@
 #include "app/setup/SetupAction.h"
 #include "core/SharedDataRoot.h"
 #include "firmware/ReleaseServerSettings.h"
+#include "lookandfeel/MessageBoxes.h"
 
 namespace
 {
+    /** The file a page names by its full path; an empty path names no file. */
+    juce::File fileFromPath (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
     enum PageNumber
     {
         mixPage = 0,
@@ -41,12 +48,9 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     fileView.onFolderRescanned = [this] (FileViewComponent& page)
     {
-        if (topMenu.currentView == mixPage && mixView.snapshotManager.mode != 1 && mixView.snapshotManager.mode != 2)
-        {
-            mixView.snapshotManager.syncWithFileView (page);
-            mixView.snapshotManager.updateButtonStates();
-            mixView.snapshotManager.repaint();
-        }
+        // In save or erase mode the slots keep what they show until the mode ends.
+        if (topMenu.currentView == mixPage && mixView.snapshotManager.state.panelMode == SnapshotState::loadMode)
+            mixView.snapshotManager.syncWithFileView (getOpenProjectFolder (page));
     };
 
     mixView.systemType = systemType;
@@ -102,7 +106,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     fileView.onRecallSnapshotSaved = [this]
     {
-        recallView.snapshotFilePath = fileView.selectedRecallSnapshotPath;
+        recallView.snapshotFile = fileFromPath (fileView.selectedRecallSnapshotPath);
         recallView.refresh();
         selectPage (recallPage);
         drawCurrentView();
@@ -110,9 +114,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     fileView.onProjectChanged = [this] (const juce::String&)
     {
-        mixView.snapshotManager.syncWithFileView (fileView);
-        mixView.snapshotManager.updateButtonStates();
-        mixView.snapshotManager.repaint();
+        syncScenePanel();
         saveConfig();
     };
 
@@ -267,9 +269,7 @@ void MainComponent::readConfiguration()
     if (settings.systemSize)
         systemSize = *settings.systemSize;
 
-    recallView.configFile = configFile.getFile();
-    recallView.snapshotFilePath = {};
-    recallView.fileView = &fileView;
+    recallView.snapshotFile = juce::File();
     recallView.dataModel = &core.recallData;
 }
 
@@ -346,7 +346,7 @@ void MainComponent::selectPage (int pageNumber)
 
 void MainComponent::drawCurrentView()
 {
-    if (shownView == &recallView && recallView.softwareScanRunning)
+    if (shownView == &recallView && recallView.scanRunning)
         recallView.stopSoftwareSnapshot();
 
     if (shownView == &mixView && topMenu.currentView != mixPage && mixView.largeFaderPanel.editMode)
@@ -371,9 +371,7 @@ void MainComponent::drawCurrentView()
             if (fileView.listState == 0)
                 fileView.updateProjectList();
 
-            mixView.snapshotManager.syncWithFileView (fileView);
-            mixView.snapshotManager.updateButtonStates();
-            mixView.snapshotManager.repaint();
+            syncScenePanel();
             break;
 
         case recallPage:
@@ -488,7 +486,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == &fileView)
         drain (fileView.pageActions, fileView.requestCode, [this] (const PageAction& a) { handleFileAction (a); });
     else if (source == &recallView)
-        drain (recallView.pageActions, recallView.lastButtonIndex, [this] (const PageAction& a) { handleRecallAction (a); });
+        drain (recallView.pageActions, recallView.actionCode, [this] (const PageAction& a) { handleRecallAction (a); });
     else if (source == &statusView)
         drain (statusView.pageActions, statusView.actionCode, [this] (const PageAction& a) { handleStatusAction (a); });
     else if (source == &mixView)
@@ -512,29 +510,14 @@ void MainComponent::handleMixViewAction (const PageAction& action)
 
         case 2:
         {
-            const int command = action.params.getWithDefault ("command", scenes.command);
-            const int page = action.params.getWithDefault ("page", scenes.currentPage);
-            const int slot = action.params.getWithDefault ("slot", scenes.currentSlot);
+            // The panel queues each command with the page, slot and name it was raised for, so commands
+            // raised close together, whose change messages arrive as one, each act on their own slot.
+            PageAction command;
 
-            switch (command)
-            {
-                case -1:  loadMixScene(); break;
-                case -2:  saveMixScene(); break;
-                case -3:  eraseMixScene(); break;
-                case -4:
-                {
-                    const bool inRange = page >= 0 && page < 8 && slot >= 0 && slot < 8;
-                    const auto name = action.params.getWithDefault ("name", inRange ? scenes.slotNames[page * 8 + slot]
-                                                                                     : juce::String()).toString();
-                    scenes.saveSlotName (page, slot, name, fileView);
-                    break;
-                }
-                case -10: case -11: case -12: case -13:
-                    loadUtilitySnapshot (command);
-                    break;
-                case -14: undoLastSnapshot(); break;
-                default:  break;
-            }
+            while (scenes.commands.pop (command))
+                runSceneCommand (command.code, command.params.getWithDefault ("page", -1),
+                                 command.params.getWithDefault ("slot", -1),
+                                 command.params.getWithDefault ("name", {}).toString());
             break;
         }
 
@@ -559,10 +542,10 @@ void MainComponent::handleMixViewAction (const PageAction& action)
 
 void MainComponent::handleRecallAction (const PageAction& action)
 {
-    if (recallView.leftBankModeForScan)
+    if (recallView.restoreBankMode)
     {
         core.sendDirect (51, 0);
-        recallView.leftBankModeForScan = false;
+        recallView.restoreBankMode = false;
     }
 
     const auto t = recallView.targetChannel;
@@ -587,7 +570,7 @@ void MainComponent::handleRecallAction (const PageAction& action)
         {
             const auto next = recallView.bankMode ? t - t % 8 + 8 : t + 1;
 
-            if (next < recallView.channelCount)
+            if (next < recallView.systemSize)
                 recallView.setTargetChannel (next);
 
             core.sendDirect (49, recallView.targetChannel);
@@ -626,7 +609,7 @@ void MainComponent::handleFileAction (const PageAction& action)
                     fileView.applyEmbeddedMixScene (parsed["embeddedMixScene"]);
             }
 
-            recallView.snapshotFilePath = path;
+            recallView.snapshotFile = fileFromPath (path);
             recallView.refresh();
             fileView.requestCode = -1;
             manageFileView();
@@ -723,17 +706,140 @@ void MainComponent::manageFileView()
     });
 }
 
-juce::var MainComponent::buildEmbeddedMixScene()
+juce::File MainComponent::getOpenProjectFolder (const FileViewComponent& page)
 {
-    return {};
+    const auto& name = page.currentProjectName;
+
+    if (name.isEmpty() || page.projectsFolder == juce::File())
+        return {};
+
+    // getChildFile resolves "..", "~" and separators: anything but a direct child is no project.
+    const auto folder = page.projectsFolder.getChildFile (name);
+    return folder.getParentDirectory() == page.projectsFolder && folder.getFileName() == name ? folder : juce::File();
 }
 
-void MainComponent::applyEmbeddedMixScene (const juce::var&) {}
-void MainComponent::loadMixScene() {}
-void MainComponent::saveMixScene() {}
-void MainComponent::eraseMixScene() {}
-void MainComponent::loadUtilitySnapshot (int) {}
-void MainComponent::undoLastSnapshot() {}
+void MainComponent::syncScenePanel()
+{
+    mixView.snapshotManager.syncWithFileView (getOpenProjectFolder (fileView));
+}
+
+MixSceneEngine::RecallFlags MainComponent::sceneRecallFlags() const
+{
+    const auto& panel = mixView.snapshotManager;
+    return { panel.recallFaders, panel.recallCuts, panel.recallSwitches };
+}
+
+void MainComponent::runSceneCommand (int command, int page, int slot, const juce::String& name)
+{
+    switch (command)
+    {
+        case SnapshotManager::loadCommand:   loadMixScene (page, slot); break;
+        case SnapshotManager::saveCommand:   saveMixScene (page, slot); break;
+        case SnapshotManager::eraseCommand:  eraseMixScene (page, slot); break;
+        case SnapshotManager::renameCommand:
+            mixView.snapshotManager.saveSlotName (page, slot, name, getOpenProjectFolder (fileView));
+            break;
+        case SnapshotManager::undoCommand:   undoLastSnapshot(); break;
+        case MixSceneEngine::zeroDecibels: case MixSceneEngine::minusInfinity:
+        case MixSceneEngine::clearCuts:    case MixSceneEngine::clearSwitches:
+            loadUtilitySnapshot (command);
+            break;
+        default:
+            break;
+    }
+}
+
+juce::var MainComponent::buildEmbeddedMixScene()
+{
+    return sceneEngine.buildEmbedded();
+}
+
+void MainComponent::applyEmbeddedMixScene (const juce::var& scene)
+{
+    if (sceneEngine.applyEmbedded (scene, sceneRecallFlags()))
+        mixView.repaint();
+}
+
+void MainComponent::saveMixScene (int page, int slot)
+{
+    if (! MixSceneFile::isValidSlot (page, slot))
+        return;
+
+    auto& panel = mixView.snapshotManager;
+    const auto project = getOpenProjectFolder (fileView);
+
+    switch (sceneEngine.save (project, page, slot, panel.getSlotName (page, slot)))
+    {
+        case MixSceneEngine::SaveResult::noProject:
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "No Project",
+                                       "Please select a project from the FILE tab first.");
+            return;
+
+        case MixSceneEngine::SaveResult::writeFailed:
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Scene Not Saved",
+                                       "The scene could not be written to "
+                                       + MixSceneFile::getSlotFile (project, page, slot).getFullPathName() + ".");
+            return;
+
+        case MixSceneEngine::SaveResult::invalidSlot:
+            return;
+
+        case MixSceneEngine::SaveResult::saved:
+            break;
+    }
+
+    auto& state = panel.state;
+    state.slotHasData[(size_t) (page * SnapshotState::slotsPerPage + slot)] = true;
+
+    if (! (state.stickyMode && state.panelMode == SnapshotState::saveMode))
+    {
+        state.panelMode = SnapshotState::loadMode;
+        panel.saveButton->stopBlinking();
+        panel.saveButton->setToggleState (false, juce::dontSendNotification);
+        panel.updateButtonStates();
+        panel.repaint();
+    }
+
+    panel.syncWithFileView (project);
+}
+
+void MainComponent::loadMixScene (int page, int slot)
+{
+    sceneEngine.load (getOpenProjectFolder (fileView), page, slot, sceneRecallFlags());
+}
+
+void MainComponent::eraseMixScene (int page, int slot)
+{
+    const auto project = getOpenProjectFolder (fileView);
+
+    if (! sceneEngine.erase (project, page, slot))
+        return;
+
+    auto& panel = mixView.snapshotManager;
+    auto& state = panel.state;
+    const auto index = (size_t) (page * SnapshotState::slotsPerPage + slot);
+    state.slotHasData[index] = false;
+    state.slotNames[index] = {};
+
+    if (! (state.stickyMode && state.panelMode == SnapshotState::eraseMode))
+    {
+        state.panelMode = SnapshotState::loadMode;
+        panel.eraseButton->stopBlinking();
+        panel.eraseButton->setToggleState (false, juce::dontSendNotification);
+    }
+
+    panel.syncWithFileView (project);
+}
+
+void MainComponent::loadUtilitySnapshot (int command)
+{
+    sceneEngine.loadUtility (command);
+}
+
+void MainComponent::undoLastSnapshot()
+{
+    sceneEngine.undo (sceneRecallFlags());
+}
 
 //==============================================================================
 void MainComponent::timerCallback()             { core.messageTick(); }
@@ -772,6 +878,7 @@ void MainComponent::pluginReadObjects (juce::uint8 channel, juce::uint16 objects
 void MainComponent::pluginCommandTransport (bool play)                          { core.pluginCommandTransport (play); }
 void MainComponent::pluginCommandConfig (juce::uint8 reg, juce::uint32 value)   { core.pluginCommandConfig (reg, value); }
 void MainComponent::oscConnectionChanged (bool connected)                       { core.oscConnectionChanged (connected); }
+void MainComponent::pluginNeedsResync()                                         { core.pluginNeedsResync(); }
 
 //==============================================================================
 void MainComponent::showChannel (int c, const ConsoleCore::ChannelView& view)
@@ -858,7 +965,7 @@ void MainComponent::showPluginLamps (bool connected, int channels)
 
 void MainComponent::showRecallChannels (int lastChannel, const std::vector<int>& channels)
 {
-    if (! recallView.softwareScanRunning && lastChannel <= 95 && lastChannel != recallView.targetChannel)
+    if (! recallView.scanRunning && lastChannel <= 95 && lastChannel != recallView.targetChannel)
         recallView.setTargetChannel (lastChannel);
 
     for (auto c : channels)

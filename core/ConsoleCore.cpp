@@ -160,6 +160,10 @@ void ConsoleCore::recallObjectsReceived (juce::uint8 channel, juce::uint8 count,
 
 void ConsoleCore::recallRefresh()
 {
+    // The flag is taken before the marks are read: a channel marked from here on posts a refresh of its
+    // own, where clearing the flag afterwards would strand a mark set while this one was running.
+    recallRefreshPosted.exchange (false);
+
     std::vector<int> flagged;
 
     for (int c = 0; c < RecallDataModel::numChannels; ++c)
@@ -168,8 +172,6 @@ void ConsoleCore::recallRefresh()
 
     if (shownPage.load() == 1 && pages != nullptr)
         pages->showRecallChannels (lastRecallChannel.load(), flagged);
-
-    recallRefreshPosted = false;
 }
 
 //==============================================================================
@@ -204,9 +206,10 @@ void ConsoleCore::configRegisterUpdated (juce::uint8 reg, juce::uint32 value)
             break;
 
         case 10:
+            // mixOnOffManager tells the plug-in, once: every hardware heartbeat reports this register, so
+            // a second message per report would double a stream the plug-in already gets several times a second.
             mixOn = value != 0 ? 1 : 0;
             mixOnOffManager (mixOn.load() != 0);
-            tellPlugin (10, (juce::uint32) mixOn.load());
             break;
 
         default:
@@ -516,23 +519,31 @@ void ConsoleCore::oscConnectionChanged (bool connected)
     updateConnectionState();
 
     if (connected)
-    {
-        pluginResyncPending = true;
-        pluginResyncChannel = 0;
-
-        if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
-        {
-            if (midiController.load() != nullptr)
-                sendPluginHeartbeat();
-
-            server->sendConfigState (10, (juce::uint32) mixOn.load());
-        }
-    }
+        greetPlugin();
 
     if (pages != nullptr)
     {
         pages->showPluginLamps (connected, juce::jlimit (0, 96, systemSize.load()));
         pages->showConnectionBits (connectionBits.load());
+    }
+}
+
+void ConsoleCore::pluginNeedsResync()
+{
+    greetPlugin();
+}
+
+void ConsoleCore::greetPlugin()
+{
+    pluginResyncPending = true;
+    pluginResyncChannel = 0;
+
+    if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
+    {
+        if (midiController.load() != nullptr)
+            sendPluginHeartbeat();
+
+        server->sendConfigState (10, (juce::uint32) mixOn.load());
     }
 }
 

@@ -76,6 +76,10 @@ public:
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
     void setPages (Pages* pagesToUse)                   { pages = pagesToUse; }
 
+    /** The hardware link and the plug-in server set with setLinks (null when absent). */
+    MidiController* getHardwareLink() const noexcept    { return midiController.load(); }
+    SimplifiedIPCServer* getPluginLink() const noexcept { return ipcServer.load(); }
+
     //==============================================================================
     void midiConnectionStatusChanged (bool connected, const juce::String&, const juce::String&) override;
     void midiMessageReceived (const juce::MidiMessage&) override {}
@@ -98,6 +102,7 @@ public:
     void pluginCommandTransport (bool play) override;
     void pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value) override;
     void oscConnectionChanged (bool connected) override;
+    void pluginNeedsResync() override;
 
     //==============================================================================
     /** The body of the 1 ms message-thread timer. */
@@ -171,6 +176,7 @@ private:
     void resyncPlugin();
     void recallRefresh();
     void sendPluginHeartbeat();
+    void greetPlugin();
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;

@@ -1,6 +1,59 @@
 #include "FramedPipeConnection.h"
 
-/** Lets queued callbacks reach the connection only while the pipe they came from is still its pipe. */
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+    /** The longest a thread of this connection sleeps in one go, so that it notices it must stop. */
+    constexpr int pollSliceMs = 30;
+
+    /** How often the writer looks again for a reader of "_out" while a frame waits for one. */
+    constexpr int readerRetryMs = 5;
+
+    /** True when the descriptor is a FIFO of this process's user. */
+    bool isOwnFifo (int descriptor)
+    {
+        struct stat info;
+        return fstat (descriptor, &info) == 0 && S_ISFIFO (info.st_mode) && info.st_uid == geteuid();
+    }
+
+    /** True when the descriptor is still the file at the path, not one that has since replaced it. */
+    bool isFileAtPath (int descriptor, const juce::String& path)
+    {
+        struct stat held, named;
+        return fstat (descriptor, &held) == 0 && lstat (path.toRawUTF8(), &named) == 0
+                && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+    /** Opens a FIFO of this user's, never through a symbolic link; -1 when that is not possible. */
+    int openOwnFifo (const juce::String& path, int flags)
+    {
+        const auto descriptor = open (path.toRawUTF8(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+
+        if (descriptor >= 0 && ! isOwnFifo (descriptor))
+        {
+            close (descriptor);
+            return -1;
+        }
+
+        return descriptor;
+    }
+
+    juce::uint32 millisecondsNow()
+    {
+        return juce::Time::getMillisecondCounter();
+    }
+}
+
+//==============================================================================
+/** Lets queued callbacks reach the connection only while the gate is open. */
 class FramedPipeConnection::CallbackGate  : public std::enable_shared_from_this<CallbackGate>
 {
 public:
@@ -31,59 +84,256 @@ private:
     bool open = true;
 };
 
-/** Reads frames from one pipe until it fails or is told to stop. */
+//==============================================================================
+/** Reads frames from the "_in" FIFO until the session ends or is told to stop. */
 class FramedPipeConnection::ReaderThread  : public juce::Thread
 {
 public:
-    ReaderThread (juce::NamedPipe& p, std::shared_ptr<CallbackGate> g, juce::uint32 m, int maxBytes, int timeout)
-        : juce::Thread ("Plug-in pipe reader"), pipe (p), gate (std::move (g)), magic (m), maxPayload (maxBytes), timeoutMs (timeout)
+    ReaderThread (int descriptorToRead, std::shared_ptr<CallbackGate> g, juce::uint32 m, int maxBytes, int timeout,
+                  std::atomic<bool>& seek, std::atomic<bool>& running)
+        : juce::Thread ("Plug-in pipe reader"), descriptor (descriptorToRead), gate (std::move (g)),
+          magic (m), maxPayload (maxBytes), timeoutMs (timeout), seekMagic (seek), sessionRunning (running)
     {
     }
 
     void run() override
     {
-        while (! threadShouldExit())
+        const auto outcome = readFrames();
+        sessionRunning = false;
+
+        if (outcome == Outcome::stopped)
+            return;
+
+        // A stream that broke off inside a frame or went out of step is picked up again at the next
+        // magic number; after an idle time-out it is still in step.
+        if (outcome == Outcome::broken)
+            seekMagic = true;
+
+        gate->post ([] (FramedPipeConnection& c) { c.connectionLost(); });
+    }
+
+private:
+    enum class Outcome { idle, broken, stopped };
+
+    Outcome readFrames()
+    {
+        for (;;)
         {
             juce::uint8 header[8];
+            auto got = readFully (header, 4);
 
-            if (pipe.read (header, (int) sizeof (header), timeoutMs) != (int) sizeof (header)
-                 || juce::ByteOrder::littleEndianInt (header) != magic)
-                break;
+            if (got < 0)   return Outcome::stopped;
+            if (got == 0)  return Outcome::idle;
+            if (got < 4)   return Outcome::broken;
+
+            while (juce::ByteOrder::littleEndianInt (header) != magic)
+            {
+                if (! seekMagic.load())
+                    return Outcome::broken;
+
+                std::memmove (header, header + 1, 3);
+                got = readFully (header + 3, 1);
+
+                if (got < 0)   return Outcome::stopped;
+                if (got == 0)  return Outcome::idle;
+            }
+
+            seekMagic = false;
+            got = readFully (header + 4, 4);
+
+            if (got < 0)   return Outcome::stopped;
+            if (got < 4)   return Outcome::broken;
 
             const auto length = juce::ByteOrder::littleEndianInt (header + 4);
 
             if (length > (juce::uint32) maxPayload)
-                break;
+                return Outcome::broken;
 
             // JUCE's own reader delivers no empty frame, so one must not count as a message here either.
             if (length == 0)
                 continue;
 
             juce::MemoryBlock payload ((size_t) length);
+            got = readFully (payload.getData(), (int) length);
 
-            if (pipe.read (payload.getData(), (int) length, timeoutMs) != (int) length)
-                break;
-
-            if (threadShouldExit())
-                return;
+            if (got < 0)               return Outcome::stopped;
+            if (got < (int) length)    return Outcome::broken;
 
             gate->post ([payload] (FramedPipeConnection& c) { c.messageReceived (payload); });
         }
-
-        if (! threadShouldExit())
-            gate->post ([] (FramedPipeConnection& c) { c.connectionLost(); });
     }
 
-private:
-    juce::NamedPipe& pipe;
+    /** Reads up to the given number of bytes within the time-out: the number read, or -1 when told to stop. */
+    int readFully (void* destination, int numBytes)
+    {
+        auto* bytes = static_cast<char*> (destination);
+        const auto deadline = millisecondsNow() + (juce::uint32) timeoutMs;
+        int done = 0;
+
+        while (done < numBytes)
+        {
+            if (threadShouldExit())
+                return -1;
+
+            const auto n = ::read (descriptor, bytes + done, (size_t) (numBytes - done));
+
+            if (n > 0)
+            {
+                done += (int) n;
+                continue;
+            }
+
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return done;
+
+            const auto now = millisecondsNow();
+
+            if (now >= deadline)
+                return done;
+
+            pollfd pfd { descriptor, POLLIN, 0 };
+            poll (&pfd, 1, juce::jmin (pollSliceMs, (int) (deadline - now)));
+        }
+
+        return done;
+    }
+
+    const int descriptor;
     const std::shared_ptr<CallbackGate> gate;
     const juce::uint32 magic;
     const int maxPayload, timeoutMs;
+    std::atomic<bool>& seekMagic;
+    std::atomic<bool>& sessionRunning;
 };
 
 //==============================================================================
-FramedPipeConnection::FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes)
-    : magic (magicNumber), maxPayload (maxPayloadBytes)
+/** Owns the "_out" FIFO and writes the queued frames to it, one at a time, in order. */
+class FramedPipeConnection::WriterThread  : public juce::Thread
+{
+public:
+    WriterThread (FramedPipeConnection& c, std::shared_ptr<CallbackGate> g, juce::String outputPath, int timeout)
+        : juce::Thread ("Plug-in pipe writer"), connection (c), gate (std::move (g)),
+          path (std::move (outputPath)), timeoutMs (timeout)
+    {
+    }
+
+    ~WriterThread() override
+    {
+        stopThread (-1);
+        closeOutput();
+    }
+
+    void run() override
+    {
+        // A write to a FIFO whose reader has gone raises SIGPIPE, which would end the program: here it
+        // stays pending on this thread and the write fails with EPIPE instead.
+        sigset_t pipeSignal;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+
+        while (! threadShouldExit())
+        {
+            auto frame = connection.queue.pop (1000);
+
+            if (! frame.has_value())
+                continue;
+
+            if (! deliver (*frame))
+            {
+                connection.framesDropped = true;
+                continue;
+            }
+
+            if (connection.framesDropped.exchange (false))
+                gate->post ([] (FramedPipeConnection& c) { c.deliveryResumed(); });
+        }
+    }
+
+private:
+    /** Writes one whole frame within the time-out; false when it had to be dropped. */
+    bool deliver (const juce::MemoryBlock& frame)
+    {
+        const auto deadline = millisecondsNow() + (juce::uint32) timeoutMs;
+
+        for (bool firstAttempt = true;; firstAttempt = false)
+        {
+            if (threadShouldExit())
+                return false;
+
+            if (output < 0)
+                output = openOwnFifo (path, O_WRONLY);    // fails at once while nobody reads "_out"
+
+            if (output >= 0)
+            {
+                // A frame of at most PIPE_BUF bytes is written whole or not at all, so the reader never
+                // finds half a frame, even when this one is dropped.
+                const auto written = ::write (output, frame.getData(), frame.getSize());
+
+                if (written == (ssize_t) frame.getSize())
+                {
+                    // A reader that took this frame at once keeps up: from now on every frame is kept again.
+                    if (firstAttempt)
+                        connection.queue.setReplacing (false);
+
+                    return true;
+                }
+
+                if (written < 0 && errno == EPIPE)
+                    dropPendingPipeSignal();
+
+                if (written >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    closeOutput();
+            }
+
+            // Nobody reads, or the reader is behind: what waits meanwhile keeps only the latest of each subject.
+            connection.queue.setReplacing (true);
+            const auto now = millisecondsNow();
+
+            if (now >= deadline)
+                return false;
+
+            const auto wait = juce::jmin (output >= 0 ? pollSliceMs : readerRetryMs, (int) (deadline - now));
+
+            if (output >= 0)
+            {
+                pollfd pfd { output, POLLOUT, 0 };
+                poll (&pfd, 1, wait);
+            }
+            else
+            {
+                juce::Thread::wait (wait);
+            }
+        }
+    }
+
+    static void dropPendingPipeSignal()
+    {
+        sigset_t pipeSignal;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        const timespec noWait {};
+        sigtimedwait (&pipeSignal, nullptr, &noWait);
+    }
+
+    void closeOutput()
+    {
+        if (output >= 0)
+            ::close (output);
+
+        output = -1;
+    }
+
+    FramedPipeConnection& connection;
+    const std::shared_ptr<CallbackGate> gate;
+    const juce::String path;
+    const int timeoutMs;
+    int output = -1;
+};
+
+//==============================================================================
+FramedPipeConnection::FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames)
+    : magic (magicNumber), maxPayload (maxPayloadBytes), queue (maxWaitingFrames)
 {
 }
 
@@ -92,74 +342,120 @@ FramedPipeConnection::~FramedPipeConnection()
     disconnect();
 }
 
-bool FramedPipeConnection::createPipe (const juce::String& pipeName, int readWriteTimeoutMs, bool mustNotExist)
+bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWriteTimeoutMs)
 {
-    disconnect();
+    const std::lock_guard<std::mutex> lock (stateLock);
+    endSession();
 
-    auto newPipe = std::make_unique<juce::NamedPipe>();
+    const auto inputPath = pipePath + "_in";
 
-    if (! newPipe->createNewPipe (pipeName, mustNotExist))
-        return false;
+    // The descriptor held is kept unless the FIFO at the path is no longer the one it reads.
+    if (inputDescriptor >= 0 && (pipePath != path || ! isFileAtPath (inputDescriptor, inputPath)))
+    {
+        ::close (inputDescriptor);
+        inputDescriptor = -1;
+        seekMagic = false;
+    }
 
-    const juce::ScopedWriteLock sl (pipeLock);
-    pipe = std::move (newPipe);
+    if (writer != nullptr && (pipePath != path || readWriteTimeoutMs != timeoutMs))
+        stopWriter();
+
+    if (inputDescriptor < 0)
+    {
+        // Read and write: the FIFO then always has a reader for the other end and never reports an end of file.
+        inputDescriptor = openOwnFifo (inputPath, O_RDWR);
+
+        if (inputDescriptor < 0)
+            return false;
+    }
+
+    path = pipePath;
     timeoutMs = readWriteTimeoutMs;
-    gate = std::make_shared<CallbackGate> (*this);
-    gate->post ([] (FramedPipeConnection& c) { c.connectionMade(); });
-    reader = std::make_unique<ReaderThread> (*pipe, gate, magic, maxPayload, timeoutMs);
+
+    if (writer == nullptr)
+    {
+        queue.reopen();
+        writerGate = std::make_shared<CallbackGate> (*this);
+        writer = std::make_unique<WriterThread> (*this, writerGate, path + "_out", timeoutMs);
+        writer->startThread();
+    }
+
+    sessionGate = std::make_shared<CallbackGate> (*this);
+    sessionGate->post ([] (FramedPipeConnection& c) { c.connectionMade(); });
+    reader = std::make_unique<ReaderThread> (inputDescriptor, sessionGate, magic, maxPayload, timeoutMs, seekMagic, sessionRunning);
+    sessionRunning = true;
     reader->startThread();
     return true;
 }
 
-void FramedPipeConnection::disconnect()
+void FramedPipeConnection::endSession()
 {
-    std::shared_ptr<CallbackGate> oldGate;
-
-    {
-        const juce::ScopedReadLock sl (pipeLock);
-
-        if (reader != nullptr)
-            reader->signalThreadShouldExit();
-
-        // Closing makes a pending read or pipe open give up at once.
-        if (pipe != nullptr)
-            pipe->close();
-
-        oldGate = gate;
-    }
-
-    // Outside the pipe lock: a callback holding the gate may be sending.
-    if (oldGate != nullptr)
-        oldGate->close();
-
-    const juce::ScopedWriteLock sl (pipeLock);
+    // A callback under way holds its gate's lock until it returns; callbacks never take the state lock,
+    // so waiting for the gate here cannot deadlock.
+    if (sessionGate != nullptr)
+        sessionGate->close();
 
     if (reader != nullptr)
         reader->stopThread (-1);
 
     reader.reset();
-    pipe.reset();
-    gate.reset();
+    sessionGate.reset();
+    sessionRunning = false;
+}
+
+void FramedPipeConnection::stopWriter()
+{
+    if (writerGate != nullptr)
+        writerGate->close();
+
+    queue.close();
+    writer.reset();
+    writerGate.reset();
+}
+
+void FramedPipeConnection::disconnect()
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    endSession();
+    stopWriter();
+
+    if (inputDescriptor >= 0)
+        ::close (inputDescriptor);
+
+    inputDescriptor = -1;
+    path = {};
+    seekMagic = false;
+    framesDropped = false;
 }
 
 bool FramedPipeConnection::isConnected() const
 {
-    const juce::ScopedReadLock sl (pipeLock);
-    return pipe != nullptr && pipe->isOpen() && reader != nullptr && reader->isThreadRunning();
+    return sessionRunning.load();
 }
 
-bool FramedPipeConnection::sendMessage (const juce::MemoryBlock& payload)
+bool FramedPipeConnection::queueMessage (const juce::MemoryBlock& payload, juce::uint64 replaceKey)
 {
+    if (payload.getSize() + 8 > PIPE_BUF)
+        return false;
+
     juce::MemoryOutputStream frame (payload.getSize() + 8);
     frame.writeInt ((int) magic);
     frame.writeInt ((int) payload.getSize());
     frame.write (payload.getData(), payload.getSize());
 
-    const juce::ScopedReadLock sl (pipeLock);
+    if (queue.push (frame.getMemoryBlock(), replaceKey))
+        return true;
 
-    if (pipe == nullptr)
-        return false;
+    framesDropped = true;
+    return false;
+}
 
-    const auto size = (int) frame.getDataSize();
-    return pipe->write (frame.getData(), size, timeoutMs) == size;
+void FramedPipeConnection::forgetDroppedFrames()
+{
+    framesDropped = false;
+}
+
+size_t FramedPipeConnection::getNumWaitingFrames() const
+{
+    return queue.size();
 }

@@ -1,66 +1,110 @@
 #pragma once
 
+#include "FrameSendQueue.h"
 #include <juce_events/juce_events.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 /**
-    The creating end of a JUCE named pipe that carries framed messages, read by its own thread.
+    The creating end of a named pipe of two FIFOs carrying framed messages: a reader thread takes the
+    other end's frames from "<path>_in", and a writer thread owns "<path>_out" and writes the frames
+    handed to it.
 
     The frames are JUCE's interprocess frames (a 32-bit little-endian magic number, a 32-bit
     little-endian payload length, then the payload), so a juce::InterprocessConnection at the other
     end talks to it unchanged. Unlike JUCE's own reader, this one refuses a frame whose header claims
     more than a fixed number of bytes without allocating it, drops a frame cut short instead of
     delivering it padded with zeros, and reports the connection lost on a wrong magic number rather
-    than ending silently: in all three cases the stream can no longer be trusted to be in step.
+    than ending silently.
 
-    connectionMade, connectionLost and messageReceived are called on the message thread, never after
-    disconnect() has returned.
+    No caller ever waits on the other end: queueMessage() hands the frame to the writer and returns.
+    The writer gives each frame up to the pipe's time-out to find a reader with room for it, then
+    drops it; the first frame delivered after a drop is reported through deliveryResumed(), so that
+    the owner can make good what was lost.
+
+    The "_in" FIFO is held open, for reading and writing, from the first openPipe() to disconnect():
+    when a reading session ends (a read that times out, a broken frame) the next openPipe() goes on
+    with the same descriptor, so the other end never finds the pipe without a reader and nothing it
+    writes in between is lost. After a broken frame, the next session skips bytes up to the next
+    magic number.
+
+    connectionMade, connectionLost, messageReceived and deliveryResumed are called on the message
+    thread, never after disconnect() has returned.
 */
 class FramedPipeConnection
 {
 public:
-    /** @param magicNumber      the first word of every frame header, in both directions
-        @param maxPayloadBytes  the largest payload accepted from the other end */
-    FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes);
+    /** @param magicNumber       the first word of every frame header, in both directions
+        @param maxPayloadBytes   the largest payload accepted from the other end
+        @param maxWaitingFrames  the most frames that may wait for the writer at once */
+    FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames);
 
     /** Derived classes must call disconnect() in their destructors, as with juce::InterprocessConnection. */
     virtual ~FramedPipeConnection();
 
-    /** Closes any open pipe, then creates the pipe's two FIFOs (or reuses existing ones unless mustNotExist)
-        and starts reading. connectionMade follows on the message thread. Callable from any thread.
-        @param readWriteTimeoutMs  bound on each frame's read and write; a read that waits longer ends the connection */
-    bool createPipe (const juce::String& pipeName, int readWriteTimeoutMs, bool mustNotExist);
+    /** Starts a reading session on the existing FIFOs "<path>_in" and "<path>_out", which must be FIFOs
+        of this process's user, and starts the writer if it is not running. A session still running
+        ends first. connectionMade follows on the message thread. Callable from any thread.
+        @param readWriteTimeoutMs  bound on each frame's read and on each frame's write; a read that
+                                   waits longer for a frame ends the session */
+    bool openPipe (const juce::String& pipePath, int readWriteTimeoutMs);
 
-    /** Closes the pipe and waits for the reader thread to end; callbacks still queued are discarded. */
+    /** Ends the session and the writer, closes both FIFOs and drops the frames still waiting;
+        callbacks still queued are discarded. The FIFOs themselves are left in place. */
     void disconnect();
 
-    /** True while a pipe is open and its reader is running. */
+    /** True while a reading session runs. */
     bool isConnected() const;
 
-    /** Writes one frame; false when there is no pipe or the write fails or times out. Callable from any thread. */
-    bool sendMessage (const juce::MemoryBlock& payload);
+    /** Hands a frame to the writer and returns at once; frames leave in the order they were handed over.
+        A frame still waiting with the same non-zero key is dropped in favour of this one. False when the
+        frame was refused: too many frames wait (this counts as a drop), or it is larger than the pipe
+        can take in one piece. */
+    bool queueMessage (const juce::MemoryBlock& payload, juce::uint64 replaceKey = 0);
 
-    /** The pipe has been created. */
+    /** Forgets that frames were dropped, for an owner that makes good for them by other means. */
+    void forgetDroppedFrames();
+
+    /** The number of frames waiting for the writer. */
+    size_t getNumWaitingFrames() const;
+
+    /** A reading session has started. */
     virtual void connectionMade() = 0;
 
-    /** The pipe failed: a read timed out or broke, or a frame header was not acceptable. */
+    /** The session ended: a read timed out or broke, or a frame header was not acceptable. */
     virtual void connectionLost() = 0;
 
     /** One frame's payload arrived. */
     virtual void messageReceived (const juce::MemoryBlock& payload) = 0;
 
+    /** Frames were dropped since the last delivery, and now one has been delivered again. */
+    virtual void deliveryResumed() = 0;
+
 private:
     class CallbackGate;
     class ReaderThread;
+    class WriterThread;
+
+    void endSession();
+    void stopWriter();
 
     const juce::uint32 magic;
     const int maxPayload;
 
-    juce::ReadWriteLock pipeLock;
-    std::unique_ptr<juce::NamedPipe> pipe;
-    std::unique_ptr<ReaderThread> reader;
-    std::shared_ptr<CallbackGate> gate;
+    std::mutex stateLock;
+    juce::String path;
+    int inputDescriptor = -1;
     int timeoutMs = -1;
+    std::unique_ptr<ReaderThread> reader;
+    std::shared_ptr<CallbackGate> sessionGate;
+    std::unique_ptr<WriterThread> writer;
+    std::shared_ptr<CallbackGate> writerGate;
+
+    FrameSendQueue queue;
+    std::atomic<bool> framesDropped { false };
+    std::atomic<bool> seekMagic { false };
+    std::atomic<bool> sessionRunning { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FramedPipeConnection)
 };

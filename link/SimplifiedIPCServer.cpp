@@ -70,6 +70,14 @@ namespace
         return true;
     }
 
+    /** The key under which a waiting message is replaced by a newer one of the same kind and subject. */
+    enum class MessageKind : juce::uint64 { mode = 1, fader, cut, objects, config, twoValueHeartbeat, fourValueHeartbeat };
+
+    juce::uint64 replaceKey (MessageKind kind, juce::uint64 zone = 0, juce::uint64 subject = 0)
+    {
+        return ((juce::uint64) kind << 40) | (zone << 32) | subject;
+    }
+
     /** Reads a 16-bit field that may arrive signed (-1) or unsigned (65535); false when it has more than 16 bits. */
     bool readChannelBits (const juce::OSCMessage& message, int index, juce::uint16& bits)
     {
@@ -85,7 +93,7 @@ namespace
 
 //==============================================================================
 SimplifiedIPCServer::SimplifiedIPCServer (std::function<juce::int64()> clockToUse)
-    : FramedPipeConnection (frameMagic, maxFramePayloadBytes),
+    : FramedPipeConnection (frameMagic, maxFramePayloadBytes, maxWaitingMessages),
       clock (std::move (clockToUse)),
       pipePath (getPipePath())
 {
@@ -102,11 +110,14 @@ SimplifiedIPCServer::~SimplifiedIPCServer()
         taskCondition.notify_all();
     }
 
-    // Closing the pipe ends any heartbeat write still waiting for a reader.
-    disconnect();
-
     std::unique_lock<std::mutex> taskLock (taskMutex);
     taskCondition.wait (taskLock, [this] { return runningTasks == 0; });
+    taskLock.unlock();
+
+    // Ends a write still waiting for a reader, then takes the FIFOs away, as a pipe of JUCE's does.
+    disconnect();
+    removeStaleFifo (pipePath + "_in");
+    removeStaleFifo (pipePath + "_out");
 }
 
 void SimplifiedIPCServer::setListener (Listener* newListener)
@@ -173,7 +184,7 @@ bool SimplifiedIPCServer::waitUnlessShuttingDown (int milliseconds)
     return taskCondition.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return shuttingDown; });
 }
 
-bool SimplifiedIPCServer::openPipe()
+bool SimplifiedIPCServer::preparePipe()
 {
     const std::lock_guard<std::mutex> openLock (openMutex);
 
@@ -184,12 +195,10 @@ bool SimplifiedIPCServer::openPipe()
             return false;
     }
 
-    // Closing the old pipe deletes its FIFOs, so it must happen before they are checked or made again.
-    disconnect();
-
+    // A re-open finds the FIFOs it made and goes on with them: a plug-in that holds them stays connected.
     return prepareFifo (pipePath + "_in")
         && prepareFifo (pipePath + "_out")
-        && createPipe (pipePath, pipeTimeoutMs, false);
+        && openPipe (pipePath, pipeTimeoutMs);
 }
 
 void SimplifiedIPCServer::launchOpen (int delayMs, bool removeStaleFifos)
@@ -200,7 +209,6 @@ void SimplifiedIPCServer::launchOpen (int delayMs, bool removeStaleFifos)
     {
         if (removeStaleFifos)
         {
-            disconnect();
             removeStaleFifo (pipePath + "_in");
             removeStaleFifo (pipePath + "_out");
 
@@ -211,14 +219,14 @@ void SimplifiedIPCServer::launchOpen (int delayMs, bool removeStaleFifos)
         if (delayMs > 0 && waitUnlessShuttingDown (delayMs))
             return;
 
-        pipeState = openPipe() ? PipeState::open : PipeState::failed;
+        pipeState = preparePipe() ? PipeState::open : PipeState::failed;
     });
 }
 
 //==============================================================================
 void SimplifiedIPCServer::connectionMade()
 {
-    launchTask ([this] { sendTwoZeroHeartbeat(); });
+    sendTwoZeroHeartbeat();
 }
 
 void SimplifiedIPCServer::connectionLost()
@@ -227,6 +235,13 @@ void SimplifiedIPCServer::connectionLost()
         setConnected (false);
 
     launchOpen (reopenDelayMs, false);
+}
+
+void SimplifiedIPCServer::deliveryResumed()
+{
+    // A plug-in that is not present gets the whole state when it is next heard.
+    if (connected.load() && listener != nullptr)
+        listener->pluginNeedsResync();
 }
 
 void SimplifiedIPCServer::messageReceived (const juce::MemoryBlock& payload)
@@ -263,6 +278,10 @@ void SimplifiedIPCServer::timerCallback()
 void SimplifiedIPCServer::setConnected (bool isConnected)
 {
     connected = isConnected;
+
+    // A plug-in just heard gets the whole state anyway, which makes good for anything dropped before.
+    if (isConnected)
+        forgetDroppedFrames();
 
     if (listener != nullptr)
         listener->oscConnectionChanged (isConnected);
@@ -343,12 +362,17 @@ void SimplifiedIPCServer::decodeAndDispatch (const juce::MemoryBlock& payload)
 //==============================================================================
 void SimplifiedIPCServer::sendOSCMessage (const juce::OSCMessage& message)
 {
+    queueOSCMessage (message, 0);
+}
+
+void SimplifiedIPCServer::queueOSCMessage (const juce::OSCMessage& message, juce::uint64 key)
+{
     try
     {
         const auto payload = IpcMessageCodec::encode (message);
 
         if (! payload.isEmpty())
-            sendMessage (payload);
+            queueMessage (payload, key);
     }
     catch (...)
     {
@@ -358,47 +382,54 @@ void SimplifiedIPCServer::sendOSCMessage (const juce::OSCMessage& message)
 
 void SimplifiedIPCServer::sendTwoZeroHeartbeat()
 {
-    sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG), (juce::int32) 0, (juce::int32) 0));
+    queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG), (juce::int32) 0, (juce::int32) 0),
+                     replaceKey (MessageKind::twoValueHeartbeat));
 }
 
 void SimplifiedIPCServer::sendZoneModeState (juce::uint8 zone, juce::uint8 channel, juce::uint8 mode)
 {
     if (isPluginAlive() && zone <= 4 && channel <= 95)
-        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_MODE),
-                                          (juce::int32) zone, (juce::int32) channel, (juce::int32) mode));
+        queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_MODE),
+                                           (juce::int32) zone, (juce::int32) channel, (juce::int32) mode),
+                         replaceKey (MessageKind::mode, zone, channel));
 }
 
 void SimplifiedIPCServer::sendZoneFaderState (juce::uint8 zone, juce::uint8 channel, juce::uint16 level)
 {
     if (isPluginAlive() && (zone == 0 || zone == 2) && channel < 96)
-        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_FADER),
-                                          (juce::int32) zone, (juce::int32) channel, (juce::int32) level));
+        queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_FADER),
+                                           (juce::int32) zone, (juce::int32) channel, (juce::int32) level),
+                         replaceKey (MessageKind::fader, zone, channel));
 }
 
 void SimplifiedIPCServer::sendZoneCutState (juce::uint8 zone, juce::uint8 channel, bool cut)
 {
     if (isPluginAlive() && (zone == 1 || zone == 3) && channel < 96)
-        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_CUT),
-                                          (juce::int32) zone, (juce::int32) channel, (juce::int32) (cut ? 1 : 0)));
+        queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_CUT),
+                                           (juce::int32) zone, (juce::int32) channel, (juce::int32) (cut ? 1 : 0)),
+                         replaceKey (MessageKind::cut, zone, channel));
 }
 
 void SimplifiedIPCServer::sendObjectsState (juce::uint8 channel, juce::uint16 objects)
 {
     if (isPluginAlive() && channel <= 95)
-        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_OBJECTS),
-                                          (juce::int32) channel, (juce::int32) objects));
+        queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_OBJECTS),
+                                           (juce::int32) channel, (juce::int32) objects),
+                         replaceKey (MessageKind::objects, 0, channel));
 }
 
 void SimplifiedIPCServer::sendConfigState (juce::uint8 registerNumber, juce::uint32 value)
 {
     if (isPluginAlive())
-        sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_CONFIG),
-                                          (juce::int32) registerNumber, (juce::int32) value));
+        queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::STATE_CONFIG),
+                                           (juce::int32) registerNumber, (juce::int32) value),
+                         replaceKey (MessageKind::config, 0, registerNumber));
 }
 
 void SimplifiedIPCServer::sendHeartbeatToPlugin (int systemType, int channelCount, bool hardwareConnected, bool latchMode)
 {
-    sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG),
-                                      (juce::int32) systemType, (juce::int32) channelCount,
-                                      (juce::int32) (hardwareConnected ? 1 : 0), (juce::int32) (latchMode ? 1 : 0)));
+    queueOSCMessage (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG),
+                                       (juce::int32) systemType, (juce::int32) channelCount,
+                                       (juce::int32) (hardwareConnected ? 1 : 0), (juce::int32) (latchMode ? 1 : 0)),
+                     replaceKey (MessageKind::fourValueHeartbeat));
 }

@@ -14,6 +14,13 @@
     present, sends it a heartbeat once a second while it is, and reports every command and every change
     of presence to its listener on the message thread.
 
+    Sending never waits on the plug-in: every message is handed to the pipe's writer thread, which
+    alone waits for the plug-in to read. While it does not, a state message replaces a waiting one of
+    the same address, zone and channel (or register), and a heartbeat a waiting one of the same kind;
+    when messages had to be dropped, the listener is asked for the whole state again as soon as the
+    plug-in reads once more. The FIFOs are made at start (stale ones from an earlier run are removed
+    first) and reused by every re-open, so a plug-in keeps the files it opened.
+
     The pipe is "/tmp/" followed by the name in the environment variable BRISVANE_IPC_PIPE, or
     "ZOL_9K_IPC" when that is unset: two FIFOs with "_in" (read by the server) and "_out" (written by it)
     appended. The FIFOs are private to the user running the server (mode 0600); an existing file of either
@@ -49,6 +56,10 @@ public:
 
         /** The plug-in was first heard (true), or the pipe was lost or the plug-in fell silent (false). */
         virtual void oscConnectionChanged (bool connected) = 0;
+
+        /** Messages to the present plug-in had to be dropped while it did not read, and it reads again:
+            it needs the whole state, as after connecting. */
+        virtual void pluginNeedsResync() = 0;
     };
 
     /** The pipe default name, used when BRISVANE_IPC_PIPE is unset or empty. */
@@ -59,6 +70,10 @@ public:
 
     /** The largest frame payload accepted; every message of this link is far smaller. */
     static constexpr int maxFramePayloadBytes = 4096;
+
+    /** The most messages that wait for a plug-in that does not read; more than one of each kind of state
+        message for every zone, channel and register, so that only other messages can ever be refused. */
+    static constexpr size_t maxWaitingMessages = 2048;
 
     /** @param clock  wall-clock milliseconds, used for every presence decision */
     explicit SimplifiedIPCServer (std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); });
@@ -79,7 +94,8 @@ public:
     bool isPluginAlive() const;
 
     //==============================================================================
-    /** Encodes the message and writes it as one frame, whether or not the plug-in is present; failures are ignored. */
+    /** Encodes the message and hands it to the writer as one frame, whether or not the plug-in is present;
+        returns at once. Failures are ignored. */
     void sendOSCMessage (const juce::OSCMessage& message);
 
     /** "/state/mode"; sent only while the plug-in is alive, for zones up to 4 and channels up to 95. */
@@ -102,11 +118,14 @@ public:
     void sendHeartbeatToPlugin (int systemType, int channelCount, bool hardwareConnected, bool latchMode);
 
     //==============================================================================
-    /** The pipe was created: greets whoever opens it with "/hb 0 0". */
+    /** The pipe was opened: greets whoever reads it with "/hb 0 0". */
     void connectionMade() override;
 
     /** The pipe failed: reports the plug-in gone if it was present and re-opens the pipe 100 ms later. */
     void connectionLost() override;
+
+    /** The plug-in reads again after messages to it were dropped: asks the listener for a resync. */
+    void deliveryResumed() override;
 
     /** One frame from the plug-in: counts as a sign of life, then is decoded and dispatched. */
     void messageReceived (const juce::MemoryBlock& payload) override;
@@ -122,13 +141,14 @@ private:
     /** Waits up to the given time; true when the server is shutting down. */
     bool waitUnlessShuttingDown (int milliseconds);
 
-    /** Checks or creates the two FIFOs, then creates the pipe; false when either step fails. */
-    bool openPipe();
+    /** Checks or creates the two FIFOs, then opens the pipe on them; false when either step fails. */
+    bool preparePipe();
 
     /** Opens the pipe on a task, after the delay, unless the server is shutting down. */
     void launchOpen (int delayMs, bool removeStaleFifos);
 
     void decodeAndDispatch (const juce::MemoryBlock& payload);
+    void queueOSCMessage (const juce::OSCMessage& message, juce::uint64 replaceKey);
     void sendTwoZeroHeartbeat();
     void setConnected (bool isConnected);
 

@@ -2,15 +2,26 @@
 
 #include "core/PageActionQueue.h"
 #include "core/RecallDataModel.h"
+#include "lookandfeel/BrisvaneBtnLookAndFeel.h"
+#include "recall/GlyphBtnLookAndFeel.h"
+#include "recall/ProgressLookAndFeel.h"
+#include "recall/recallObject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
 #include <functional>
+#include <map>
+#include <vector>
 
-class RecallDataModel;
-class FileViewComponent;
+/**
+    The RECALL page: the console's channel strips drawn from the embedded layout document, one control
+    object per recall object id and channel, showing the live values of the recall data model and marking
+    every control whose value differs from the loaded recall snapshot.
 
-/** The RECALL page: console channel strips drawn from the layout document, marking every control whose
-    live value differs from the loaded recall snapshot. */
+    Strip mode shows one channel with its five sections side by side; bank mode shows one section of the
+    eight channels of a bank. The page reports its buttons to the owner with an action code and a change
+    message; the owner tells the hardware the channel, mode and section.
+*/
 class RecallViewComponent : public juce::Component,
                             public juce::ChangeBroadcaster
 {
@@ -18,65 +29,127 @@ public:
     RecallViewComponent();
     ~RecallViewComponent() override;
 
-    /** Stores the channel count and refills the bank and channel selectors. */
-    void setSystemSize (int channels);
+    //==============================================================================
+    /** Stores the channel count and refills the bank and channel pickers; the owner's refresh rebuilds. */
+    void setSystemSize (int channelCount);
 
-    /** Shows a channel (0 to channel count - 9); others leave everything unchanged. */
-    void setTargetChannel (int channel);
+    /** Makes the layout that the console type picks current and refills every channel with placeholders. */
+    void loadConfigsFile();
 
-    /** Sets the live values of one channel's controls from the recall data model. */
-    void refreshChannelFromDataModel (int channel);
+    /** Builds every channel's control objects from the current layout, hidden. */
+    void drawObjects();
 
-    /** Reloads the snapshot file and marks the controls that differ from it. */
+    /** Loads the snapshot file: status text, control objects, targets, tolerance, navigation kept. */
     void refresh();
 
-    /** Strip mode (false) or bank mode (true). */
-    void setBankMode (bool bankMode);
+    /** Rebuilds the controls for another console type, with the targets of the snapshot loaded last. */
+    void setConsoleType (const juce::String& type);
+
+    //==============================================================================
+    /** Shows a channel (0 to system size - 9); any other channel leaves everything as it is. */
+    void setTargetChannel (int channel);
 
     /** 0 Assign, 1 Dynamics, 2 EQ, 3 Cues, 4 Monitor. */
-    void setSection (int section);
+    void setSection (int newSection);
+
+    /** Strip mode (false) or bank mode (true). */
+    void setBankMode (bool on);
+
+    /** Hands the shown controls of a channel their live values from the recall data model. */
+    void refreshChannelFromDataModel (int channel);
 
     /** Stops a running software scan. */
     void stopSoftwareSnapshot();
 
-    /** "J" or "K": reloads the layout and rebuilds the controls. */
-    void setConsoleType (const juce::String& type);
-
-    /** Loads the console layout for the stored console type. */
-    void loadConfigsFile();
-
-    /** Creates and places the recall controls of the loaded layout. */
-    void drawObjects();
-
+    //==============================================================================
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Asks for the FILE page. */
+    /** Places and shows the control objects in view and hides the others. */
+    void resizeObjects();
+
+    //==============================================================================
+    /** The first channel of the bank that holds the target channel. */
+    int getBankStart() const noexcept          { return targetChannel - targetChannel % 8; }
+
+    /** The number of slots in each channel's object list (one per possible object id). */
+    static constexpr int slotsPerChannel = 200;
+    /** Recall object ids 0 to 135. */
+    static constexpr int objectsPerChannel = 136;
+    static constexpr int numSections = 5;
+
+    //==============================================================================
+    /** Shows the FILE page. */
     std::function<void()> onShowFilePage;
-    /** The user picked a channel or bank; the argument is the new target channel. */
+    /** Tells the hardware the channel the user picked. */
     std::function<void (int)> onTargetChannelChanged;
 
+    /** 0 "←", 1 mode, 2 "Take Snapshot", 3 "→", 4 to 8 the sections "Assign" to "Monitor". */
+    juce::OwnedArray<juce::TextButton> buttons;
+    juce::TextButton snapshotStatusButton;
+    /** Per channel, 200 slots indexed by recall object id. */
+    juce::OwnedArray<juce::OwnedArray<recallObject>> objects;
+    juce::String consoleType { "J" };
     bool bankMode = false;
     int targetChannel = 0;
-    /** The button used last: 0 "←", 1 strip/bank, 3 "→", 4 to 8 the sections. */
-    int lastButtonIndex = 0;
-
-    /** Every action raised since the main component last read them, oldest first, each with its values. */
-    PageActionQueue pageActions;
-    int channelCount = 0;
     int section = 0;
-    RecallDataModel* recallDataModel = nullptr;
-    FileViewComponent* fileView = nullptr;
-
-    /** The live recall values (not owned), set once at construction. */
+    /** The button used last, read by the owner after the change message. */
+    int actionCode = 0;
+    /** Every button action since the owner last read them, oldest first. */
+    PageActionQueue pageActions;
+    int systemSize = 96;
+    bool noSnapshotLoaded = true;
+    const double tolerancePercent = 5.0;
+    double progress = 0.0;
+    juce::ProgressBar progressBar { progress };
+    std::map<juce::String, std::vector<juce::Image>> textures;
+    std::map<juce::String, juce::var> layouts;
+    /** Why the embedded layout could not be read; empty when it was. */
+    juce::String layoutError;
+    juce::File snapshotFile;
+    juce::Array<juce::var> configs;
+    juce::Array<float> targetValues;
+    BrisvaneBtnLookAndFeel buttonLookAndFeel;
+    GlyphBtnLookAndFeel glyphLookAndFeel;
+    ProgressLookAndFeel progressLookAndFeel;
+    juce::ComboBox bankCombo, channelCombo;
+    juce::Label bankLabel, stripLabel;
+    /** The core's live recall values (not owned). */
     RecallDataModel* dataModel = nullptr;
-    bool softwareScanRunning = false;
-    /** The page left bank mode to start a scan. */
-    bool leftBankModeForScan = false;
-    juce::String snapshotFilePath;
-    juce::String consoleType;
-    juce::File configFile;
+    bool scanRunning = false;
+    /** Bank mode was on when the scan started; the owner reads and clears it. */
+    bool restoreBankMode = false;
 
 private:
+    struct SnapshotContent
+    {
+        bool loaded = false;
+        juce::String status;
+        juce::Array<float> values;
+    };
+
+    static SnapshotContent readSnapshot (const juce::File& file);
+    void drawSectionImage (juce::Graphics& g, const juce::Image& source, int index, juce::Rectangle<float> area);
+    void buttonClicked (int index);
+    void applyTargets();
+    void removeObjectsFromPage();
+    void updateArrows();
+    void setArrowEnabled (int index, bool enabled);
+
+    /** What the current control objects were built and targeted for; a refresh that changes none of
+        these keeps them (and their live values) instead of rebuilding thousands of components. */
+    struct BuiltState
+    {
+        bool valid = false;
+        int channelCount = 0;
+        juce::String consoleType;
+    };
+
+    BuiltState built;
+
+    /** Each section image scaled to the size it was last drawn at: scaling it at every paint, eight times
+        in bank mode, would take most of a frame. */
+    std::array<juce::Image, numSections> scaledSections, scaledSectionSources;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecallViewComponent)
 };

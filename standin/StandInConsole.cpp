@@ -31,6 +31,7 @@ namespace
 StandInConsole::StandInConsole (juce::String name, int numChannelsOfConsole)
     : portName (std::move (name)), channelCount (numChannelsOfConsole)
 {
+    initialiseRecallValues();
     worker = std::thread ([this] { runWorker(); });
 }
 
@@ -388,6 +389,7 @@ void StandInConsole::answerRegisterWrite (const juce::uint8* payload, int size)
 
     setRegister (reg, value);
     sendRegisterReport (reg);
+    answerRecallRegister (reg, value);
 }
 
 void StandInConsole::answerSwitchPress (const juce::uint8* payload, int size)
@@ -495,4 +497,116 @@ std::vector<juce::uint8> StandInConsole::buildAutomationObjects (int bank) const
     }
 
     return payload;
+}
+
+//==============================================================================
+namespace
+{
+    constexpr juce::uint8 typeRecallObjects = 6;
+    constexpr int recallTargetRegister = 49, recallStripPageRegister = 71, recallBankPageRegister = 72;
+
+    /** The ids a recall message can carry: a 7-bit byte each. */
+    constexpr int reportableRecallObjects = 128;
+    constexpr int recallObjectsPerMessage = 64;
+
+    /** A console fresh from a session: every channel set differently, so a page shows which one it reads. */
+    juce::uint8 defaultRecallValue (int channel, int objectId) noexcept
+    {
+        return (juce::uint8) ((channel * 29 + objectId * 17) % 128);
+    }
+}
+
+void StandInConsole::initialiseRecallValues()
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int id = 0; id < numRecallObjects; ++id)
+            recallValues[(size_t) channel][(size_t) id] = defaultRecallValue (channel, id);
+}
+
+void StandInConsole::setRecallValue (int channel, int objectId, int value)
+{
+    if (! isValidChannel (channel) || ! juce::isPositiveAndBelow (objectId, numRecallObjects))
+        return;
+
+    bool inView = false;
+
+    {
+        const std::lock_guard<std::mutex> l (stateLock);
+        recallValues[(size_t) channel][(size_t) objectId] = data7 ((juce::uint32) value);
+        inView = channel == recallChannel;
+    }
+
+    if (inView)
+        sendRecallObjects (channel);
+}
+
+int StandInConsole::getRecallValue (int channel, int objectId) const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return isValidChannel (channel) && juce::isPositiveAndBelow (objectId, numRecallObjects)
+               ? recallValues[(size_t) channel][(size_t) objectId] : 0;
+}
+
+int StandInConsole::getRecallChannel() const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return recallChannel;
+}
+
+void StandInConsole::sendRecallObjects (int channel)
+{
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
+
+    for (auto& payload : buildRecallObjects (channel))
+        transmitDeviceFrame (typeRecallObjects, payload);
+}
+
+std::vector<std::vector<juce::uint8>> StandInConsole::buildRecallObjects (int channel) const
+{
+    std::vector<std::vector<juce::uint8>> messages;
+
+    if (! juce::isPositiveAndBelow (channel, juce::jmin (channelCount, numChannels)))
+        return messages;
+
+    const std::lock_guard<std::mutex> l (stateLock);
+
+    // Channel, count, the ids, the values in the same order, and a check byte: the exclusive or of the rest.
+    for (int first = 0; first < reportableRecallObjects; first += recallObjectsPerMessage)
+    {
+        std::vector<juce::uint8> payload { data7 ((juce::uint32) channel), (juce::uint8) recallObjectsPerMessage };
+
+        for (int id = first; id < first + recallObjectsPerMessage; ++id)
+            payload.push_back ((juce::uint8) id);
+
+        for (int id = first; id < first + recallObjectsPerMessage; ++id)
+            payload.push_back (recallValues[(size_t) channel][(size_t) id]);
+
+        juce::uint8 check = 0;
+
+        for (auto byte : payload)
+            check ^= byte;
+
+        payload.push_back (check);
+        messages.push_back (std::move (payload));
+    }
+
+    return messages;
+}
+
+void StandInConsole::answerRecallRegister (int reg, juce::uint32 value)
+{
+    if (reg != recallTargetRegister && reg != recallStripPageRegister && reg != recallBankPageRegister)
+        return;
+
+    const auto channel = (int) (value & 0x7F);
+
+    if (! juce::isPositiveAndBelow (channel, juce::jmin (channelCount, numChannels)))
+        return;
+
+    {
+        const std::lock_guard<std::mutex> l (stateLock);
+        recallChannel = channel;
+    }
+
+    sendRecallObjects (channel);
 }

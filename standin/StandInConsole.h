@@ -116,6 +116,22 @@ public:
     bool waitForReceived (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate, int timeoutMs);
 
     //==============================================================================
+    // Recall: the positions of the console's channel-strip controls, 136 per channel, 7 bits each.
+
+    /** A control's recall value (the low 7 bits are kept); when the channel is the one in view, the console
+        reports the channel again, as turning a control on the console does. */
+    void setRecallValue (int channel, int objectId, int value);
+    int getRecallValue (int channel, int objectId) const;
+
+    /** Type 6: the channel's recall values, the ids 0 to 127 that a 7-bit id can carry, in two messages. */
+    void sendRecallObjects (int channel);
+
+    /** The channel the host last asked to see (register 49, or 71 and 72 when its page opens). */
+    int getRecallChannel() const;
+
+    static constexpr int numRecallObjects = 136;
+
+    //==============================================================================
     /** Called by a port system for every message sent to the console's output port. */
     void handleHostMessage (const juce::MidiMessage& message);
 
@@ -140,6 +156,9 @@ private:
     void storeZoneModes (const juce::uint8* payload, int size);
     std::vector<juce::uint8> buildRegisterReport (int reg) const;
     std::vector<juce::uint8> buildAutomationObjects (int bank) const;
+    void initialiseRecallValues();
+    void answerRecallRegister (int reg, juce::uint32 value);
+    std::vector<std::vector<juce::uint8>> buildRecallObjects (int channel) const;
 
     const juce::String portName;
     const int channelCount;
@@ -153,6 +172,8 @@ private:
     std::array<std::array<juce::uint16, numChannels>, 2> faderLevels {};
     std::array<std::array<bool, numChannels>, 2> cutStates {};
     std::array<std::array<juce::uint8, numChannels>, numZones> zoneModes {};
+    std::array<std::array<juce::uint8, numRecallObjects>, numChannels> recallValues {};
+    int recallChannel = 0;
     std::vector<juce::MidiMessage> received;
     std::function<void (const std::vector<juce::uint8>&)> firmwareHandler;
 

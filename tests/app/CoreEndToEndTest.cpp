@@ -286,8 +286,8 @@ TEST_F (CoreEndToEnd, RegisterReportsTellThePluginWhatEachRegisterMeans)
         { 3,  0x105, { "/state/config i:3 i:5" },  -1 },
         { 4,  0x100, { "/state/config i:4 i:1" },  -1 },
         { 5,  0,     { "/state/config i:5 i:0" },  -1 },
-        { 10, 5,     { "/state/config i:10 i:1", "/state/config i:10 i:1" }, -1 },
-        { 10, 0,     { "/state/config i:10 i:0", "/state/config i:10 i:0" }, -1 },
+        { 10, 5,     { "/state/config i:10 i:1" }, -1 },
+        { 10, 0,     { "/state/config i:10 i:0" }, -1 },
         { 6,  2,     {},                            -1 },
         { 13, 40,    {},                            -1 },
         { 7,  0x103, {},                            3 },
@@ -322,6 +322,31 @@ TEST_F (CoreEndToEnd, RegisterReportsTellThePluginWhatEachRegisterMeans)
     }
 
     EXPECT_EQ (core.mixOn.load(), 0);
+}
+
+TEST_F (CoreEndToEnd, EveryHeartbeatCarryingMixOnTellsThePluginOnce)
+{
+    connectHardware();
+    ASSERT_TRUE (consoleGets ([&] (auto& r) { return registerWrites (r).size() >= 11; }));
+    connectPlugin();
+    ASSERT_FALSE (plugin->waitForMessage ("/state/config i:10 i:0").isEmpty());
+
+    // Each heartbeat reports register 10 as well; a report of register 3 marks the end.
+    console.setRegister (10, 1);
+
+    for (int i = 0; i < 3; ++i)
+        console.sendHeartbeat();
+
+    console.setRegister (3, 4);
+    console.sendRegisterReport (3);
+
+    juce::StringArray configs;
+
+    for (auto& line : plugin->collectMessagesUntil ("/state/config i:3 i:4"))
+        if (auto m = PluginClientProcess::describedMessage (line); m.startsWith ("/state/config i:10"))
+            configs.add (m);
+
+    EXPECT_EQ (configs, juce::StringArray ({ "/state/config i:10 i:1", "/state/config i:10 i:1", "/state/config i:10 i:1" }));
 }
 
 TEST_F (CoreEndToEnd, QueuedRegisterWritesLeaveInOrderWithWholeValues)

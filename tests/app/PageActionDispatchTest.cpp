@@ -280,6 +280,25 @@ TEST_F (PageActionDispatch, RecallCodes)
     EXPECT_FALSE (recallView->bankMode);
 }
 
+TEST_F (PageActionDispatch, RecallCodesAtTheEndsOfTheRange)
+{
+    recallView->setTargetChannel (87);
+
+    const std::vector<Row> rows {
+        { 3, {}, { reg (49, 87) }, {}, 0, {}, "right at the last channel stays" },
+        { 1, {}, { reg (51, 1) }, {}, 0, {}, "to bank mode, in the last bank" },
+        { 3, {}, { reg (49, 87) }, {}, 0, {}, "right in the last bank stays" },
+        { 0, {}, { reg (49, 72) }, {}, 0, {}, "left goes to the previous bank's start" },
+        { 3, {}, { reg (49, 80) }, {}, 0, {}, "right to the last bank's start" },
+        { 6, {}, { reg (52, 2) }, {}, 0, {}, "EQ" },
+        { 1, {}, { reg (51, 0) }, {}, 0, {}, "to strip mode keeps the channel" },
+    };
+
+    runTable (*recallView, recallView->pageActions, rows);
+    EXPECT_EQ (recallView->targetChannel, 80);
+    EXPECT_EQ (recallView->section, 2);
+}
+
 TEST_F (PageActionDispatch, FileCodes)
 {
     const auto mixScene = root.getChildFile ("scene.json");
@@ -289,7 +308,7 @@ TEST_F (PageActionDispatch, FileCodes)
     const std::vector<Row> rows {
         { 0, values ({ { "path", mixScene.getFullPathName() } }), {}, {}, 0, {}, "mix snapshot: read, nothing sent" },
         { 1, values ({ { "path", missing } }), {}, { reg (71, 0) }, 1,
-          [&] { EXPECT_EQ (recallView->snapshotFilePath, missing); EXPECT_TRUE (recallView->isVisible()); },
+          [&] { EXPECT_EQ (recallView->snapshotFile.getFullPathName(), missing); EXPECT_TRUE (recallView->isVisible()); },
           "recall snapshot: RECALL shown later, with its notice" },
         { 3, {}, {}, { reg (70, 0), reg (123, 0) }, 0, [&] { EXPECT_TRUE (mixView->isVisible()); }, "back to MIX VIEW" },
         { 2, {}, {}, {}, 0 },

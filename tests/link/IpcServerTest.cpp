@@ -47,6 +47,8 @@ namespace
 
         void oscConnectionChanged (bool connected) override  { events.add ("connection " + juce::String ((int) connected)); }
 
+        void pluginNeedsResync() override                    { events.add ("resync"); }
+
         juce::StringArray events;
     };
 
@@ -114,9 +116,9 @@ protected:
         ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
     }
 
-    std::unique_ptr<PluginClientProcess> connectClient()
+    std::unique_ptr<PluginClientProcess> connectClient (bool writeOnly = false)
     {
-        auto client = std::make_unique<PluginClientProcess>();
+        auto client = std::make_unique<PluginClientProcess> (writeOnly);
         EXPECT_TRUE (client->waitUntilConnected());
         return client;
     }
@@ -133,9 +135,9 @@ protected:
     }
 
     /** A client that has been heard, so the plug-in counts as present. */
-    std::unique_ptr<PluginClientProcess> heardClient()
+    std::unique_ptr<PluginClientProcess> heardClient (bool writeOnly = false)
     {
-        auto client = connectClient();
+        auto client = connectClient (writeOnly);
         sendAll (*client, {});
         EXPECT_EQ (listener.events, juce::StringArray ("connection 1"));
         listener.events.clear();
@@ -331,6 +333,142 @@ TEST_F (IpcServerTest, EncodesAStateMessageAsTheClientDecodesIt)
     EXPECT_EQ (client->waitForMessage ("/state/fader"),
                "recv 2F73746174652F666164657200" "03000000" "6902000000" "6911000000" "69FF030000"
                " /state/fader i:2 i:17 i:1023");
+}
+
+//==============================================================================
+TEST_F (IpcServerTest, APluginThatDoesNotReadDelaysNoSenderAndLaterGetsTheLatestStateInOrder)
+{
+    startServer();
+    auto client = heardClient (true);
+
+    // Nobody reads "_out": each send returns at once, and only the latest message of each kind waits.
+    for (int round = 0; round < 50; ++round)
+    {
+        for (int channel = 0; channel < 96; ++channel)
+            server->sendZoneFaderState (0, (juce::uint8) channel, (juce::uint16) (round * 10 + channel % 10));
+
+        server->sendConfigState (10, (juce::uint32) (round % 2));
+        server->sendHeartbeatToPlugin (7, 96, true, round % 2 == 0);
+    }
+
+    EXPECT_LE (server->getNumWaitingFrames(), (size_t) (96 + 3));
+
+    juce::StringArray expected;
+
+    for (int channel = 0; channel < 96; ++channel)
+        expected.add ("/state/fader i:0 i:" + juce::String (channel) + " i:" + juce::String (490 + channel % 10));
+
+    expected.add ("/state/config i:10 i:1");
+    expected.add ("/hb i:7 i:96 i:1 i:0");
+
+    ASSERT_TRUE (client->command ("open-out"));
+    EXPECT_EQ (withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/hb i:7")), expected);
+    EXPECT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (", ");
+}
+
+TEST_F (IpcServerTest, MessagesDroppedWhileThePluginDidNotReadBringAResyncOnceItReads)
+{
+    startServer();
+    auto client = heardClient (true);
+
+    // Messages of no state kind are never replaced, so enough of them fill the queue and the rest are dropped.
+    const auto count = (int) SimplifiedIPCServer::maxWaitingMessages + 10;
+
+    for (int i = 0; i < count; ++i)
+        server->sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern ("/test/unkeyed"), (juce::int32) i));
+
+    EXPECT_LE (server->getNumWaitingFrames(), SimplifiedIPCServer::maxWaitingMessages);
+    EXPECT_TRUE (listener.events.isEmpty());
+
+    ASSERT_TRUE (client->command ("open-out"));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("resync"); }));
+    EXPECT_EQ (listener.events, juce::StringArray ("resync"));
+
+    // Those that waited arrive in the order they were sent.
+    const auto lines = withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/test/unkeyed i:2040"));
+    ASSERT_FALSE (lines.isEmpty());
+
+    for (int i = 0; i < lines.size(); ++i)
+        ASSERT_EQ (lines[i], "/test/unkeyed i:" + juce::String (i));
+}
+
+TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
+{
+    startServer();
+    auto client = heardClient (true);
+    ASSERT_TRUE (client->command ("read-delay 1"));
+    ASSERT_TRUE (client->command ("open-out"));
+
+    juce::StringArray sent;
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const auto channel = i % 96, level = i / 96;
+        server->sendZoneFaderState (0, (juce::uint8) channel, (juce::uint16) level);
+        sent.add ("/state/fader i:0 i:" + juce::String (channel) + " i:" + juce::String (level));
+    }
+
+    server->sendConfigState (127, 1);
+    sent.add ("/state/config i:127 i:1");
+
+    const auto received = withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/state/config i:127", 30000));
+    ASSERT_FALSE (received.isEmpty());
+
+    // In order: what arrives is what was sent, with some messages left out but none moved.
+    int at = 0;
+
+    for (const auto& message : received)
+    {
+        while (at < sent.size() && sent[at] != message)
+            ++at;
+
+        ASSERT_LT (at, sent.size()) << message << " arrived out of order";
+        ++at;
+    }
+
+    // Complete: the last level of every channel arrived, or a drop brought a request for the whole state.
+    if (! pumpUntil ([this] { return listener.events.contains ("resync"); }, 100))
+        for (int channel = 0; channel < 96; ++channel)
+            EXPECT_TRUE (received.contains (sent[3999 - (3999 - channel) % 96])) << channel;
+}
+
+TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnItsNextFrame)
+{
+    startServer();
+    const auto fifoIn = inodeOf (inPath()), fifoOut = inodeOf (outPath());
+    auto client = heardClient();
+    ASSERT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
+
+    // A read idle for the pipe's 5000 ms time-out ends the session, and the pipe is opened again.
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 8000));
+    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    now = now.load() + 7000;
+    server->timerCallback();
+    EXPECT_EQ (listener.events, juce::StringArray ("connection 0"));
+    EXPECT_EQ (inodeOf (inPath()), fifoIn);
+    EXPECT_EQ (inodeOf (outPath()), fifoOut);
+
+    // The re-opened pipe greets the plug-in through the files it already holds, and hears it again.
+    ASSERT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
+    listener.events.clear();
+    sendAll (*client, { "send /hb" });
+    EXPECT_EQ (listener.events, juce::StringArray ("connection 1"));
+    server->timerCallback();
+    EXPECT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
+}
+
+TEST_F (IpcServerTest, APluginThatConnectsJustBeforeAReopenLosesNoFrame)
+{
+    startServer();
+    auto client = connectClient (true);
+
+    // The idle session ends; the frame written meanwhile waits in the FIFO for the re-opened pipe.
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 8000));
+    ASSERT_TRUE (client->command ("send /cmd/transport 1"));
+    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+
+    sendAll (*client, { "send /cmd/transport 0" });
+    EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1", "transport 0" }));
 }
 
 //==============================================================================

@@ -1,10 +1,15 @@
 // A stand-in for the DAW plug-in: connects to the plug-in pipe as its client, with JUCE's own
 // interprocess connection, and is driven by tests through its standard input and output.
 //
+// Started with "--write-only" it behaves as a plug-in that misbehaves: it opens only the FIFO it writes
+// ("_in") and reads nothing until told to open "_out", and then reads as slowly as it is told.
+//
 // Commands, one per line; each is answered with "ok" or "fail" once done:
 //   send <address> <argument>...  a message; arguments are integers, "f:<float>" or "s:<text>"
 //   frame <hex>                   a frame with the given payload bytes
 //   raw <hex>                     bytes written to the pipe as they are, with no frame header
+//   open-out                      (--write-only) opens "_out" and starts reading it
+//   read-delay <ms>               (--write-only) waits this long after reading each frame
 //   quit                          disconnects and exits
 // Every message received is printed as "recv <payload hex> <address> <arguments>", arguments as
 // "i:<int>", "f:<float>" or "s:<text>", or "recv <payload hex> malformed".
@@ -12,9 +17,15 @@
 // checked against an independent one.
 
 #include <juce_events/juce_events.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+#include <atomic>
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -151,56 +162,224 @@ namespace
         block.loadFromHexString (hex);
         return block;
     }
+
+    juce::MemoryBlock makeFrame (const juce::MemoryBlock& payload)
+    {
+        juce::MemoryOutputStream out;
+        appendLE32 (out, 0xF9CA1234);
+        appendLE32 (out, (juce::uint32) payload.getSize());
+        out.write (payload.getData(), payload.getSize());
+        return out.getMemoryBlock();
+    }
+
+    /** The misbehaving plug-in: its own descriptors, "_in" written from the start, "_out" read only when asked. */
+    class WriteOnlyConnection
+    {
+    public:
+        explicit WriteOnlyConnection (const juce::String& pipeName)
+            : path ("/tmp/" + pipeName)
+        {
+            // The server holds "_in" open for reading; without it a write must fail rather than end this program.
+            signal (SIGPIPE, SIG_IGN);
+        }
+
+        ~WriteOnlyConnection()
+        {
+            stopReading = true;
+
+            if (reader.joinable())
+                reader.join();
+
+            if (input >= 0)  close (input);
+            if (output >= 0) close (output);
+        }
+
+        bool connect()
+        {
+            input = open ((path + "_in").toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+            if (input < 0)
+                return false;
+
+            fcntl (input, F_SETFL, fcntl (input, F_GETFL) & ~O_NONBLOCK);
+            return true;
+        }
+
+        bool write (const juce::MemoryBlock& bytes)
+        {
+            return ::write (input, bytes.getData(), bytes.getSize()) == (ssize_t) bytes.getSize();
+        }
+
+        bool openOutput()
+        {
+            if (output >= 0)
+                return true;
+
+            // Read and write, as JUCE's client does, so that a server without a writer open is no end of file.
+            output = open ((path + "_out").toRawUTF8(), O_RDWR | O_NONBLOCK);
+
+            if (output < 0)
+                return false;
+
+            reader = std::thread ([this] { readFrames(); });
+            return true;
+        }
+
+        std::atomic<int> readDelayMs { 0 };
+
+    private:
+        void readFrames()
+        {
+            while (! stopReading)
+            {
+                juce::uint8 header[8];
+
+                if (! readFully (header, sizeof (header)))
+                    return;
+
+                const auto length = juce::ByteOrder::littleEndianInt (header + 4);
+
+                if (juce::ByteOrder::littleEndianInt (header) != 0xF9CA1234 || length > 65536)
+                {
+                    printLine ("lost");
+                    return;
+                }
+
+                juce::MemoryBlock payload ((size_t) length);
+
+                if (! readFully (payload.getData(), length))
+                    return;
+
+                printLine (describePayload (payload));
+
+                if (const auto delay = readDelayMs.load(); delay > 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+            }
+        }
+
+        bool readFully (void* destination, size_t size)
+        {
+            auto* bytes = static_cast<char*> (destination);
+            size_t done = 0;
+
+            while (done < size)
+            {
+                if (stopReading)
+                    return false;
+
+                const auto n = ::read (output, bytes + done, size - done);
+
+                if (n > 0)
+                {
+                    done += (size_t) n;
+                    continue;
+                }
+
+                pollfd pfd { output, POLLIN, 0 };
+                poll (&pfd, 1, 20);
+            }
+
+            return true;
+        }
+
+        const juce::String path;
+        int input = -1, output = -1;
+        std::atomic<bool> stopReading { false };
+        std::thread reader;
+    };
+
+    /** Reads command lines and answers each with "ok" or "fail"; the commands this connection lacks fail. */
+    template <typename Send, typename WriteRaw, typename Other>
+    void runCommands (Send&& sendPayload, WriteRaw&& writeRaw, Other&& other)
+    {
+        for (std::string input; std::getline (std::cin, input);)
+        {
+            const auto words = juce::StringArray::fromTokens (juce::String (input), " ", {});
+            const auto command = words[0];
+            bool done = false;
+
+            if (command == "send" && words.size() >= 2)
+                done = sendPayload (encodeCommand (words));
+            else if (command == "frame")
+                done = sendPayload (fromHex (words[1]));
+            else if (command == "raw")
+                done = writeRaw (fromHex (words[1]));
+            else if (command == "quit")
+                break;
+            else
+                done = other (words);
+
+            printLine (done ? "ok" : "fail");
+        }
+    }
+
+    /** Tries to connect for up to five seconds, as a plug-in started before the program would. */
+    template <typename Connect>
+    bool connectWithin5s (Connect&& connect)
+    {
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
+
+        while (! connect())
+        {
+            if (juce::Time::getMillisecondCounter() > giveUpAt)
+            {
+                printLine ("unreachable");
+                return false;
+            }
+
+            juce::Thread::sleep (20);
+        }
+
+        printLine ("connected");
+        return true;
+    }
+
+    int runWriteOnly (const juce::String& pipeName)
+    {
+        WriteOnlyConnection connection (pipeName);
+
+        if (! connectWithin5s ([&] { return connection.connect(); }))
+            return 1;
+
+        runCommands ([&] (const juce::MemoryBlock& payload) { return connection.write (makeFrame (payload)); },
+                     [&] (const juce::MemoryBlock& bytes) { return connection.write (bytes); },
+                     [&] (const juce::StringArray& words)
+                     {
+                         if (words[0] == "open-out")
+                             return connection.openOutput();
+
+                         if (words[0] == "read-delay")
+                         {
+                             connection.readDelayMs = words[1].getIntValue();
+                             return true;
+                         }
+
+                         return false;
+                     });
+        return 0;
+    }
 }
 
-int main()
+int main (int argc, char** argv)
 {
     const auto env = juce::SystemStats::getEnvironmentVariable ("BRISVANE_IPC_PIPE", {});
     const auto pipeName = env.isNotEmpty() ? env : juce::String ("ZOL_9K_IPC");
 
+    if (argc > 1 && juce::String (argv[1]) == "--write-only")
+        return runWriteOnly (pipeName);
+
     PluginConnection connection;
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
 
-    while (! connection.connectToPipe (pipeName, -1))
-    {
-        if (juce::Time::getMillisecondCounter() > giveUpAt)
-        {
-            printLine ("unreachable");
-            return 1;
-        }
+    if (! connectWithin5s ([&] { return connection.connectToPipe (pipeName, -1); }))
+        return 1;
 
-        juce::Thread::sleep (20);
-    }
-
-    printLine ("connected");
-
-    for (std::string input; std::getline (std::cin, input);)
-    {
-        const auto words = juce::StringArray::fromTokens (juce::String (input), " ", {});
-        const auto command = words[0];
-        bool done = false;
-
-        if (command == "send" && words.size() >= 2)
-        {
-            done = connection.sendMessage (encodeCommand (words));
-        }
-        else if (command == "frame")
-        {
-            done = connection.sendMessage (fromHex (words[1]));
-        }
-        else if (command == "raw")
-        {
-            const auto bytes = fromHex (words[1]);
-            auto* pipe = connection.getPipe();
-            done = pipe != nullptr && pipe->write (bytes.getData(), (int) bytes.getSize(), -1) == (int) bytes.getSize();
-        }
-        else if (command == "quit")
-        {
-            break;
-        }
-
-        printLine (done ? "ok" : "fail");
-    }
+    runCommands ([&] (const juce::MemoryBlock& payload) { return connection.sendMessage (payload); },
+                 [&] (const juce::MemoryBlock& bytes)
+                 {
+                     auto* pipe = connection.getPipe();
+                     return pipe != nullptr && pipe->write (bytes.getData(), (int) bytes.getSize(), -1) == (int) bytes.getSize();
+                 },
+                 [] (const juce::StringArray&) { return false; });
 
     connection.disconnect();
     return 0;

@@ -23,7 +23,7 @@ bool pumpUntil (std::function<bool()> condition, int timeoutMs)
     return true;
 }
 
-PluginClientProcess::PluginClientProcess()
+PluginClientProcess::PluginClientProcess (bool writeOnly)
 {
     int input[2], output[2];
 
@@ -38,7 +38,8 @@ PluginClientProcess::PluginClientProcess()
     posix_spawn_file_actions_addclose (&actions, output[0]);
 
     char path[] = BRISVANE_PLUGIN_CLIENT_PATH;
-    char* argv[] = { path, nullptr };
+    char writeOnlyFlag[] = "--write-only";
+    char* argv[] = { path, writeOnly ? writeOnlyFlag : nullptr, nullptr };
 
     if (posix_spawn (&pid, path, &actions, nullptr, argv, environ) != 0)
         pid = -1;

@@ -11,8 +11,9 @@
 class PluginClientProcess
 {
 public:
-    /** Starts the client; it connects to the pipe named by BRISVANE_IPC_PIPE. */
-    PluginClientProcess();
+    /** Starts the client; it connects to the pipe named by BRISVANE_IPC_PIPE.
+        @param writeOnly  a plug-in that opens only the FIFO it writes, until told "open-out" */
+    explicit PluginClientProcess (bool writeOnly = false);
 
     /** Asks the client to quit, and kills it if it does not. */
     ~PluginClientProcess();
