@@ -3,11 +3,21 @@
 MixViewComponent::MixViewComponent()
 {
     addAndMakeVisible (largeFaderPanel);
+    largeFaderPanel.title = "Large Faders";
+    largeFaderPanel.addChangeListener (this);
+    largeFaderPanel.extendedLayout = true;
+
     addChildComponent (smallFaderPanel);
+    smallFaderPanel.title = "Small Faders";
+    smallFaderPanel.extendedLayout = true;
+
     addAndMakeVisible (snapshotManager);
 }
 
-MixViewComponent::~MixViewComponent() = default;
+MixViewComponent::~MixViewComponent()
+{
+    largeFaderPanel.removeChangeListener (this);
+}
 
 void MixViewComponent::setMidiController (MidiController* link)
 {
@@ -16,8 +26,25 @@ void MixViewComponent::setMidiController (MidiController* link)
 
 void MixViewComponent::init_UI()
 {
-    smallFaderPanel.setVisible (systemType == 7);
+    largeFaderPanel.setVisible (true);
+    smallFaderPanel.setVisible (false);
+    largeFaderPanel.extendedLayout = (systemType == 7);
+    largeFaderPanel.initializeObjects();
+
+    if (systemType == 7)
+        smallFaderPanel.initializeObjects();
+
     resized();
+}
+
+void MixViewComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &largeFaderPanel)
+    {
+        // A negative channel means the core has already taken the last press.
+        actionCode = largeFaderPanel.lastEventChannel < 0 ? 6 : 1;
+        sendChangeMessage();
+    }
 }
 
 void MixViewComponent::paint (juce::Graphics& g)

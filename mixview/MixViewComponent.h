@@ -9,6 +9,7 @@ class MidiController;
 
 /** The MIX VIEW page: the fader panels, the scene panel and the page's buttons. */
 class MixViewComponent : public juce::Component,
+                         public juce::ChangeListener,
                          public juce::ChangeBroadcaster
 {
 public:
@@ -20,6 +21,9 @@ public:
 
     /** Re-initialises the panels for the stored system type and bank count. */
     void init_UI();
+
+    /** A switch press of the large-fader panel becomes action code 1 (6 once the core has taken it). */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
