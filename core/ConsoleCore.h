@@ -2,6 +2,7 @@
 
 #include "core/ChannelStateTable.h"
 #include "core/ConfigRequestSequence.h"
+#include "core/HardwareLinkHandle.h"
 #include "core/PendingCommandBanks.h"
 #include "core/RecallDataModel.h"
 #include "core/circularBuffer.h"
@@ -74,6 +75,9 @@ public:
     /** The hardware link and the plug-in server (not owned); set on the message thread while the
         timers are stopped. */
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
+    /** The handle through which the pages' own panels reach the hardware link the core holds now. */
+    HardwareLinkHandle getHardwareLink() const          { return hardwareLink; }
+
     void setPages (Pages* pagesToUse)                   { pages = pagesToUse; }
 
     //==============================================================================
@@ -174,7 +178,7 @@ private:
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;
-    std::atomic<MidiController*> midiController { nullptr };
+    HardwareLinkHandle hardwareLink;
     std::atomic<SimplifiedIPCServer*> ipcServer { nullptr };
     Pages* pages = nullptr;
 
