@@ -267,19 +267,8 @@ void MixViewComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == &snapshotManager)
     {
-        const int page = snapshotManager.currentPage, slot = snapshotManager.currentSlot;
-        const bool inRange = juce::isPositiveAndBelow (page, 8) && juce::isPositiveAndBelow (slot, 8);
-
-        juce::NamedValueSet params;
-        params.set ("command", snapshotManager.command);
-        params.set ("page", page);
-        params.set ("slot", slot);
-        params.set ("name", inRange ? snapshotManager.slotNames[page * 8 + slot] : juce::String());
-        raise (2, std::move (params));
-    }
-    else
-    {
-        sendChangeMessage();
+        // The scene panel queues each of its commands with its own slot; the core drains that queue.
+        raise (2);
     }
 }
 

@@ -87,8 +87,8 @@ namespace
         const auto top = h * 0.5f - size * 0.26f, bottom = h * 0.5f + size * 0.14f;
         u.startNewSubPath (left, top);
         u.lineTo (left, bottom);
-        u.addCentredArc (w * 0.5f, bottom, size * 0.22f, size * 0.14f, 0.0f,
-                         -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi);
+        u.addCentredArc (w * 0.5f, bottom, size * 0.22f, size * 0.14f, 0.0f,           // down through six o'clock
+                         1.5f * juce::MathConstants<float>::pi, juce::MathConstants<float>::halfPi);
         u.lineTo (right, top);
 
         g.setColour (juce::Colours::black);

@@ -188,7 +188,7 @@ TEST_F (StandInTest, EveryOwnerOfAnInputReceivesEveryMessageOnItsOwnThread)
     ASSERT_TRUE (first.waitForCount (count));
     ASSERT_TRUE (second.waitForCount (count));
     EXPECT_EQ (first.received(), second.received());
-    EXPECT_EQ (first.received()[5], deviceFrame (4, { 5, 0, 0, 0, 0 }));
+    EXPECT_EQ (first.received()[5], deviceFrame (4, { 5, 0, 0, 0, 1 }));      // the small-fader zone link, on at power-on
 
     const auto firstThreads = first.deliveryThreads();
     const auto secondThreads = second.deliveryThreads();
@@ -257,7 +257,7 @@ TEST_F (StandInTest, VanishedConsoleIsDeafAndMuteUntilItReturns)
 
     console.setPresent (false);
     console.sendHeartbeat();
-    output->sendMessageNow (hostFrame ({ 0x04, 0x0D, 0x00, 0x00, 0x00, 0x05 }));
+    output->sendMessageNow (hostFrame ({ 0x04, 0x0D, 0x00, 0x00, 0x00, 0x09 }));
 
     console.setPresent (true);
     Recorder returned;
@@ -272,7 +272,7 @@ TEST_F (StandInTest, VanishedConsoleIsDeafAndMuteUntilItReturns)
 
     ASSERT_TRUE (recorder.waitForCount (1));
     EXPECT_EQ (recorder.received(), returned.received()) << "the heartbeat sent while away must not arrive";
-    EXPECT_EQ (console.getRegister (13), 0u) << "the write sent while away must be dropped";
+    EXPECT_EQ (console.getRegister (13), 5u) << "the write sent while away must be dropped: the power-on threshold stays";
     ASSERT_EQ (console.getReceived().size(), 1u);
     EXPECT_EQ (bytesOf (console.getReceived().front()), bytesOf (hostFrame ({ 0x04, 0x0E, 0x00, 0x00, 0x00, 0x06 })));
 }
