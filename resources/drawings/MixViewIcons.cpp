@@ -2,7 +2,7 @@
 // group manager's floppy disk and the bank panel's pencil. The floppy disk and the pencil are opaque shapes on
 // transparency, since the buttons that show them fill the shape with a colour of their own.
 
-#include "../generator/DrawingRegistry.h"
+#include "resources/generator/DrawingRegistry.h"
 
 namespace
 {
