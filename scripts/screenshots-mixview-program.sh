@@ -2,16 +2,16 @@
 # Screenshots of the MIX VIEW page in the running program with a stand-in console under Xvfb: an SSL 9000 K of
 # 48 channels (zones window and status panel) and a Slidebank of 96 channels (SET ALL and groups/links panels),
 # each after MIX ON is pressed, and each again with the scene panel slid out.
-# Usage: scripts/screenshots-mixview.sh [build dir] [folder]   (defaults: build, screenshots/mixview)
+# Usage: scripts/screenshots-mixview-program.sh [build dir] [folder]   (defaults: build, screenshots/mixview)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build_dir="${1:-build}"
-out="$(realpath -m "${2:-screenshots/mixview}")"
+out="$(realpath -m "${2:-screenshots/mixview-program}")"
 binary="$(find "$build_dir" -path '*ZOLBrisvane_artefacts*' -name BRISVANE -type f -perm -u+x | head -n 1)"
 
 if [ -z "$binary" ]; then
-  echo "screenshots-mixview: no BRISVANE binary under $build_dir; build it first" >&2
+  echo "screenshots-mixview-program: no BRISVANE binary under $build_dir; build it first" >&2
   exit 1
 fi
 
