@@ -2,7 +2,7 @@
 # Screenshots of the MIX VIEW page in the running program with a stand-in console under Xvfb: an SSL 9000 K of
 # 48 channels (zones window and status panel) and a Slidebank of 96 channels (SET ALL and groups/links panels),
 # each after MIX ON is pressed, and each again with the scene panel slid out.
-# Usage: scripts/screenshots-mixview-program.sh [build dir] [folder]   (defaults: build, screenshots/mixview)
+# Usage: scripts/screenshots-mixview-program.sh [build dir] [folder]   (defaults: build, screenshots/mixview-program)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
