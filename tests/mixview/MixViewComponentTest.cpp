@@ -326,3 +326,25 @@ TEST (MixViewComponent, PopupWithAnIndexOfNoHeaderButtonDoesNothing)
         EXPECT_FALSE (page.snapshotManager.isVisible());
     }
 }
+
+TEST (MixViewComponent, HeaderButtonsDrawADarkUnderlayFadedWhenDisabled)
+{
+    MixViewComponent page;
+    auto& button = *page.headerButtons[MixViewComponent::scenePanelButton];
+    button.setSize (40, 45);
+
+    auto cornerOf = [&button]
+    {
+        juce::Image image (juce::Image::ARGB, 40, 45, true);
+        juce::Graphics g (image);
+        button.paintEntireComponent (g, true);
+        return image.getPixelAt (3, 3);
+    };
+
+    const auto enabled = cornerOf();
+    EXPECT_EQ (enabled.getAlpha(), 255);
+    EXPECT_LT (enabled.getBrightness(), 0.25f);      // 0xff222222 lightened by the 0x11ffffff overlay
+
+    button.setEnabled (false);
+    EXPECT_LT (cornerOf().getAlpha(), 128);
+}
