@@ -138,7 +138,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     midiController->addListener (this);
     core.setPages (this);
     core.setLinks (midiController.get(), nullptr);
-    mixView.setMidiController (core.getHardwareLink());
+    mixView.setMidiController (core.getHardwareLinkHandle());
 
     statusView.onInputOpen = [this] (juce::String identifier)
     {

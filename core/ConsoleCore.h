@@ -76,12 +76,12 @@ public:
         timers are stopped. */
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
     /** The handle through which the pages' own panels reach the hardware link the core holds now. */
-    HardwareLinkHandle getHardwareLink() const          { return hardwareLink; }
+    HardwareLinkHandle getHardwareLinkHandle() const    { return hardwareLink; }
 
     void setPages (Pages* pagesToUse)                   { pages = pagesToUse; }
 
     /** The hardware link and the plug-in server set with setLinks (null when absent). */
-    MidiController* getHardwareLink() const noexcept    { return midiController.load(); }
+    MidiController* getHardwareLink() const noexcept    { return hardwareLink.get(); }
     SimplifiedIPCServer* getPluginLink() const noexcept { return ipcServer.load(); }
 
     //==============================================================================

@@ -45,6 +45,7 @@ MixViewComponent::MixViewComponent()
     };
     addAndMakeVisible (*latchTouchToggle);
 
+    snapshotManager.onClose = [this] { openPopupPanel (&snapshotManager, scenePanelButton, false); };
     groupManager.onClose = [this] { openPopupPanel (&groupManager, groupPanelButton, false); };
 
     // The group manager tells the page at once, so each action reaches the core with its own row moves,

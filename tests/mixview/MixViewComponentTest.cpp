@@ -4,6 +4,8 @@
 
 using namespace mixviewtest;
 
+void tolerateXErrorsLikeTheProgram();
+
 namespace
 {
     using R = juce::Rectangle<int>;
@@ -347,4 +349,24 @@ TEST (MixViewComponent, HeaderButtonsDrawADarkUnderlayFadedWhenDisabled)
 
     button.setEnabled (false);
     EXPECT_LT (cornerOf().getAlpha(), 128);
+}
+
+TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
+{
+    tolerateXErrorsLikeTheProgram();
+    MixViewComponent page;
+    page.init_UI();
+    page.setSize (1024, 760);
+
+    click (*page.headerButtons[MixViewComponent::scenePanelButton]);
+    EXPECT_TRUE (page.snapshotManager.isOnDesktop());
+    EXPECT_TRUE (page.snapshotManager.isVisible());
+
+    click (*page.headerButtons[MixViewComponent::scenePanelButton]);
+    EXPECT_FALSE (page.snapshotManager.isOnDesktop());
+
+    // Its window's close request hides it the same way.
+    click (*page.headerButtons[MixViewComponent::scenePanelButton]);
+    page.snapshotManager.userTriedToCloseWindow();
+    EXPECT_FALSE (page.snapshotManager.isOnDesktop());
 }
