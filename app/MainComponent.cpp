@@ -1,4 +1,5 @@
 #include "app/MainComponent.h"
+#include "mixview/MixViewFeed.h"
 #include "app/setup/SetupAction.h"
 #include "core/SharedDataRoot.h"
 #include "firmware/ReleaseServerSettings.h"
@@ -500,7 +501,7 @@ void MainComponent::handleMixViewAction (const PageAction& action)
                                         action.params.getWithDefault ("switch", panel.lastEventSwitch));
             panel.lastEventChannel = -1;
             panel.lastEventSwitch = -1;
-            panel.lastEventFlag = false;
+            panel.lastEventState = false;
             break;
 
         case 2:
@@ -877,22 +878,12 @@ void MainComponent::oscConnectionChanged (bool connected)                       
 //==============================================================================
 void MainComponent::showChannel (int c, const ConsoleCore::ChannelView& view)
 {
-    auto& large = mixView.largeFaderPanel;
-    auto& small = mixView.smallFaderPanel;
-
-    large.setFaderValue ((juce::uint8) c, (juce::uint16) view.largeFaderLevel);
-    large.setDawLevelValue ((juce::uint8) c, (juce::uint16) view.largeFaderLevel);
-    large.cutStates[c & 127] = view.largeCut ? 1 : 0;
-    small.setFaderValue ((juce::uint8) c, (juce::uint16) view.smallFaderLevel);
-    small.cutStates[c & 127] = view.smallCutShown ? 1 : 0;
-    large.setAutomatableCtrlValues ((juce::uint8) c, view.automationObjects);
-    small.setAutomatableCtrlValues ((juce::uint8) c, view.automationObjects);
+    MixViewFeed::showChannel (mixView.largeFaderPanel, mixView.smallFaderPanel, c, view);
 }
 
 void MainComponent::showZoneMode (int c, int zone, juce::uint8 mode)
 {
-    if (zone == 0)
-        mixView.largeFaderPanel.zoneModes[c & 127] = mode;
+    MixViewFeed::showZoneMode (mixView.largeFaderPanel, c, zone, mode);
 }
 
 void MainComponent::showSwitchLights (int c, juce::uint16 word)
@@ -944,9 +935,7 @@ void MainComponent::showConnectionBits (juce::uint8 bits)
         return;
 
     mixView.connectionBits = bits;
-    mixView.largeFaderPanel.connectionBits = bits;
     mixView.repaint();
-    mixView.largeFaderPanel.repaint();
 }
 
 void MainComponent::hardwareFirstHeartbeat()

@@ -23,8 +23,15 @@ MixViewComponent::MixViewComponent()
     tooltipWindow.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xffff4500));
 
     addAndMakeVisible (largeFaderPanel);
+    largeFaderPanel.title = "Large Faders";
     largeFaderPanel.addChangeListener (this);
+    largeFaderPanel.extendedLayout = true;
+    largeFaderPanel.resized();
+
     addChildComponent (smallFaderPanel);
+    smallFaderPanel.title = "Small Faders";
+    smallFaderPanel.extendedLayout = true;
+    smallFaderPanel.resized();
 
     addChildComponent (snapshotManager);
     addChildComponent (groupManager);
@@ -169,12 +176,18 @@ void MixViewComponent::init_UI()
 
     largeFaderPanel.setVisible (true);
     smallFaderPanel.setVisible (false);
+    largeFaderPanel.extendedLayout = (t == 7);
     largeFaderPanel.resized();
 
     for (auto* button : headerButtons)
         button->setVisible (false);
 
     headerButtons[scenePanelButton]->setVisible (true);
+
+    largeFaderPanel.initializeObjects();
+
+    if (t == 7)
+        smallFaderPanel.initializeObjects();
 
     if (zonesWindow != nullptr)
         zonesWindow->setSystemType (t);
