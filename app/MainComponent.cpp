@@ -162,7 +162,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     midiController->addListener (this);
     core.setPages (this);
     core.setLinks (midiController.get(), nullptr);
-    mixView.setMidiController (midiController.get());
+    mixView.setMidiController (core.getHardwareLinkHandle());
 
     statusView.onInputOpen = [this] (juce::String identifier)
     {
@@ -912,14 +912,14 @@ void MainComponent::showSwitchLights (int c, juce::uint16 word)
 
 void MainComponent::showMixOn (bool on)
 {
-    mixView.mixOn = on ? 1 : 0;
-    mixView.mixOnPanels = on ? 1 : 0;
-    mixView.resized();
+    mixView.applyMixOn (on);
 }
 
 void MainComponent::showRegister (int reg, juce::uint32 value)
 {
-    if (reg == 13)
+    if (reg >= 2 && reg <= 6)
+        mixView.showRegisterReport (reg, value);
+    else if (reg == 13)
     {
         // The hardware's fader-noise threshold: shown without notification, so it is not written back.
         if (! setupView.sliders.isEmpty())

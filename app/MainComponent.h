@@ -183,7 +183,7 @@ private:
     void showPluginLamps (bool connected, int channels) override;
     void showRecallChannels (int lastRecallChannel, const std::vector<int>& channels) override;
     void systemInfoApplied (bool typeChanged, bool sizeChanged) override;
-    bool isLatchSelected() override                     { return true; }
+    bool isLatchSelected() override                     { return mixView.isLatchSelected(); }
     void readConfiguration();
 
     MidiPortSystem& ports;

@@ -4,7 +4,7 @@ ConsoleCore::ConsoleCore (std::function<juce::int64()> clockToUse)
     : clock (std::move (clockToUse)),
       readBack ([this] (juce::uint8 reg, juce::uint32 value)
                 {
-                    if (auto* link = midiController.load())
+                    if (auto* link = hardwareLink.get())
                         link->sendConfigUpdate (reg, (int) value);
                 })
 {
@@ -18,7 +18,7 @@ ConsoleCore::~ConsoleCore() = default;
 
 void ConsoleCore::setLinks (MidiController* hardware, SimplifiedIPCServer* plugin)
 {
-    midiController = hardware;
+    hardwareLink.set (hardware);
     ipcServer = plugin;
 }
 
@@ -52,7 +52,7 @@ void ConsoleCore::midiConnectionStatusChanged (bool connected, const juce::Strin
         midiConnected = true;
         updateConnectionState();
 
-        if (auto* link = midiController.load())
+        if (auto* link = hardwareLink.get())
         {
             const auto type = link->systemType.load();
             const auto count = link->channelCount.load();
@@ -245,7 +245,7 @@ void ConsoleCore::startConfigRequestSequence()
 
 void ConsoleCore::midiSendScan()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
@@ -365,7 +365,7 @@ void ConsoleCore::refreshChannels()
 
 void ConsoleCore::flushPendingBanks()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
@@ -435,7 +435,7 @@ void ConsoleCore::hiResTick()
     {
         heartbeatCounter = 0;
 
-        if (midiController.load() != nullptr && isPluginAlive())
+        if (hardwareLink.get() != nullptr && isPluginAlive())
             sendPluginHeartbeat();
     }
     else
@@ -448,7 +448,7 @@ void ConsoleCore::hiResTick()
 
 void ConsoleCore::sendPluginHeartbeat()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
     auto* server = ipcServer.load();
 
     if (link != nullptr && server != nullptr)
@@ -459,7 +459,7 @@ void ConsoleCore::sendPluginHeartbeat()
 //==============================================================================
 void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode)
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr || zone > 4 || mixOn.load() == 0)
         return;
@@ -479,19 +479,19 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
 {
-    if (midiController.load() != nullptr && mixOn.load() != 0)
+    if (hardwareLink.get() != nullptr && mixOn.load() != 0)
         pending.putFaderLevels (zone, bank, stripMask, levels, channels);
 }
 
 void ConsoleCore::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 cutBits)
 {
-    if (midiController.load() != nullptr && mixOn.load() != 0)
+    if (hardwareLink.get() != nullptr && mixOn.load() != 0)
         pending.putCuts (zone, bank, cutBits, channels);
 }
 
 void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr || channel >= 96 || mixOn.load() == 0)
         return;
@@ -503,13 +503,13 @@ void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 
 void ConsoleCore::pluginCommandTransport (bool play)
 {
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendConfigUpdate (1, play ? 2 : 0);
 }
 
 void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
 {
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendConfigUpdate (registerNumber, (int) value);
 }
 
@@ -540,7 +540,7 @@ void ConsoleCore::greetPlugin()
 
     if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
     {
-        if (midiController.load() != nullptr)
+        if (hardwareLink.get() != nullptr)
             sendPluginHeartbeat();
 
         server->sendConfigState (10, (juce::uint32) mixOn.load());
@@ -559,13 +559,13 @@ void ConsoleCore::pressAutomationSwitch (int channel, int switchIndex)
     juce::uint32 words[8] {};
     words[channel % 8] = press;
 
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendAutomationObjects ((juce::uint8) bank, words);
 }
 
 void ConsoleCore::consoleUnity()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
@@ -603,7 +603,7 @@ void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps)
 
 void ConsoleCore::sendDirect (int reg, int value)
 {
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendConfigUpdate ((juce::uint8) reg, value);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ChannelStateTable.h"
 #include "core/ConfigRequestSequence.h"
+#include "core/HardwareLinkHandle.h"
 #include "core/PendingCommandBanks.h"
 #include "core/RecallDataModel.h"
 #include "core/circularBuffer.h"
@@ -74,10 +75,13 @@ public:
     /** The hardware link and the plug-in server (not owned); set on the message thread while the
         timers are stopped. */
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
+    /** The handle through which the pages' own panels reach the hardware link the core holds now. */
+    HardwareLinkHandle getHardwareLinkHandle() const    { return hardwareLink; }
+
     void setPages (Pages* pagesToUse)                   { pages = pagesToUse; }
 
     /** The hardware link and the plug-in server set with setLinks (null when absent). */
-    MidiController* getHardwareLink() const noexcept    { return midiController.load(); }
+    MidiController* getHardwareLink() const noexcept    { return hardwareLink.get(); }
     SimplifiedIPCServer* getPluginLink() const noexcept { return ipcServer.load(); }
 
     //==============================================================================
@@ -180,7 +184,7 @@ private:
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;
-    std::atomic<MidiController*> midiController { nullptr };
+    HardwareLinkHandle hardwareLink;
     std::atomic<SimplifiedIPCServer*> ipcServer { nullptr };
     Pages* pages = nullptr;
 
