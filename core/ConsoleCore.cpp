@@ -367,10 +367,30 @@ void ConsoleCore::flushPendingBanks()
     if (link == nullptr)
         return;
 
+    // A bank whose previous frame of the same kind has not left yet stays pending, so the queue never
+    // holds more than one frame per bank and kind and the newest state is never far behind.
     pending.flush ([link] (int bank, int kind, const juce::uint16* levels)
                    { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels); },
                    [link] (int bank, const bool* cuts, bool smallFader)
-                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader); });
+                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader); },
+                   [link] (int bank, PendingCommandBanks::FrameKind kind)
+                   {
+                       switch (kind)
+                       {
+                           case PendingCommandBanks::largeLevels: return link->countWaitingFaderLevels (bank, 1) > 0;
+                           case PendingCommandBanks::smallLevels: return link->countWaitingFaderLevels (bank, 2) > 0;
+                           case PendingCommandBanks::largeCuts:   return link->countWaitingCutStates (bank, false) > 0;
+                           case PendingCommandBanks::smallCuts:   return link->countWaitingCutStates (bank, true) > 0;
+                       }
+
+                       return false;
+                   });
+
+    pending.flushModeCommands ([this, link] (int zone, int bank)
+                               { link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (
+                                     zone, bank, pending.getBankModes (zone, bank, channels, now()))); },
+                               [link] (int zone, int bank)
+                               { return link->countWaitingZoneModes (zone, bank) > 0; });
 }
 
 void ConsoleCore::resyncPlugin()
@@ -470,8 +490,19 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
     if ((juce::uint16) channel > 95)
         return;
 
+    const int bank = channel / 8;
     const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
-    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes));
+
+    // The frame carries the whole bank, so while an older one of the bank waits, this one is merged
+    // into the bank's pending modes and the flush sends them once the older frame has gone.
+    if (link->countWaitingZoneModes (zone, bank) > 0)
+    {
+        pending.deferModeCommand (zone, bank);
+        return;
+    }
+
+    pending.modeCommandSent (zone, bank);
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, bank, modes));
 }
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)

@@ -77,11 +77,17 @@ bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, Channel
 }
 
 void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*)>& sendLevels,
-                                 const std::function<void (int, const bool*, bool)>& sendCuts)
+                                 const std::function<void (int, const bool*, bool)>& sendCuts,
+                                 const std::function<bool (int, FrameKind)>& isWaiting)
 {
-    auto flushCuts = [&sendCuts] (PendingCutBank& pending, int bank, bool smallFader)
+    auto mayQueue = [&isWaiting] (int bank, FrameKind kind)
     {
-        if (pending.dirty != 1)
+        return ! isWaiting || ! isWaiting (bank, kind);
+    };
+
+    auto flushCuts = [&sendCuts, &mayQueue] (PendingCutBank& pending, int bank, bool smallFader)
+    {
+        if (pending.dirty != 1 || ! mayQueue (bank, smallFader ? smallCuts : largeCuts))
             return;
 
         bool cuts[8];
@@ -98,10 +104,11 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
         for (auto* faders : { &pendingLargeFaders, &pendingSmallFaders })
         {
             auto& pending = (*faders)[(size_t) bank];
+            const auto kind = faders == &pendingLargeFaders ? largeLevels : smallLevels;
 
-            if (pending.dirty == 1)
+            if (pending.dirty == 1 && mayQueue (bank, kind))
             {
-                sendLevels (bank, faders == &pendingLargeFaders ? 1 : 2, pending.levels.data());
+                sendLevels (bank, kind, pending.levels.data());
                 pending.mask = 0;
                 pending.dirty = 0;
             }
@@ -110,6 +117,21 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
         flushCuts (pendingLargeCuts[(size_t) bank], bank, false);
         flushCuts (pendingSmallCuts[(size_t) bank], bank, true);
     }
+}
+
+bool PendingCommandBanks::hasPendingBanks() const noexcept
+{
+    for (size_t b = 0; b < (size_t) numBanks; ++b)
+        if (pendingLargeFaders[b].dirty == 1 || pendingSmallFaders[b].dirty == 1
+             || pendingLargeCuts[b].dirty == 1 || pendingSmallCuts[b].dirty == 1)
+            return true;
+
+    for (auto& zone : deferredModeCommands)
+        for (auto deferred : zone)
+            if (deferred)
+                return true;
+
+    return false;
 }
 
 const PendingFaderBank& PendingCommandBanks::getFaderBank (bool smallFader, int bank) const
@@ -128,13 +150,25 @@ const PendingCutBank& PendingCommandBanks::getCutBank (bool smallFader, int bank
 std::array<juce::uint8, 8> PendingCommandBanks::takeModeCommand (int zone, int channel, juce::uint8 mode,
                                                                   const ChannelStateTable& table, juce::int64 nowMs)
 {
-    std::array<juce::uint8, 8> modes {};
-
     if (zone < 0 || zone >= ChannelStateTable::numZones
          || channel < 0 || channel >= ChannelStateTable::numHardwareChannels)
+        return {};
+
+    auto modes = getBankModes (zone, channel / 8, table, nowMs);
+    modes[(size_t) (channel % 8)] = mode;
+    pendingModeTimes[(size_t) zone][(size_t) channel].store (nowMs, std::memory_order_relaxed);
+    pendingModes[(size_t) zone][(size_t) channel].store (mode & 0x0F, std::memory_order_release);
+    return modes;
+}
+
+std::array<juce::uint8, 8> PendingCommandBanks::getBankModes (int zone, int bank, const ChannelStateTable& table,
+                                                              juce::int64 nowMs) const
+{
+    std::array<juce::uint8, 8> modes {};
+
+    if (zone < 0 || zone >= ChannelStateTable::numZones || bank < 0 || bank >= numBanks)
         return modes;
 
-    const int bank = channel / 8;
     auto& zonePending = pendingModes[(size_t) zone];
     auto& zoneTimes = pendingModeTimes[(size_t) zone];
 
@@ -149,10 +183,37 @@ std::array<juce::uint8, 8> PendingCommandBanks::takeModeCommand (int zone, int c
                                   : (juce::uint8) table.getZoneMode (bank * 8 + s, zone);
     }
 
-    modes[(size_t) (channel % 8)] = mode;
-    zoneTimes[(size_t) channel].store (nowMs, std::memory_order_relaxed);
-    zonePending[(size_t) channel].store (mode & 0x0F, std::memory_order_release);
     return modes;
+}
+
+void PendingCommandBanks::deferModeCommand (int zone, int bank) noexcept
+{
+    if (zone >= 0 && zone < ChannelStateTable::numZones && bank >= 0 && bank < numBanks)
+        deferredModeCommands[(size_t) zone][(size_t) bank] = true;
+}
+
+void PendingCommandBanks::modeCommandSent (int zone, int bank) noexcept
+{
+    if (zone >= 0 && zone < ChannelStateTable::numZones && bank >= 0 && bank < numBanks)
+        deferredModeCommands[(size_t) zone][(size_t) bank] = false;
+}
+
+void PendingCommandBanks::flushModeCommands (const std::function<void (int, int)>& sendModes,
+                                             const std::function<bool (int, int)>& isWaiting)
+{
+    for (int zone = 0; zone < ChannelStateTable::numZones; ++zone)
+    {
+        for (int bank = 0; bank < numBanks; ++bank)
+        {
+            auto& deferred = deferredModeCommands[(size_t) zone][(size_t) bank];
+
+            if (deferred && ! isWaiting (zone, bank))
+            {
+                deferred = false;
+                sendModes (zone, bank);
+            }
+        }
+    }
 }
 
 void PendingCommandBanks::modeReported (int channel, int zone, juce::uint8 mode) noexcept

@@ -28,6 +28,12 @@ struct PendingCutBank
     goes out in one message however many of its strips changed. The banks are used on the message
     thread only.
 
+    The wire carries one message a millisecond, and a plug-in playing back automation can name more
+    banks than that. A bank whose previous frame of the same kind still waits to be sent is therefore
+    not queued again: it stays pending and keeps merging what the plug-in sends, and leaves at the first
+    flush after the older frame has gone. So no more than one frame per bank and kind is ever waiting,
+    and the newest level reaches the hardware within a few dozen messages, however long playback runs.
+
     A per-bank mode command carries the modes of all eight strips of the bank, so the modes sent but not
     yet reported back are remembered per bank: a second command for another strip of the same bank then
     carries the first strip's new mode rather than its old one. A pending mode ends when the hardware
@@ -53,10 +59,18 @@ public:
         cut states and marks the channels. Returns false when dropped. */
     bool putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table);
 
+    /** The kinds of frame a flush sends for a bank, in the order it sends them. */
+    enum FrameKind { largeLevels = 1, smallLevels = 2, largeCuts = 3, smallCuts = 4 };
+
     /** Hands every dirty bank to the senders, bank 0 to 11, each bank large levels, small levels, large
-        cuts, small cuts, and clears what was sent. */
+        cuts, small cuts, and clears what was sent. A bank for which isWaiting (bank, kind) holds is left
+        pending for a later flush. */
     void flush (const std::function<void (int bank, int kind, const juce::uint16* levels)>& sendLevels,
-                const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts);
+                const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts,
+                const std::function<bool (int bank, FrameKind kind)>& isWaiting = {});
+
+    /** True when some bank or mode command waits for a flush. */
+    bool hasPendingBanks() const noexcept;
 
     const PendingFaderBank& getFaderBank (bool smallFader, int bank) const;
     const PendingCutBank& getCutBank (bool smallFader, int bank) const;
@@ -68,6 +82,21 @@ public:
     std::array<juce::uint8, 8> takeModeCommand (int zone, int channel, juce::uint8 mode,
                                                 const ChannelStateTable& table, juce::int64 nowMs);
 
+    /** The eight modes a mode command for a bank would carry now: pending modes where fresh, reported
+        modes otherwise. */
+    std::array<juce::uint8, 8> getBankModes (int zone, int bank, const ChannelStateTable& table, juce::int64 nowMs) const;
+
+    /** A mode command of this zone and bank could not be queued: the first flush after the older frame
+        has gone sends the bank's modes then. */
+    void deferModeCommand (int zone, int bank) noexcept;
+
+    /** A mode command of this zone and bank was queued, carrying every pending mode of the bank. */
+    void modeCommandSent (int zone, int bank) noexcept;
+
+    /** Hands every deferred mode command to the sender, zone by zone, unless isWaiting (zone, bank). */
+    void flushModeCommands (const std::function<void (int zone, int bank)>& sendModes,
+                            const std::function<bool (int zone, int bank)>& isWaiting);
+
     /** The hardware reported a channel's mode: a pending mode that it confirms ends. */
     void modeReported (int channel, int zone, juce::uint8 mode) noexcept;
 
@@ -77,6 +106,7 @@ public:
 private:
     std::array<PendingFaderBank, numBanks> pendingLargeFaders, pendingSmallFaders;
     std::array<PendingCutBank, numBanks> pendingLargeCuts, pendingSmallCuts;
+    std::array<std::array<bool, numBanks>, ChannelStateTable::numZones> deferredModeCommands {};
 
     static constexpr int noPendingMode = -1;
     std::array<std::array<std::atomic<int>, ChannelStateTable::numHardwareChannels>, ChannelStateTable::numZones> pendingModes;

@@ -276,7 +276,7 @@ void MidiController::openMidiOutputDevice (const juce::String& identifier)
     {
         const juce::ScopedLock ql (queueLock);
         midiOutput = std::move (output);
-        sendQueue.clear();
+        forgetQueuedFrames();
     }
 
     senderThread = std::make_unique<MessageSenderThread> (*this);
@@ -326,7 +326,16 @@ bool MidiController::isOutputOpen() const
 void MidiController::resetState()
 {
     const juce::ScopedLock ql (queueLock);
+    forgetQueuedFrames();
+}
+
+void MidiController::forgetQueuedFrames()
+{
     sendQueue.clear();
+    queuedCount = 0;
+
+    for (auto& count : waitingStateFrames)
+        count = 0;
 }
 
 bool MidiController::sendNextQueuedMessage()
@@ -336,10 +345,70 @@ bool MidiController::sendNextQueuedMessage()
     if (midiOutput == nullptr || sendQueue.empty())
         return false;
 
-    const auto message = std::move (sendQueue.front());
+    const auto frame = std::move (sendQueue.front());
     sendQueue.pop_front();
-    midiOutput->sendMessageNow (message);
+    --queuedCount;
+
+    if (frame.stateKey >= 0)
+        --waitingStateFrames[(size_t) frame.stateKey];
+
+    midiOutput->sendMessageNow (frame.message);
     return true;
+}
+
+//==============================================================================
+int MidiController::stateKeyOf (const std::vector<juce::uint8>& message)
+{
+    if (message.size() < 3)
+        return -1;
+
+    const auto type = message[0];
+    const auto form = message[1];
+
+    if (type == 0x01 && form < banks && (message[2] == 1 || message[2] == 2))
+        return form * 2 + (message[2] - 1);
+
+    if (type == 0x08 && (form & 0x0F) < banks)
+        return 24 + ((form & 0x10) != 0 ? banks : 0) + (form & 0x0F);
+
+    if (type == 0x0A && form < zones * banks)
+        return 48 + form;
+
+    return -1;
+}
+
+int MidiController::countWaiting (int stateKey) const
+{
+    return stateKey >= 0 && stateKey < numStateKeys ? waitingStateFrames[(size_t) stateKey].load() : 0;
+}
+
+int MidiController::countWaitingFaderLevels (int bank, int faderKind) const
+{
+    if (bank < 0 || bank >= banks || (faderKind != 1 && faderKind != 2))
+        return 0;
+
+    return countWaiting (bank * 2 + faderKind - 1);
+}
+
+int MidiController::countWaitingCutStates (int bank, bool smallFader) const
+{
+    if (bank < 0 || bank >= banks)
+        return 0;
+
+    return countWaiting (24 + (smallFader ? banks : 0) + bank);
+}
+
+int MidiController::countWaitingZoneModes (int zone, int bank) const
+{
+    if (zone < 0 || zone >= zones || bank < 0 || bank >= banks)
+        return 0;
+
+    return countWaiting (48 + zone * banks + bank);
+}
+
+int MidiController::getNumQueued() const
+{
+    return queuedCount.load();
 }
 
 //==============================================================================
@@ -356,12 +425,22 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message)
     frame.insert (frame.end(), message.begin(), message.end());
     frame.push_back (0xF7);
 
-    juce::MidiMessage framed (frame.data(), (int) frame.size(), 0.0);
+    QueuedFrame queued { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message) };
 
     const juce::ScopedLock ql (queueLock);
 
-    if (midiOutput != nullptr)
-        sendQueue.push_back (std::move (framed));
+    if (midiOutput == nullptr)
+        return;
+
+    if (queued.stateKey >= 0)
+        ++waitingStateFrames[(size_t) queued.stateKey];
+
+    sendQueue.push_back (std::move (queued));
+
+    const auto size = ++queuedCount;
+
+    if (size > queueHighWaterMark.load())
+        queueHighWaterMark = size;
 }
 
 void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value)

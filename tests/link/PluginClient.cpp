@@ -5,6 +5,11 @@
 //   send <address> <argument>...  a message; arguments are integers, "f:<float>" or "s:<text>"
 //   frame <hex>                   a frame with the given payload bytes
 //   raw <hex>                     bytes written to the pipe as they are, with no frame header
+//   playback <count> <gapUs> <zones> <eventEvery>
+//                                 plays back automation: <count> "/read/fader" commands <gapUs> apart, bank
+//                                 i % 12 in zone <zones>[(i / 12) % n] (zones given as "0" or "0,2"), strip s
+//                                 at level playbackLevel (i, s) below; after every <eventEvery>-th command also
+//                                 "/cmd/config 21 <k>" and "/read/objects <k % 96> <1 << (k % 9)>", k = 0, 1, ...
 //   quit                          disconnects and exits
 // Every message received is printed as "recv <payload hex> <address> <arguments>", arguments as
 // "i:<int>", "f:<float>" or "s:<text>", or "recv <payload hex> malformed".
@@ -12,7 +17,9 @@
 // checked against an independent one.
 
 #include <juce_events/juce_events.h>
+#include <chrono>
 #include <iostream>
+#include <thread>
 #include <mutex>
 #include <string>
 
@@ -145,6 +152,48 @@ namespace
         void messageReceived (const juce::MemoryBlock& payload) override { printLine (describePayload (payload)); }
     };
 
+    /** The level strip s gets from the i-th command of a playback; tests compute the same. */
+    int playbackLevel (int i, int strip)
+    {
+        return (i * 7 + strip * 111) % 1024;
+    }
+
+    bool playBack (juce::InterprocessConnection& connection, const juce::StringArray& words)
+    {
+        const auto count = words[1].getIntValue();
+        const auto gap = std::chrono::microseconds (words[2].getIntValue());
+        const auto zones = juce::StringArray::fromTokens (words[3], ",", {});
+        const auto eventEvery = words[4].getIntValue();
+        auto due = std::chrono::steady_clock::now();
+        int events = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            std::this_thread::sleep_until (due);
+            due += gap;
+
+            juce::StringArray command { "send", "/read/fader", zones[(i / 12) % zones.size()], juce::String (i % 12), "255" };
+
+            for (int s = 0; s < 8; ++s)
+                command.add (juce::String (playbackLevel (i, s)));
+
+            if (! connection.sendMessage (encodeCommand (command)))
+                return false;
+
+            if (eventEvery > 0 && (i + 1) % eventEvery == 0)
+            {
+                const auto k = events++;
+
+                if (! connection.sendMessage (encodeCommand ({ "send", "/cmd/config", "21", juce::String (k) }))
+                     || ! connection.sendMessage (encodeCommand ({ "send", "/read/objects", juce::String (k % 96),
+                                                                   juce::String (1 << (k % 9)) })))
+                    return false;
+            }
+        }
+
+        return true;
+    }
+
     juce::MemoryBlock fromHex (const juce::String& hex)
     {
         juce::MemoryBlock block;
@@ -193,6 +242,10 @@ int main()
             const auto bytes = fromHex (words[1]);
             auto* pipe = connection.getPipe();
             done = pipe != nullptr && pipe->write (bytes.getData(), (int) bytes.getSize(), -1) == (int) bytes.getSize();
+        }
+        else if (command == "playback" && words.size() == 5)
+        {
+            done = playBack (connection, words);
         }
         else if (command == "quit")
         {
