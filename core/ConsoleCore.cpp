@@ -385,12 +385,6 @@ void ConsoleCore::flushPendingBanks()
 
                        return false;
                    });
-
-    pending.flushModeCommands ([this, link] (int zone, int bank)
-                               { link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (
-                                     zone, bank, pending.getBankModes (zone, bank, channels, now()))); },
-                               [link] (int zone, int bank)
-                               { return link->countWaitingZoneModes (zone, bank) > 0; });
 }
 
 void ConsoleCore::resyncPlugin()
@@ -490,19 +484,8 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
     if ((juce::uint16) channel > 95)
         return;
 
-    const int bank = channel / 8;
     const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
-
-    // The frame carries the whole bank, so while an older one of the bank waits, this one is merged
-    // into the bank's pending modes and the flush sends them once the older frame has gone.
-    if (link->countWaitingZoneModes (zone, bank) > 0)
-    {
-        pending.deferModeCommand (zone, bank);
-        return;
-    }
-
-    pending.modeCommandSent (zone, bank);
-    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, bank, modes));
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes));
 }
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)

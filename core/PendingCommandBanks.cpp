@@ -126,11 +126,6 @@ bool PendingCommandBanks::hasPendingBanks() const noexcept
              || pendingLargeCuts[b].dirty == 1 || pendingSmallCuts[b].dirty == 1)
             return true;
 
-    for (auto& zone : deferredModeCommands)
-        for (auto deferred : zone)
-            if (deferred)
-                return true;
-
     return false;
 }
 
@@ -150,25 +145,13 @@ const PendingCutBank& PendingCommandBanks::getCutBank (bool smallFader, int bank
 std::array<juce::uint8, 8> PendingCommandBanks::takeModeCommand (int zone, int channel, juce::uint8 mode,
                                                                   const ChannelStateTable& table, juce::int64 nowMs)
 {
-    if (zone < 0 || zone >= ChannelStateTable::numZones
-         || channel < 0 || channel >= ChannelStateTable::numHardwareChannels)
-        return {};
-
-    auto modes = getBankModes (zone, channel / 8, table, nowMs);
-    modes[(size_t) (channel % 8)] = mode;
-    pendingModeTimes[(size_t) zone][(size_t) channel].store (nowMs, std::memory_order_relaxed);
-    pendingModes[(size_t) zone][(size_t) channel].store (mode & 0x0F, std::memory_order_release);
-    return modes;
-}
-
-std::array<juce::uint8, 8> PendingCommandBanks::getBankModes (int zone, int bank, const ChannelStateTable& table,
-                                                              juce::int64 nowMs) const
-{
     std::array<juce::uint8, 8> modes {};
 
-    if (zone < 0 || zone >= ChannelStateTable::numZones || bank < 0 || bank >= numBanks)
+    if (zone < 0 || zone >= ChannelStateTable::numZones
+         || channel < 0 || channel >= ChannelStateTable::numHardwareChannels)
         return modes;
 
+    const int bank = channel / 8;
     auto& zonePending = pendingModes[(size_t) zone];
     auto& zoneTimes = pendingModeTimes[(size_t) zone];
 
@@ -183,37 +166,10 @@ std::array<juce::uint8, 8> PendingCommandBanks::getBankModes (int zone, int bank
                                   : (juce::uint8) table.getZoneMode (bank * 8 + s, zone);
     }
 
+    modes[(size_t) (channel % 8)] = mode;
+    zoneTimes[(size_t) channel].store (nowMs, std::memory_order_relaxed);
+    zonePending[(size_t) channel].store (mode & 0x0F, std::memory_order_release);
     return modes;
-}
-
-void PendingCommandBanks::deferModeCommand (int zone, int bank) noexcept
-{
-    if (zone >= 0 && zone < ChannelStateTable::numZones && bank >= 0 && bank < numBanks)
-        deferredModeCommands[(size_t) zone][(size_t) bank] = true;
-}
-
-void PendingCommandBanks::modeCommandSent (int zone, int bank) noexcept
-{
-    if (zone >= 0 && zone < ChannelStateTable::numZones && bank >= 0 && bank < numBanks)
-        deferredModeCommands[(size_t) zone][(size_t) bank] = false;
-}
-
-void PendingCommandBanks::flushModeCommands (const std::function<void (int, int)>& sendModes,
-                                             const std::function<bool (int, int)>& isWaiting)
-{
-    for (int zone = 0; zone < ChannelStateTable::numZones; ++zone)
-    {
-        for (int bank = 0; bank < numBanks; ++bank)
-        {
-            auto& deferred = deferredModeCommands[(size_t) zone][(size_t) bank];
-
-            if (deferred && ! isWaiting (zone, bank))
-            {
-                deferred = false;
-                sendModes (zone, bank);
-            }
-        }
-    }
 }
 
 void PendingCommandBanks::modeReported (int channel, int zone, juce::uint8 mode) noexcept

@@ -69,7 +69,7 @@ public:
                 const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts,
                 const std::function<bool (int bank, FrameKind kind)>& isWaiting = {});
 
-    /** True when some bank or mode command waits for a flush. */
+    /** True when some bank waits for a flush. */
     bool hasPendingBanks() const noexcept;
 
     const PendingFaderBank& getFaderBank (bool smallFader, int bank) const;
@@ -82,21 +82,6 @@ public:
     std::array<juce::uint8, 8> takeModeCommand (int zone, int channel, juce::uint8 mode,
                                                 const ChannelStateTable& table, juce::int64 nowMs);
 
-    /** The eight modes a mode command for a bank would carry now: pending modes where fresh, reported
-        modes otherwise. */
-    std::array<juce::uint8, 8> getBankModes (int zone, int bank, const ChannelStateTable& table, juce::int64 nowMs) const;
-
-    /** A mode command of this zone and bank could not be queued: the first flush after the older frame
-        has gone sends the bank's modes then. */
-    void deferModeCommand (int zone, int bank) noexcept;
-
-    /** A mode command of this zone and bank was queued, carrying every pending mode of the bank. */
-    void modeCommandSent (int zone, int bank) noexcept;
-
-    /** Hands every deferred mode command to the sender, zone by zone, unless isWaiting (zone, bank). */
-    void flushModeCommands (const std::function<void (int zone, int bank)>& sendModes,
-                            const std::function<bool (int zone, int bank)>& isWaiting);
-
     /** The hardware reported a channel's mode: a pending mode that it confirms ends. */
     void modeReported (int channel, int zone, juce::uint8 mode) noexcept;
 
@@ -106,7 +91,6 @@ public:
 private:
     std::array<PendingFaderBank, numBanks> pendingLargeFaders, pendingSmallFaders;
     std::array<PendingCutBank, numBanks> pendingLargeCuts, pendingSmallCuts;
-    std::array<std::array<bool, numBanks>, ChannelStateTable::numZones> deferredModeCommands {};
 
     static constexpr int noPendingMode = -1;
     std::array<std::array<std::atomic<int>, ChannelStateTable::numHardwareChannels>, ChannelStateTable::numZones> pendingModes;

@@ -215,35 +215,3 @@ TEST_F (CorePlaybackLoad, StripsNamedBeforeAndAfterABlockedFlushBothArrive)
     EXPECT_EQ (levels[0], (std::vector<int> { 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5 }));
     EXPECT_EQ (levels[1], (std::vector<int> { 1, 3, 1, 0, 100, 1, 72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
 }
-
-TEST_F (CorePlaybackLoad, ModeCommandsForABankWhoseFrameWaitsLeaveTogether)
-{
-    // A third of a second of register writes ahead of the first mode frame.
-    for (int i = 0; i < 300; ++i)
-        core.sendDirect (22, i);
-
-    ASSERT_TRUE (plugin->command ("send /cmd/mode 0 8 3"));
-    ASSERT_TRUE (pumpUntil ([this] { return link->countWaitingZoneModes (0, 1) == 1; }));
-    ASSERT_TRUE (plugin->command ("send /cmd/mode 0 9 4"));
-    ASSERT_TRUE (plugin->command ("send /cmd/mode 0 10 2"));
-    ASSERT_TRUE (pumpUntil ([this]
-    {
-        return core.pending.getBankModes (0, 1, core.channels, (juce::int64) juce::Time::getMillisecondCounterHiRes())[2] == 2;
-    }));
-
-    core.messageTick();
-    core.messageTick();
-    ASSERT_EQ (link->countWaitingZoneModes (0, 1), 1) << "the console drained the writes too early";
-    EXPECT_TRUE (core.pending.hasPendingBanks());
-
-    ASSERT_TRUE (pumpUntil ([this] { return link->countWaitingZoneModes (0, 1) == 0; }, 10000));
-    core.messageTick();
-    core.messageTick();
-    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 5000));
-    EXPECT_FALSE (core.pending.hasPendingBanks());
-
-    const auto modes = framesOfType (console.getReceived(), 10);
-    ASSERT_EQ (modes.size(), 2u);
-    EXPECT_EQ (modes[0], (std::vector<int> { 10, 1, 0x03, 0, 0, 0, 0 }));
-    EXPECT_EQ (modes[1], (std::vector<int> { 10, 1, 0x43, 0x02, 0, 0, 0 }));
-}
