@@ -1,4 +1,5 @@
 #include "link/MidiController.h"
+#include "link/MonotonicClock.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ namespace
     constexpr int longestReconnectDelayMs = 30000;
     constexpr int reconnectAttemptLimit = 10;
     constexpr int senderStopTimeoutMs = 1000;
+    constexpr juce::int64 nanosPerMilli = 1000000;
 
     bool isHardwarePortName (const juce::String& name)
     {
@@ -57,11 +59,36 @@ MidiController::MessageSenderThread::~MessageSenderThread()
 
 void MidiController::MessageSenderThread::run()
 {
-    // The pause after every pass, sent or idle, is the only flow control towards the hardware.
+    // The pause between two messages is the only flow control towards the hardware. It is kept from
+    // the start of one send to the start of the next on the monotonic clock, so that the wire runs at
+    // its full rate rather than losing the wake-up latency of a relative sleep at every message.
+    MonotonicClock::useFineTimerSlack();
+    const auto gap = owner.sendDelayMs * nanosPerMilli;
+    bool sentBefore = false;
+    juce::int64 lastSend = 0;
+
     while (! threadShouldExit())
     {
-        owner.sendNextQueuedMessage();
-        wait (owner.sendDelayMs);
+        if (! owner.hasMessageToSend())
+        {
+            // Nothing to send: sleep until sendRawMessage queues something or the thread is stopped.
+            wait (-1);
+            continue;
+        }
+
+        if (sentBefore)
+            MonotonicClock::sleepUntilNanos (lastSend + gap);
+
+        if (threadShouldExit())
+            break;
+
+        const auto sendTime = MonotonicClock::nowNanos();
+
+        if (owner.sendNextQueuedMessage())
+        {
+            lastSend = sendTime;
+            sentBefore = true;
+        }
     }
 }
 
@@ -277,9 +304,9 @@ void MidiController::openMidiOutputDevice (const juce::String& identifier)
         const juce::ScopedLock ql (queueLock);
         midiOutput = std::move (output);
         forgetQueuedFrames();
+        senderThread = std::make_unique<MessageSenderThread> (*this);
     }
 
-    senderThread = std::make_unique<MessageSenderThread> (*this);
     senderThread->startThread();
 }
 
@@ -310,11 +337,16 @@ void MidiController::closeOutput()
 
 void MidiController::stopSenderThread()
 {
-    if (senderThread != nullptr)
+    // Taken out under queueLock, which sendRawMessage holds while it wakes the thread, and stopped
+    // outside it, since the thread needs that lock to finish its pass.
+    std::unique_ptr<MessageSenderThread> stopping;
     {
-        senderThread->stopThread (senderStopTimeoutMs);
-        senderThread.reset();
+        const juce::ScopedLock ql (queueLock);
+        stopping = std::move (senderThread);
     }
+
+    if (stopping != nullptr)
+        stopping->stopThread (senderStopTimeoutMs);
 }
 
 bool MidiController::isOutputOpen() const
@@ -336,6 +368,12 @@ void MidiController::forgetQueuedFrames()
 
     for (auto& count : waitingStateFrames)
         count = 0;
+}
+
+bool MidiController::hasMessageToSend() const
+{
+    const juce::ScopedLock ql (queueLock);
+    return midiOutput != nullptr && ! sendQueue.empty();
 }
 
 bool MidiController::sendNextQueuedMessage()
@@ -441,6 +479,9 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message)
 
     if (size > queueHighWaterMark.load())
         queueHighWaterMark = size;
+
+    if (senderThread != nullptr)
+        senderThread->notify();
 }
 
 void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value)

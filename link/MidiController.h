@@ -104,7 +104,8 @@ public:
     void sendSnapshot (juce::uint8 bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
 
     //==============================================================================
-    /** Drains the send queue, one message at a time, with a pause after each. */
+    /** Drains the send queue, one message at a time, at least sendDelayMs from the start of one send to
+        the start of the next; while the queue is empty it sleeps until a message is queued. */
     class MessageSenderThread : public juce::Thread
     {
     public:
@@ -153,6 +154,9 @@ private:
 
     /** Sends the front message of the queue if an output is open; true when one was sent. */
     bool sendNextQueuedMessage();
+
+    /** True while an output is open and a message waits. */
+    bool hasMessageToSend() const;
 
     void closeInput();
     void closeOutput();
