@@ -82,13 +82,8 @@ void MidiController::MessageSenderThread::run()
         if (threadShouldExit())
             break;
 
-        const auto sendTime = MonotonicClock::nowNanos();
-
-        if (owner.sendNextQueuedMessage())
-        {
-            lastSend = sendTime;
+        if (owner.sendNextQueuedMessage (lastSend))
             sentBefore = true;
-        }
     }
 }
 
@@ -376,12 +371,15 @@ bool MidiController::hasMessageToSend() const
     return midiOutput != nullptr && ! sendQueue.empty();
 }
 
-bool MidiController::sendNextQueuedMessage()
+bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
 {
     const juce::ScopedLock ql (queueLock);
 
     if (midiOutput == nullptr || sendQueue.empty())
         return false;
+
+    // Stamped under the lock, right before the send, so that a wait for the lock never shortens a gap.
+    sendTime = MonotonicClock::nowNanos();
 
     const auto frame = std::move (sendQueue.front());
     sendQueue.pop_front();

@@ -152,8 +152,9 @@ private:
     void markAlive();
     juce::int64 now() const;
 
-    /** Sends the front message of the queue if an output is open; true when one was sent. */
-    bool sendNextQueuedMessage();
+    /** Sends the front message of the queue if an output is open; true when one was sent, with the
+        monotonic time at which its send began. */
+    bool sendNextQueuedMessage (juce::int64& sendTime);
 
     /** True while an output is open and a message waits. */
     bool hasMessageToSend() const;
