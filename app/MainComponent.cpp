@@ -3,6 +3,7 @@
 #include "app/setup/SetupAction.h"
 #include "core/SharedDataRoot.h"
 #include "firmware/ReleaseServerSettings.h"
+#include "lookandfeel/MessageBoxes.h"
 
 namespace
 {
@@ -41,12 +42,9 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     fileView.onFolderRescanned = [this] (FileViewComponent& page)
     {
-        if (topMenu.currentView == mixPage && mixView.snapshotManager.mode != 1 && mixView.snapshotManager.mode != 2)
-        {
-            mixView.snapshotManager.syncWithFileView (page);
-            mixView.snapshotManager.updateButtonStates();
-            mixView.snapshotManager.repaint();
-        }
+        // In save or erase mode the slots keep what they show until the mode ends.
+        if (topMenu.currentView == mixPage && mixView.snapshotManager.state.panelMode == SnapshotState::loadMode)
+            mixView.snapshotManager.syncWithFileView (getOpenProjectFolder (page));
     };
 
     mixView.systemType = systemType;
@@ -110,9 +108,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     fileView.onProjectChanged = [this] (const juce::String&)
     {
-        mixView.snapshotManager.syncWithFileView (fileView);
-        mixView.snapshotManager.updateButtonStates();
-        mixView.snapshotManager.repaint();
+        syncScenePanel();
         saveConfig();
     };
 
@@ -385,9 +381,7 @@ void MainComponent::drawCurrentView()
             if (fileView.listState == 0)
                 fileView.updateProjectList();
 
-            mixView.snapshotManager.syncWithFileView (fileView);
-            mixView.snapshotManager.updateButtonStates();
-            mixView.snapshotManager.repaint();
+            syncScenePanel();
             break;
 
         case recallPage:
@@ -526,29 +520,14 @@ void MainComponent::handleMixViewAction (const PageAction& action)
 
         case 2:
         {
-            const int command = action.params.getWithDefault ("command", scenes.command);
-            const int page = action.params.getWithDefault ("page", scenes.currentPage);
-            const int slot = action.params.getWithDefault ("slot", scenes.currentSlot);
+            // The panel queues each command with the page, slot and name it was raised for, so commands
+            // raised close together, whose change messages arrive as one, each act on their own slot.
+            PageAction command;
 
-            switch (command)
-            {
-                case -1:  loadMixScene(); break;
-                case -2:  saveMixScene(); break;
-                case -3:  eraseMixScene(); break;
-                case -4:
-                {
-                    const bool inRange = page >= 0 && page < 8 && slot >= 0 && slot < 8;
-                    const auto name = action.params.getWithDefault ("name", inRange ? scenes.slotNames[page * 8 + slot]
-                                                                                     : juce::String()).toString();
-                    scenes.saveSlotName (page, slot, name, fileView);
-                    break;
-                }
-                case -10: case -11: case -12: case -13:
-                    loadUtilitySnapshot (command);
-                    break;
-                case -14: undoLastSnapshot(); break;
-                default:  break;
-            }
+            while (scenes.commands.pop (command))
+                runSceneCommand (command.code, command.params.getWithDefault ("page", -1),
+                                 command.params.getWithDefault ("slot", -1),
+                                 command.params.getWithDefault ("name", {}).toString());
             break;
         }
 
@@ -737,17 +716,140 @@ void MainComponent::manageFileView()
     });
 }
 
-juce::var MainComponent::buildEmbeddedMixScene()
+juce::File MainComponent::getOpenProjectFolder (const FileViewComponent& page)
 {
-    return {};
+    const auto& name = page.currentProjectName;
+
+    if (name.isEmpty() || page.projectsFolder == juce::File())
+        return {};
+
+    // getChildFile resolves "..", "~" and separators: anything but a direct child is no project.
+    const auto folder = page.projectsFolder.getChildFile (name);
+    return folder.getParentDirectory() == page.projectsFolder && folder.getFileName() == name ? folder : juce::File();
 }
 
-void MainComponent::applyEmbeddedMixScene (const juce::var&) {}
-void MainComponent::loadMixScene() {}
-void MainComponent::saveMixScene() {}
-void MainComponent::eraseMixScene() {}
-void MainComponent::loadUtilitySnapshot (int) {}
-void MainComponent::undoLastSnapshot() {}
+void MainComponent::syncScenePanel()
+{
+    mixView.snapshotManager.syncWithFileView (getOpenProjectFolder (fileView));
+}
+
+MixSceneEngine::RecallFlags MainComponent::sceneRecallFlags() const
+{
+    const auto& panel = mixView.snapshotManager;
+    return { panel.recallFaders, panel.recallCuts, panel.recallSwitches };
+}
+
+void MainComponent::runSceneCommand (int command, int page, int slot, const juce::String& name)
+{
+    switch (command)
+    {
+        case SnapshotManager::loadCommand:   loadMixScene (page, slot); break;
+        case SnapshotManager::saveCommand:   saveMixScene (page, slot); break;
+        case SnapshotManager::eraseCommand:  eraseMixScene (page, slot); break;
+        case SnapshotManager::renameCommand:
+            mixView.snapshotManager.saveSlotName (page, slot, name, getOpenProjectFolder (fileView));
+            break;
+        case SnapshotManager::undoCommand:   undoLastSnapshot(); break;
+        case MixSceneEngine::zeroDecibels: case MixSceneEngine::minusInfinity:
+        case MixSceneEngine::clearCuts:    case MixSceneEngine::clearSwitches:
+            loadUtilitySnapshot (command);
+            break;
+        default:
+            break;
+    }
+}
+
+juce::var MainComponent::buildEmbeddedMixScene()
+{
+    return sceneEngine.buildEmbedded();
+}
+
+void MainComponent::applyEmbeddedMixScene (const juce::var& scene)
+{
+    if (sceneEngine.applyEmbedded (scene, sceneRecallFlags()))
+        mixView.repaint();
+}
+
+void MainComponent::saveMixScene (int page, int slot)
+{
+    if (! MixSceneFile::isValidSlot (page, slot))
+        return;
+
+    auto& panel = mixView.snapshotManager;
+    const auto project = getOpenProjectFolder (fileView);
+
+    switch (sceneEngine.save (project, page, slot, panel.getSlotName (page, slot)))
+    {
+        case MixSceneEngine::SaveResult::noProject:
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "No Project",
+                                       "Please select a project from the FILE tab first.");
+            return;
+
+        case MixSceneEngine::SaveResult::writeFailed:
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Scene Not Saved",
+                                       "The scene could not be written to "
+                                       + MixSceneFile::getSlotFile (project, page, slot).getFullPathName() + ".");
+            return;
+
+        case MixSceneEngine::SaveResult::invalidSlot:
+            return;
+
+        case MixSceneEngine::SaveResult::saved:
+            break;
+    }
+
+    auto& state = panel.state;
+    state.slotHasData[(size_t) (page * SnapshotState::slotsPerPage + slot)] = true;
+
+    if (! (state.stickyMode && state.panelMode == SnapshotState::saveMode))
+    {
+        state.panelMode = SnapshotState::loadMode;
+        panel.saveButton->stopBlinking();
+        panel.saveButton->setToggleState (false, juce::dontSendNotification);
+        panel.updateButtonStates();
+        panel.repaint();
+    }
+
+    panel.syncWithFileView (project);
+}
+
+void MainComponent::loadMixScene (int page, int slot)
+{
+    sceneEngine.load (getOpenProjectFolder (fileView), page, slot, sceneRecallFlags());
+}
+
+void MainComponent::eraseMixScene (int page, int slot)
+{
+    const auto project = getOpenProjectFolder (fileView);
+
+    if (! sceneEngine.erase (project, page, slot))
+        return;
+
+    auto& panel = mixView.snapshotManager;
+    auto& state = panel.state;
+    const auto index = (size_t) (page * SnapshotState::slotsPerPage + slot);
+    state.slotHasData[index] = false;
+    state.slotNames[index] = {};
+
+    if (! (state.stickyMode && state.panelMode == SnapshotState::eraseMode))
+    {
+        state.panelMode = SnapshotState::loadMode;
+        panel.eraseButton->stopBlinking();
+        panel.eraseButton->setToggleState (false, juce::dontSendNotification);
+    }
+
+    panel.syncWithFileView (project);
+}
+
+void MainComponent::loadUtilitySnapshot (int command)
+{
+    sceneEngine.loadUtility (command);
+}
+
+void MainComponent::undoLastSnapshot()
+{
+    sceneEngine.undo (sceneRecallFlags());
+}
 
 //==============================================================================
 void MainComponent::timerCallback()

@@ -10,6 +10,7 @@
 #include "core/CoreTicks.h"
 #include "core/PageActionQueue.h"
 #include "core/ConfigFile.h"
+#include "core/MixSceneEngine.h"
 #include "app/setup/DevSimulatorPanel.h"
 #include "app/setup/SetupViewComponent.h"
 #include "app/setup/StatusComponent.h"
@@ -117,12 +118,24 @@ public:
     /** Applies an embedded mix scene to the console. */
     void applyEmbeddedMixScene (const juce::var& scene);
 
-    /** The scene operations on the scene panel's current page and slot. */
-    void loadMixScene();
-    void saveMixScene();
-    void eraseMixScene();
+    /** The scene operations on a slot (page 0..7 for A..H, slot 0..7) of the open project; a page or slot
+        outside 0..7 does nothing. A save without a project shows "No Project", a failed save says so. */
+    void loadMixScene (int page, int slot);
+    void saveMixScene (int page, int slot);
+    void eraseMixScene (int page, int slot);
+
+    /** "0 dB" (-10), "-INF" (-11), "CLR CUT" (-12) or "CLR SWT" (-13). */
     void loadUtilitySnapshot (int command);
+
+    /** Sends the state from before the last applied scene again. */
     void undoLastSnapshot();
+
+    /** The open project's folder on the FILE page: a folder directly inside the projects folder, or an
+        invalid file when no project is open or its name would lead out of the projects folder. */
+    static juce::File getOpenProjectFolder (const FileViewComponent& fileView);
+
+    /** The mix scene operations; tests read its undo buffer. */
+    MixSceneEngine& getSceneEngine() noexcept           { return sceneEngine; }
 
     /** The configuration file this component reads and writes. */
     const ConfigFile& getConfigFile() const noexcept  { return configFile; }
@@ -151,6 +164,9 @@ private:
     /** Lays out the setup page and makes it as high as its rows need, so that its lowest row can be scrolled to. */
     void sizeSetupPage();
     void manageFileView();
+    void runSceneCommand (int command, int page, int slot, const juce::String& name);
+    void syncScenePanel();
+    MixSceneEngine::RecallFlags sceneRecallFlags() const;
 
     /** Gives the setup page the current system type and rebuilds its rows when the type changed. */
     void applySystemTypeToSetupPage();
@@ -196,6 +212,7 @@ private:
     double messageTimerDueAt = 0;
     std::atomic<bool> tickWakePosted { false };
     bool hiResThreadPrepared = false;
+    MixSceneEngine sceneEngine { core };
     std::unique_ptr<MidiController> midiController;
 
     juce::uint8 systemType = 9;

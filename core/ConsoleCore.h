@@ -76,6 +76,10 @@ public:
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
     void setPages (Pages* pagesToUse)                   { pages = pagesToUse; }
 
+    /** The hardware link and the plug-in server set with setLinks (null when absent). */
+    MidiController* getHardwareLink() const noexcept    { return midiController.load(); }
+    SimplifiedIPCServer* getPluginLink() const noexcept { return ipcServer.load(); }
+
     //==============================================================================
     void midiConnectionStatusChanged (bool connected, const juce::String&, const juce::String&) override;
     void midiMessageReceived (const juce::MidiMessage&) override {}

@@ -1,9 +1,32 @@
 #include "link/JuceMidiPortSystem.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <iostream>
+
+#if JUCE_LINUX
+ #include <alsa/asoundlib.h>
+#endif
 
 namespace
 {
+   #if JUCE_LINUX
+    /** Takes ALSA's own error printing, which would repeat the same failure at every device poll. */
+    void ignoreAlsaError (const char*, int, const char*, int, const char*, ...) {}
+
+    bool canOpenMidiSystem()
+    {
+        snd_seq_t* sequencer = nullptr;
+
+        if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+            return false;
+
+        snd_seq_close (sequencer);
+        return true;
+    }
+   #else
+    bool canOpenMidiSystem()  { return true; }
+   #endif
+
     juce::Array<MidiPortInfo> toPortInfos (const juce::Array<juce::MidiDeviceInfo>& devices)
     {
         juce::Array<MidiPortInfo> ports;
@@ -72,13 +95,45 @@ namespace
     };
 }
 
+const char* const JuceMidiPortSystem::noMidiSystemNotice
+    = "BRISVANE: no MIDI system is available; looking for one every second";
+const char* const JuceMidiPortSystem::midiSystemAvailableNotice
+    = "BRISVANE: a MIDI system is available";
+
+JuceMidiPortSystem::JuceMidiPortSystem (NoticeSink noticeSink)
+    : notices (std::move (noticeSink))
+{
+    if (! notices)
+        notices = [] (const juce::String& text) { std::cerr << text << std::endl; };
+
+   #if JUCE_LINUX
+    snd_lib_error_set_handler (ignoreAlsaError);
+   #endif
+}
+
+void JuceMidiPortSystem::checkMidiSystem()
+{
+    const auto now = canOpenMidiSystem() ? SystemState::available : SystemState::unavailable;
+    const auto before = systemState.exchange (now);
+
+    if (now == before)
+        return;
+
+    if (now == SystemState::unavailable)
+        notices (noMidiSystemNotice);
+    else if (before == SystemState::unavailable)
+        notices (midiSystemAvailableNotice);
+}
+
 juce::Array<MidiPortInfo> JuceMidiPortSystem::getAvailableInputs()
 {
+    checkMidiSystem();
     return toPortInfos (juce::MidiInput::getAvailableDevices());
 }
 
 juce::Array<MidiPortInfo> JuceMidiPortSystem::getAvailableOutputs()
 {
+    checkMidiSystem();
     return toPortInfos (juce::MidiOutput::getAvailableDevices());
 }
 

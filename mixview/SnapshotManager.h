@@ -1,37 +1,94 @@
 #pragma once
 
+#include "core/MixSceneDirectory.h"
+#include "core/PageActionQueue.h"
+#include "mixview/SnapshotButton.h"
+#include "mixview/SnapshotState.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+#include <memory>
+#include <vector>
 
-class FileViewComponent;
+/**
+    The scene panel of the MIX VIEW page: eight pages (A to H) of eight scene slots, the utility page,
+    SAVE, ERASE and UNDO, and the recall toggles "FAD", "CUT" and "SWT".
 
-/** The scene panel of the MIX VIEW page: eight pages (A to H) of eight scene slots and the utility scenes. */
+    The panel changes no scene itself: each slot, rename, utility or undo click becomes a command that
+    is queued, with the page, slot and name it acts on, in `commands`, stored in `pendingCommand`, and
+    announced with a change message. Which slots are filled and their names come from the project's
+    scene files (syncWithFileView). Message thread only.
+*/
 class SnapshotManager : public juce::Component,
                         public juce::ChangeBroadcaster
 {
 public:
+    /** The commands the panel raises. */
+    enum Command
+    {
+        loadCommand = -1,
+        saveCommand = -2,
+        eraseCommand = -3,
+        renameCommand = -4,
+        firstUtilityCommand = -10,   // -10 "0 dB", -11 "-INF", -12 "CLR CUT", -13 "CLR SWT"
+        undoCommand = -14
+    };
+
     SnapshotManager();
     ~SnapshotManager() override;
 
-    /** Names a slot and writes the name into the slot's scene file; pages and slots outside 0 to 7 are ignored. */
-    void saveSlotName (int page, int slot, const juce::String& name, FileViewComponent& fileView);
+    /** Rebuilds the filled flags and names of all 64 slots from the scene files of the open project
+        (an invalid folder when none is open) and shows the project's name. */
+    void syncWithFileView (const juce::File& projectFolder);
 
-    /** Reads the current page's slot names from the scene files of the file page's current project. */
-    void syncWithFileView (FileViewComponent& fileView);
+    /** Names a slot in the panel and in its scene file, if the file exists. Pages and slots outside 0..7
+        change nothing. */
+    void saveSlotName (int page, int slot, const juce::String& name, const juce::File& projectFolder);
 
-    /** Refreshes the slot buttons of the current page. */
+    /** Refreshes captions, flags, enablement and toggle states of every button from `state`. */
     void updateButtonStates();
 
-    /** The command stored before each change message: -1 load, -2 save, -3 erase, -4 rename,
-        -10 "0 dB", -11 "-INF", -12 "CLR CUT", -13 "CLR SWT", -14 undo. */
-    int command = 0;
-    /** The page (0 to 7 for A to H) and slot (0 to 7) chosen. */
-    int currentPage = 0;
-    int currentSlot = 0;
-    /** Slot names, index page * 8 + slot. */
-    juce::StringArray slotNames;
-    /** 0 none, 1 save mode, 2 erase mode. */
-    int mode = 0;
+    /** Back to load mode: no blinking, not sticky. */
+    void exitCurrentMode();
+
+    void userTriedToCloseWindow() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** The name a rename command carries for a slot: its entry in slotNames, empty outside the 64 slots. */
+    juce::String getSlotName (int page, int slot) const;
+
+    /** Called when the window holding the panel is asked to close. */
+    std::function<void()> onClose;
+
+    SnapshotState state;
+
+    /** The command of the last change message. */
+    int pendingCommand = loadCommand;
+
+    /** Every command raised and not yet carried out, oldest first: code = the command, params "page",
+        "slot" and, for a rename, "name". Change messages sent close together arrive as one, so whoever
+        carries the commands out drains this queue. */
+    PageActionQueue commands;
+
+    std::vector<std::unique_ptr<SnapshotButton>> slotButtons;
+    std::vector<std::unique_ptr<SnapshotButton>> pageButtons;
+    std::unique_ptr<SnapshotButton> saveButton, eraseButton, undoButton;
+    juce::Label projectLabel;
+    juce::TextButton faderRecallToggle, cutRecallToggle, switchRecallToggle;
+
+    bool recallFaders = true, recallCuts = true, recallSwitches = true;
 
 private:
+    void slotClicked (int slot);
+    void slotDoubleClicked (int slot);
+    void pageClicked (int page);
+    void modeButtonClicked (int mode);
+    void raise (int command, int page, int slot, const juce::String& name = {});
+    void refresh();
+    SnapshotButton& modeButton (int mode);
+
+    MixSceneDirectory directory;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SnapshotManager)
 };

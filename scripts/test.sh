@@ -7,6 +7,9 @@ scripts/setup.sh
 jobs="${BRISVANE_JOBS:-$(nproc)}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
+echo "== layers: no include runs upward =="
+scripts/check-includes.sh
+
 echo "== build and test =="
 scripts/build.sh build
 (cd build && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)

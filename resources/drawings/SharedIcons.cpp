@@ -1,7 +1,7 @@
 // Icons used on more than one page. Drawn as opaque shapes on transparency, since the buttons that show them
 // fill the shape with a colour of their own.
 
-#include "../generator/DrawingRegistry.h"
+#include "resources/generator/DrawingRegistry.h"
 
 namespace
 {

@@ -1,0 +1,88 @@
+#include "MixSceneDirectory.h"
+
+namespace
+{
+    /** A file modified this close to the moment it was read may have changed again unseen. */
+    constexpr juce::int64 settleMs = 2000;
+}
+
+const std::array<MixSceneDirectory::Slot, MixSceneFile::numSlots>& MixSceneDirectory::scan (const juce::File& projectFolder)
+{
+    filesRead = 0;
+
+    if (projectFolder != scannedProject)
+    {
+        entries = {};
+        scannedProject = projectFolder;
+    }
+
+    slots = {};
+
+    if (projectFolder == juce::File() || ! MixSceneFile::getMixFolder (projectFolder).isDirectory())
+    {
+        entries = {};
+        return slots;
+    }
+
+    for (int page = 0; page < MixSceneFile::numPages; ++page)
+    {
+        const bool pageExists = MixSceneFile::getPageFolder (projectFolder, page).isDirectory();
+
+        for (int slot = 0; slot < MixSceneFile::slotsPerPage; ++slot)
+        {
+            const auto index = (size_t) (page * MixSceneFile::slotsPerPage + slot);
+            auto& entry = entries[index];
+            const auto file = MixSceneFile::getSlotFile (projectFolder, page, slot);
+
+            if (! pageExists || ! file.existsAsFile())
+            {
+                entry = {};
+                continue;
+            }
+
+            const auto size = file.getSize();
+            const auto modified = file.getLastModificationTime().toMilliseconds();
+            const bool unchanged = entry.present && entry.size == size && entry.modified == modified
+                                    && entry.readAt - modified > settleMs;
+
+            if (! unchanged)
+            {
+                entry.present = true;
+                entry.size = size;
+                entry.modified = modified;
+                entry.readAt = juce::Time::currentTimeMillis();
+                entry.name = {};
+                ++filesRead;
+
+                if (const auto scene = MixSceneFile::readObject (file))
+                {
+                    const auto name = (*scene)["slotName"];
+
+                    if (! name.isVoid())
+                        entry.name = name.toString();
+                }
+            }
+
+            slots[index].filled = true;
+            slots[index].name = entry.name;
+        }
+    }
+
+    return slots;
+}
+
+bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page, int slot, const juce::String& name)
+{
+    const auto file = MixSceneFile::getSlotFile (projectFolder, page, slot);
+
+    if (! file.existsAsFile())
+        return false;
+
+    auto scene = MixSceneFile::readObject (file);
+
+    if (! scene)
+        return false;
+
+    scene->getDynamicObject()->setProperty ("slotName", name);
+    return MixSceneFile::write (file, *scene);
+}

@@ -1,0 +1,357 @@
+#include "MixSceneFile.h"
+#include "ConfigFile.h"
+#include "link/StrictUtf8.h"
+
+namespace
+{
+    void writeString (juce::MemoryOutputStream& out, const juce::String& text)
+    {
+        out << '"';
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            switch (c)
+            {
+                case '"':   out << "\\\""; break;
+                case '\\':  out << "\\\\"; break;
+                case '\b':  out << "\\b";  break;
+                case '\f':  out << "\\f";  break;
+                case '\t':  out << "\\t";  break;
+                case '\r':  out << "\\r";  break;
+                case '\n':  out << "\\n";  break;
+
+                default:
+                    // Lone surrogates have no UTF-8 form that a strict reader accepts.
+                    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF))
+                        out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+                    else
+                        out << juce::String::charToString (c);   // written as UTF-8
+                    break;
+            }
+        }
+
+        out << '"';
+    }
+
+    void writeValue (juce::MemoryOutputStream& out, const juce::var& value)
+    {
+        if (value.isString())
+        {
+            writeString (out, value.toString());
+        }
+        else if (auto* array = value.getArray())
+        {
+            out << '[';
+
+            for (int i = 0; i < array->size(); ++i)
+            {
+                if (i > 0)
+                    out << ", ";
+
+                writeValue (out, array->getReference (i));
+            }
+
+            out << ']';
+        }
+        else if (auto* object = value.getDynamicObject())
+        {
+            out << '{';
+            const auto& properties = object->getProperties();
+
+            for (int i = 0; i < properties.size(); ++i)
+            {
+                if (i > 0)
+                    out << ", ";
+
+                writeString (out, properties.getName (i).toString());
+                out << ": ";
+                writeValue (out, properties.getValueAt (i));
+            }
+
+            out << '}';
+        }
+        else
+        {
+            // Numbers, booleans and null as JUCE's own writer gives them.
+            out << juce::JSON::toString (value, true);
+        }
+    }
+
+    /** True when JUCE's JSON reader can take the text safely: it nests arrays and objects by recursion and
+        accumulates a number's digits and its exponent without an overflow check. Outside strings, nesting
+        stops at 32 levels, digit runs at 15 digits and exponents at 4 digits, far beyond any scene. */
+    bool isSafeForJsonReader (const juce::uint8* text, size_t size) noexcept
+    {
+        constexpr int maxDepth = 32, maxDigits = 15, maxExponentDigits = 4;
+        bool inString = false, escaped = false, inExponent = false;
+        int depth = 0, digits = 0;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            const auto c = text[i];
+
+            if (inString)
+            {
+                if (escaped)            escaped = false;
+                else if (c == '\\')   escaped = true;
+                else if (c == '"')      inString = false;
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (++digits > (inExponent ? maxExponentDigits : maxDigits))
+                    return false;
+
+                continue;
+            }
+
+            const bool signOfExponent = (c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E');
+
+            if (! signOfExponent)
+            {
+                inExponent = (c == 'e' || c == 'E') && digits > 0;
+                digits = 0;
+            }
+
+            if (c == '"')
+                inString = true;
+            else if ((c == '[' || c == '{') && ++depth > maxDepth)
+                return false;
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+
+        return true;
+    }
+
+    std::optional<juce::int64> integerInRange (const juce::var& value, juce::int64 low, juce::int64 high)
+    {
+        const auto number = MixSceneFile::readInteger (value);
+
+        if (! number || *number < low || *number > high)
+            return {};
+
+        return number;
+    }
+
+    std::optional<juce::int64> memberInRange (const juce::var& element, const char* key, juce::int64 low, juce::int64 high)
+    {
+        auto* object = element.getDynamicObject();
+
+        if (object == nullptr || ! object->hasProperty (key))
+            return {};
+
+        return integerInRange (object->getProperty (key), low, high);
+    }
+}
+
+//==============================================================================
+bool MixSceneFile::isValidSlot (int page, int slot) noexcept
+{
+    return page >= 0 && page < numPages && slot >= 0 && slot < slotsPerPage;
+}
+
+juce::String MixSceneFile::pageLetter (int page)
+{
+    return page >= 0 && page < numPages ? juce::String::charToString ((juce::juce_wchar) ('A' + page)) : juce::String();
+}
+
+juce::File MixSceneFile::getMixFolder (const juce::File& projectFolder)
+{
+    return projectFolder == juce::File() ? juce::File() : projectFolder.getChildFile ("mix");
+}
+
+juce::File MixSceneFile::getPageFolder (const juce::File& projectFolder, int page)
+{
+    if (projectFolder == juce::File() || page < 0 || page >= numPages)
+        return {};
+
+    return getMixFolder (projectFolder).getChildFile (pageLetter (page));
+}
+
+juce::File MixSceneFile::getSlotFile (const juce::File& projectFolder, int page, int slot)
+{
+    if (projectFolder == juce::File() || ! isValidSlot (page, slot))
+        return {};
+
+    return getPageFolder (projectFolder, page).getChildFile ("snapshot_" + juce::String (slot + 1) + ".json");
+}
+
+juce::String MixSceneFile::formatTimestamp (juce::Time time)
+{
+    return time.toString (true, true, false, false);
+}
+
+//==============================================================================
+juce::var MixSceneFile::makeChannelElement (int channel, const Channel& values)
+{
+    auto* element = new juce::DynamicObject();
+    element->setProperty ("channel", channel);
+    element->setProperty ("fader", values.fader);
+    element->setProperty ("smallFader", values.smallFader);
+    element->setProperty ("cut", values.cut ? 1 : 0);
+    element->setProperty ("smallCut", values.smallCut ? 1 : 0);
+    element->setProperty ("automation", values.automation);
+    return juce::var (element);
+}
+
+juce::var MixSceneFile::makeChannelArray (const std::vector<Channel>& channels)
+{
+    juce::Array<juce::var> data;
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        data.add (makeChannelElement ((int) c, channels[c]));
+
+    return juce::var (data);
+}
+
+juce::var MixSceneFile::makeScene (int page, int slot, const juce::String& projectName, juce::Time time,
+                                   const juce::String& slotName, const std::vector<Channel>& channels)
+{
+    auto* scene = new juce::DynamicObject();
+    scene->setProperty ("id", page * slotsPerPage + slot);
+    scene->setProperty ("bank", pageLetter (page));
+    scene->setProperty ("scene", slot + 1);
+    scene->setProperty ("project", projectName);
+    scene->setProperty ("timestamp", formatTimestamp (time));
+    scene->setProperty ("slotName", slotName);
+    scene->setProperty ("data", makeChannelArray (channels));
+    return juce::var (scene);
+}
+
+juce::String MixSceneFile::toText (const juce::var& value)
+{
+    juce::MemoryOutputStream out;
+    writeValue (out, value);
+    return out.toUTF8();
+}
+
+//==============================================================================
+std::optional<juce::var> MixSceneFile::parseObject (const void* data, size_t size)
+{
+    if (data == nullptr || size > (size_t) maxFileSize)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (std::memchr (bytes, 0, size) != nullptr || ! StrictUtf8::isValid (bytes, size) || ! isSafeForJsonReader (bytes, size))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+    auto parsed = juce::JSON::parse (text);
+
+    if (parsed.getDynamicObject() == nullptr)
+        return {};
+
+    return parsed;
+}
+
+std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxFileSize)
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk())
+        return {};
+
+    // Read at most one byte past the limit, in case the file grew since its size was taken.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxFileSize + 1);
+    return parseObject (bytes.getData(), bytes.getSize());
+}
+
+bool MixSceneFile::write (const juce::File& file, const juce::var& object)
+{
+    if (file == juce::File() || object.getDynamicObject() == nullptr || file.isDirectory())
+        return false;
+
+    return ConfigFile::writeTextSafely (file, toText (object));
+}
+
+//==============================================================================
+std::array<std::optional<MixSceneFile::Channel>, MixSceneFile::maxChannels>
+MixSceneFile::readForLoad (const juce::var& data, int channelCount)
+{
+    std::array<std::optional<Channel>, maxChannels> channels;
+    const auto* array = data.getArray();
+
+    if (array == nullptr)
+        return channels;
+
+    const auto count = juce::jmin (channelCount, maxChannels, array->size());
+
+    for (int c = 0; c < count; ++c)
+    {
+        const auto& element = array->getReference (c);
+        const auto channel = memberInRange (element, "channel", c, c);
+        const auto fader = memberInRange (element, "fader", 0, maxLevel);
+        const auto cut = memberInRange (element, "cut", 0, 1);
+        const auto smallCut = memberInRange (element, "smallCut", 0, 1);
+        const auto automation = memberInRange (element, "automation", 0, 0xFFFF);
+
+        if (! (channel && fader && cut && smallCut && automation))
+            continue;
+
+        Channel values;
+        values.fader = (int) *fader;
+        values.cut = *cut != 0;
+        values.smallCut = *smallCut != 0;
+        values.automation = (int) *automation & switchMask;
+        channels[(size_t) c] = values;
+    }
+
+    return channels;
+}
+
+MixSceneFile::PartialChannel MixSceneFile::readPartial (const juce::var& element)
+{
+    PartialChannel values;
+
+    if (const auto fader = memberInRange (element, "fader", 0, maxLevel))
+        values.fader = (int) *fader;
+
+    if (const auto cut = memberInRange (element, "cut", 0, 1))
+        values.cut = *cut != 0;
+
+    if (const auto smallCut = memberInRange (element, "smallCut", 0, 1))
+        values.smallCut = *smallCut != 0;
+
+    if (const auto automation = memberInRange (element, "automation", 0, 0xFFFF))
+        values.automation = (int) *automation & switchMask;
+
+    return values;
+}
+
+std::optional<juce::int64> MixSceneFile::readInteger (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return (juce::int64) value;
+
+    if (value.isDouble())
+    {
+        const auto d = (double) value;
+
+        if (std::isfinite (d) && d == std::floor (d) && std::abs (d) < 1.0e15)
+            return (juce::int64) d;
+
+        return {};
+    }
+
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+        if (digits.isEmpty() || digits.length() > 15 || ! digits.containsOnly ("0123456789"))
+            return {};
+
+        return text.getLargeIntValue();
+    }
+
+    return {};
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <array>
+#include <optional>
+#include <vector>
+
+/**
+    A mix scene as a file: where a slot's file lies in a project, its one-line JSON text, and what a
+    load or an embedded-scene apply may take from it.
+
+    A slot's file is "mix"/<page letter "A" to "H">/"snapshot_<slot + 1>.json" in the project's folder:
+    one JSON object on one line with the members "id", "bank", "scene", "project", "timestamp",
+    "slotName" and "data", in this order; "data" holds one element per channel with "channel", "fader",
+    "smallFader", "cut", "smallCut" and "automation".
+
+    Scene files are outside input: a file larger than any scene, or whose bytes are not strict UTF-8,
+    is not parsed, and every value taken from one is range-checked, so a damaged or hand-edited file
+    never sends a fader to a level it does not name.
+*/
+class MixSceneFile
+{
+public:
+    static constexpr int numPages = 8;
+    static constexpr int slotsPerPage = 8;
+    static constexpr int numSlots = numPages * slotsPerPage;
+
+    /** Channels a scene can hold: the hardware's 12 banks of 8. */
+    static constexpr int maxChannels = 96;
+
+    /** The largest file read: a 96-channel scene with long names is well below it. */
+    static constexpr juce::int64 maxFileSize = 256 * 1024;
+
+    /** The bottom of a fader's travel ("-INF"); levels run from 0 (the top) to this. */
+    static constexpr int maxLevel = 1023;
+
+    /** The nine automation switches of a channel's automation-object word. */
+    static constexpr int switchMask = 0x1FF;
+
+    /** One channel of a scene, as stored. */
+    struct Channel
+    {
+        int fader = maxLevel;
+        int smallFader = maxLevel;
+        bool cut = false;
+        bool smallCut = false;
+        int automation = 0;
+    };
+
+    /** The members an embedded scene's element names validly; missing or out-of-range ones are empty. */
+    struct PartialChannel
+    {
+        std::optional<int> fader;
+        std::optional<bool> cut, smallCut;
+        std::optional<int> automation;
+    };
+
+    //==============================================================================
+    /** True for page 0..7 (A..H) and slot 0..7 (buttons "1".."8"). */
+    static bool isValidSlot (int page, int slot) noexcept;
+
+    /** "A" for page 0 up to "H" for page 7; empty outside. */
+    static juce::String pageLetter (int page);
+
+    /** The project's "mix" folder; an invalid file when there is no project. */
+    static juce::File getMixFolder (const juce::File& projectFolder);
+
+    /** The folder of a page; an invalid file for a page outside 0..7 or no project. */
+    static juce::File getPageFolder (const juce::File& projectFolder, int page);
+
+    /** The file of a slot; an invalid file for a page or slot outside 0..7 or no project. */
+    static juce::File getSlotFile (const juce::File& projectFolder, int page, int slot);
+
+    /** The local time as a scene stores it: "9 Mar 2026 7:05pm". */
+    static juce::String formatTimestamp (juce::Time time);
+
+    //==============================================================================
+    /** A channel element, members in file order. */
+    static juce::var makeChannelElement (int channel, const Channel& values);
+
+    /** The "data" array of channels 0 to channels.size() - 1. */
+    static juce::var makeChannelArray (const std::vector<Channel>& channels);
+
+    /** The whole scene object of a slot, members in file order. */
+    static juce::var makeScene (int page, int slot, const juce::String& projectName, juce::Time time,
+                                const juce::String& slotName, const std::vector<Channel>& channels);
+
+    /** JSON on one line, members separated by ", " and keys by ": "; quotes, backslashes and control
+        characters are escaped, characters outside ASCII are written as their UTF-8 bytes. */
+    static juce::String toText (const juce::var& value);
+
+    //==============================================================================
+    /** Parses bytes to a JSON object; nothing when they are too many, not strict UTF-8, hold a NUL byte
+        or do not parse to an object. */
+    static std::optional<juce::var> parseObject (const void* data, size_t size);
+
+    /** Reads and parses a file the same way; nothing when it is missing, a folder or unreadable. */
+    static std::optional<juce::var> readObject (const juce::File& file);
+
+    /** Writes the object's one-line text through a temporary file that replaces the target only when
+        it is complete; creates the missing folders. False when anything failed. */
+    static bool write (const juce::File& file, const juce::var& object);
+
+    //==============================================================================
+    /** What a load takes from a scene's "data" for the channels below the channel count: an element is
+        used only when it is an object at its own channel's position, its "channel" names that position
+        and "fader" (0..1023), "cut" and "smallCut" (0 or 1) and "automation" (16 bits, of which the nine
+        switches are kept) are all present and in range. Unused channels are empty. */
+    static std::array<std::optional<Channel>, maxChannels> readForLoad (const juce::var& data, int channelCount);
+
+    /** The valid members of an embedded scene's element; its "channel" is not looked at. */
+    static PartialChannel readPartial (const juce::var& element);
+
+    /** A JSON value as a whole number: an integer, a boolean, a double without fraction or a text that
+        is exactly a decimal integer; nothing for anything else. */
+    static std::optional<juce::int64> readInteger (const juce::var& value);
+};

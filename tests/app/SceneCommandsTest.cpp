@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include "app/MainComponent.h"
+#include "lookandfeel/MessageBoxes.h"
+#include "link/PluginClientProcess.h"
+#include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInConsole.h"
+#include "ScopedIpcPipe.h"
+#include <cstdlib>
+
+void tolerateXErrorsLikeTheProgram();
+
+namespace
+{
+    template <typename ComponentType>
+    ComponentType* findComponent (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+            if (auto* found = dynamic_cast<ComponentType*> (child))
+                return found;
+
+        return nullptr;
+    }
+
+    int snapshotCount (const std::vector<juce::MidiMessage>& received)
+    {
+        int n = 0;
+
+        for (const auto& m : received)
+            if (m.isSysEx() && m.getSysExDataSize() >= 2 && m.getSysExData()[1] == 0x07)
+                ++n;
+
+        return n;
+    }
+}
+
+/**
+    The scene panel's commands carried out by the main component: the stand-in console connected (96 channels),
+    a projects folder with the project "Song" open on the FILE page, the message boxes recorded.
+*/
+class SceneCommands  : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
+        root.createDirectory();
+        setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
+        juce::Desktop::getInstance().getDisplays();
+        tolerateXErrorsLikeTheProgram();
+        MessageBoxes::setPresenter ([this] (const MessageBoxes::Box& box, MessageBoxes::Answer) { boxes.push_back (box); });
+
+        ports.addConsole (console);
+        main = std::make_unique<MainComponent> (ports);
+        main->juce::Timer::stopTimer();
+        main->juce::HighResolutionTimer::stopTimer();
+        mixView = findComponent<MixViewComponent> (*main);
+        fileView = findComponent<FileViewComponent> (*main);
+        ASSERT_TRUE (mixView != nullptr && fileView != nullptr);
+
+        auto* link = main->getHardwareLink();
+        link->stopTimer();
+        link->timerCallback();
+        console.sendHeartbeat();
+        ASSERT_TRUE (pumpUntil ([this] { return main->getSystemSize() == 96; }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        console.clearReceived();
+
+        projects = root.getChildFile ("projects");
+        projects.getChildFile ("Song").createDirectory();
+        fileView->projectsFolder = projects;
+        fileView->currentProjectName = "Song";
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        ports.removeConsole (console);
+        MessageBoxes::setPresenter ({});
+        unsetenv ("BRISVANE_SHARED_ROOT");
+        root.deleteRecursively();
+    }
+
+    SnapshotManager& panel()    { return mixView->snapshotManager; }
+
+    /** The mix view's action code 2, as it raises it for the panel's change message. */
+    void dispatch()
+    {
+        mixView->pageActions.push (2);
+        main->changeListenerCallback (mixView);
+    }
+
+    juce::File slotFile (int page, int slot)   { return MixSceneFile::getSlotFile (projects.getChildFile ("Song"), page, slot); }
+
+    ScopedIpcPipe pipe { "brisvane_scenes" };
+    juce::File root, projects;
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9k", 96 };
+    std::unique_ptr<MainComponent> main;
+    MixViewComponent* mixView = nullptr;
+    FileViewComponent* fileView = nullptr;
+    std::vector<MessageBoxes::Box> boxes;
+};
+
+TEST_F (SceneCommands, SaveWithoutAProjectSaysSoAndWritesNothing)
+{
+    fileView->currentProjectName = {};
+    panel().saveButton->onClick();
+    panel().slotButtons[0]->onClick();
+    dispatch();
+
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (boxes[0].title, "No Project");
+    EXPECT_EQ (boxes[0].message, "Please select a project from the FILE tab first.");
+    EXPECT_FALSE (projects.getChildFile ("Song/mix").exists());
+    EXPECT_FALSE (panel().state.slotHasData[0]);
+}
+
+TEST_F (SceneCommands, ProjectNamesThatLeaveTheProjectsFolderAreNoProject)
+{
+    for (auto name : { "~", "~/x", "..", ".", "a/b", "../Song" })
+    {
+        fileView->currentProjectName = name;
+        EXPECT_EQ (MainComponent::getOpenProjectFolder (*fileView), juce::File()) << name;
+    }
+
+    fileView->currentProjectName = "Song";
+    EXPECT_EQ (MainComponent::getOpenProjectFolder (*fileView), projects.getChildFile ("Song"));
+}
+
+TEST_F (SceneCommands, StickySavesCoalescedIntoOneMessageEachSaveTheirOwnSlot)
+{
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        panel().saveButton->onClick();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    }
+
+    panel().slotButtons[0]->onClick();
+    panel().slotButtons[1]->onClick();
+    dispatch();
+
+    EXPECT_TRUE (slotFile (0, 0).existsAsFile());
+    EXPECT_TRUE (slotFile (0, 1).existsAsFile());
+    EXPECT_TRUE (panel().state.slotHasData[0] && panel().state.slotHasData[1]);
+    EXPECT_EQ (panel().state.panelMode, SnapshotState::saveMode) << "a sticky save mode stays";
+    EXPECT_TRUE (panel().saveButton->isBlinking);
+    EXPECT_TRUE (boxes.empty());
+
+    // Leaving save mode and loading slot 2 sends every bank and the notice.
+    panel().saveButton->onClick();
+    panel().slotButtons[1]->onClick();
+    dispatch();
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 12; }, 3000));
+
+    // Erasing clears the slot and its file.
+    panel().eraseButton->onClick();
+    panel().slotButtons[0]->onClick();
+    dispatch();
+    EXPECT_FALSE (slotFile (0, 0).exists());
+    EXPECT_FALSE (panel().state.slotHasData[0]);
+    EXPECT_EQ (panel().state.panelMode, SnapshotState::loadMode);
+    EXPECT_FALSE (panel().eraseButton->isBlinking);
+}
+
+TEST_F (SceneCommands, ARenameSurvivesTheResyncAndAResave)
+{
+    panel().saveButton->onClick();
+    panel().slotButtons[2]->onClick();
+    dispatch();
+    ASSERT_TRUE (slotFile (0, 2).existsAsFile());
+
+    MessageBoxes::setTextPresenter ([] (const MessageBoxes::Box&, MessageBoxes::TextAnswer answer) { answer (1, "Verse"); });
+    panel().slotButtons[2]->onDoubleClick (panel().slotButtons[2].get());
+    MessageBoxes::setTextPresenter ({});
+
+    // The once-a-second re-sync runs before the command is carried out: it shows the file's old name...
+    fileView->onFolderRescanned (*fileView);
+    EXPECT_EQ (panel().state.slotNames[2], "");
+
+    // ...but the name travels with the command.
+    dispatch();
+    EXPECT_EQ (MixSceneFile::readObject (slotFile (0, 2)).value()["slotName"].toString(), "Verse");
+    EXPECT_EQ (panel().slotButtons[2]->getButtonText(), "Verse");
+
+    // Saving into the named slot again keeps its name.
+    panel().saveButton->onClick();
+    panel().slotButtons[2]->onClick();
+    dispatch();
+    EXPECT_EQ (MixSceneFile::readObject (slotFile (0, 2)).value()["slotName"].toString(), "Verse");
+    EXPECT_EQ (panel().slotButtons[2]->getButtonText(), "Verse");
+}
+
+TEST_F (SceneCommands, AFailedSaveIsReportedAndTheSlotStaysEmpty)
+{
+    ASSERT_TRUE (slotFile (3, 0).createDirectory());
+    panel().pageButtons[3]->onClick();
+    panel().saveButton->onClick();
+    panel().slotButtons[0]->onClick();
+    dispatch();
+
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].title, "Scene Not Saved");
+    EXPECT_TRUE (boxes[0].message.contains (slotFile (3, 0).getFullPathName()));
+    EXPECT_FALSE (panel().state.slotHasData[24]);
+}
+
+TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)
+{
+    panel().pageButtons[8]->onClick();
+    panel().slotButtons[1]->onClick();    // "-INF"
+    panel().undoButton->onClick();
+    dispatch();
+
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 24; }, 3000));
+    EXPECT_TRUE (main->getSceneEngine().isUndoAvailable());
+}
