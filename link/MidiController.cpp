@@ -60,7 +60,7 @@ MidiController::MessageSenderThread::~MessageSenderThread()
 void MidiController::MessageSenderThread::run()
 {
     // The pause between two messages is the only flow control towards the hardware. It is kept from
-    // the start of one send to the start of the next on the monotonic clock, so that the wire runs at
+    // the end of one send to the start of the next on the monotonic clock, so that the wire runs at
     // its full rate rather than losing the wake-up latency of a relative sleep at every message.
     MonotonicClock::useFineTimerSlack();
     const auto gap = owner.sendDelayMs * nanosPerMilli;
@@ -378,8 +378,6 @@ bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
     if (midiOutput == nullptr || sendQueue.empty())
         return false;
 
-    // Stamped under the lock, right before the send, so that a wait for the lock never shortens a gap.
-    sendTime = MonotonicClock::nowNanos();
 
     const auto frame = std::move (sendQueue.front());
     sendQueue.pop_front();
@@ -389,6 +387,10 @@ bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
         --waitingStateFrames[(size_t) frame.stateKey];
 
     midiOutput->sendMessageNow (frame.message);
+
+    // Stamped once the send is over, still under the lock, so that neither a wait for the lock nor a
+    // pause of this thread in the middle of a send ever shortens the gap before the next message.
+    sendTime = MonotonicClock::nowNanos();
     return true;
 }
 

@@ -104,7 +104,7 @@ public:
     void sendSnapshot (juce::uint8 bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
 
     //==============================================================================
-    /** Drains the send queue, one message at a time, at least sendDelayMs from the start of one send to
+    /** Drains the send queue, one message at a time, at least sendDelayMs from the end of one send to
         the start of the next; while the queue is empty it sleeps until a message is queued. */
     class MessageSenderThread : public juce::Thread
     {
@@ -153,7 +153,7 @@ private:
     juce::int64 now() const;
 
     /** Sends the front message of the queue if an output is open; true when one was sent, with the
-        monotonic time at which its send began. */
+        monotonic time at which its send ended. */
     bool sendNextQueuedMessage (juce::int64& sendTime);
 
     /** True while an output is open and a message waits. */
