@@ -3,6 +3,8 @@
 #include "app/MainComponent.h"
 #include "core/SharedDataRoot.h"
 
+#include <iostream>
+
 namespace
 {
     constexpr float aspectRatio = 1024.0f / 785.0f;
@@ -18,11 +20,18 @@ bool ZOLBrisvane::moreThanOneInstanceAllowed()           { return false; }
 
 void ZOLBrisvane::initialise (const juce::String&)
 {
+    initialised = true;
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
 void ZOLBrisvane::shutdown()
 {
+    // The framework shuts down without initialising only when another instance holds the single-instance
+    // lock; a user who started this one from a terminal learns why nothing opened.
+    if (! initialised)
+        std::cerr << getApplicationName() << " is already running: only one instance can run at a time, so this start ends here"
+                  << std::endl;
+
     mainWindow = nullptr;
 }
 

@@ -5,7 +5,7 @@
 
 /**
     The application: "BRISVANE", one instance at a time, one main window holding the main component.
-    A second start hands over to the running instance and ends at once.
+    A second start hands over to the running instance and ends at once, saying so on standard error.
 */
 class ZOLBrisvane : public juce::JUCEApplication
 {
@@ -64,4 +64,5 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
+    bool initialised = false;
 };

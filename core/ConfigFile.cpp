@@ -183,7 +183,11 @@ bool ConfigFile::save (const State& state) const
 
     object->setProperty ("recallConsoleType", state.recallConsoleType);
     object->setProperty ("systemType", state.systemType);
-    object->setProperty ("systemSize", state.systemSize);
+
+    // A size of 0 means no system is known right now (a console that stalled and came back without its
+    // count yet): the stored size stays the last one a console reported or the user set.
+    if (state.systemSize > 0)
+        object->setProperty ("systemSize", state.systemSize);
 
     if (state.windowSize)
     {

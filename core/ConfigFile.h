@@ -30,7 +30,7 @@ public:
         std::optional<int> systemSize;
     };
 
-    /** The values saveConfig writes; empty texts leave the stored ones alone. */
+    /** The values saveConfig writes; empty texts and a system size of 0 leave the stored ones alone. */
     struct State
     {
         juce::String projectsFolderPath;

@@ -30,7 +30,7 @@ bool FirmwareFlasher::loadImage (const juce::MemoryBlock& fileData)
 {
     const juce::ScopedLock sl (stateLock);
 
-    if (isUpdating())
+    if (isUpdating() || fileData.getSize() > FirmwareProtocol::maxImageSize)
         return false;
 
     image = fileData;

@@ -64,7 +64,8 @@ public:
 
     //==============================================================================
     /** Takes a firmware file's bytes as the image, padded, and computes its CRC.
-        Returns false, changing nothing, while an update runs. */
+        Returns false, changing nothing, while an update runs or when the file is larger than
+        FirmwareProtocol::maxImageSize. */
     bool loadImage (const juce::MemoryBlock& fileData);
 
     /** Starts an update of the loaded image on "FirmwareUpdateThread". An empty image is refused before

@@ -143,3 +143,8 @@ int FirmwareProtocol::readProgress (const juce::uint8* payload, size_t length)
 
     return (payload[2] & 0x7F) * 128 + (payload[1] & 0x7F);
 }
+
+juce::String FirmwareProtocol::getImageTooLargeMessage()
+{
+    return "Firmware file is larger than " + juce::String ((int) (maxImageSize / (1024 * 1024))) + " MB";
+}

@@ -41,6 +41,13 @@ public:
 
     static constexpr size_t blockSize = 64;
     static constexpr size_t imageGranule = 256;
+
+    /** The largest image the host flashes: far above any image the hardware holds, even as Intel HEX text,
+        and small enough that reading a wrong file or an endless download cannot exhaust memory or disk. */
+    static constexpr size_t maxImageSize = 16 * 1024 * 1024;
+
+    /** "Firmware file is larger than 16 MB": what the page and the downloader say of a larger image. */
+    static juce::String getImageTooLargeMessage();
     static constexpr int numberGroups = 5;
 
     /** Bytes of a block command: type, command, checksum groups, then two bytes per data byte. */

@@ -1,4 +1,5 @@
 #include "firmware/FirmwareUpdateComponent.h"
+#include "firmware/FirmwareProtocol.h"
 #include "firmware/ReleaseServerSettings.h"
 #include "lookandfeel/MessageBoxes.h"
 
@@ -149,14 +150,17 @@ FirmwareUpdateComponent::FirmwareUpdateComponent (MidiPortSystem& ports, const j
 
     flasher->onWarning = [this] (const juce::String& title, const juce::String& message)
     {
-        // A failed or refused start leaves the image loaded: the user may retry at once.
+        // A failed or refused start leaves the image loaded: the user may retry at once. The status
+        // keeps naming the failure once its box is gone, instead of the start that preceded it.
         enableStartAndBrowse();
+        showStatus (title + ": " + message);
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, title, message);
     };
 
     flasher->onSuccess = [this]
     {
         enableStartAndBrowse();
+        showStatus ("Firmware update completed successfully");
         MessageBoxes::showMessage (juce::MessageBoxIconType::InfoIcon, "Success", "Firmware update completed successfully");
         sendActionMessage ("BACK_TO_MIX");
     };
@@ -348,6 +352,13 @@ void FirmwareUpdateComponent::startUpdate()
         return;
     }
 
+    // A file larger than any image is refused before it is read, so a wrong choice cannot take the memory.
+    if (file.getSize() > (juce::int64) FirmwareProtocol::maxImageSize)
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", FirmwareProtocol::getImageTooLargeMessage());
+        return;
+    }
+
     juce::MemoryBlock data;
 
     if (! file.existsAsFile() || ! file.loadFileAsData (data) || (juce::int64) data.getSize() < file.getSize())
@@ -371,6 +382,7 @@ void FirmwareUpdateComponent::startUpdate()
     if (flasher->startUpdate() != FirmwareFlasher::StartResult::started)
     {
         enableStartAndBrowse();
+        showStatus ("Error: Firmware data is empty");
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Firmware data is empty");
     }
 }
@@ -386,7 +398,13 @@ void FirmwareUpdateComponent::updateStatusDisplay()
     if (updateDownloaded)
         text = "Update downloaded and ready to install";
 
-    content->statusLabel.setText (text, juce::dontSendNotification);
+    showStatus (text);
+}
+
+void FirmwareUpdateComponent::showStatus (const juce::String& text)
+{
+    if (content != nullptr)
+        content->statusLabel.setText (text, juce::dontSendNotification);
 }
 
 void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -398,8 +416,11 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
     {
         case GiteaUpdateChecker::updateAvailableState:
         {
+            // A download belongs to the release it was made for: every new answer of the server
+            // waits for its own download before the page calls anything ready to install.
             latestVersion = updateChecker.latestVersion;
             updateAvailable = true;
+            updateDownloaded = false;
             updateStatusDisplay();
             content->statusLabel.setText ("Update available, downloading...", juce::dontSendNotification);
 
@@ -413,6 +434,7 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
 
         case GiteaUpdateChecker::upToDateState:
             updateAvailable = false;
+            updateDownloaded = false;
             updateStatusDisplay();
             content->transferBar.setVisible (false);
             break;
@@ -428,6 +450,7 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
             break;
 
         case GiteaUpdateChecker::errorState:
+            updateDownloaded = false;
             content->statusLabel.setText ("Error: " + updateChecker.errorMessage, juce::dontSendNotification);
             content->transferBar.setVisible (false);
             break;

@@ -116,6 +116,8 @@ public:
     int getMode() const noexcept                     { return mode; }
 
     bool updateAvailable = false;
+
+    /** The release the last check found has been downloaded; cleared by every later answer of the server. */
     bool updateDownloaded = false;
     juce::String currentVersion;
     juce::String latestVersion;
@@ -123,6 +125,7 @@ public:
 
 private:
     void startUpdate();
+    void showStatus (const juce::String& text);
     void moveDownloadedFile();
     void enableStartAndBrowse();
 

@@ -1,10 +1,18 @@
 #include "firmware/GiteaUpdateChecker.h"
+#include "firmware/FirmwareProtocol.h"
+#include "firmware/ReleaseListing.h"
 #include "firmware/ReleaseServerSettings.h"
 
 namespace
 {
     constexpr int maxRedirects = 5;
-    constexpr int readChunkSize = 8192;
+    // Large reads: the HTTP layer moves what is left of its buffer to the front after every read.
+    constexpr int readChunkSize = 65536;
+
+    juce::String listingTooLargeMessage()
+    {
+        return "Release listing from Gitea server is larger than " + juce::String (ReleaseListing::maxSize / (1024 * 1024)) + " MB";
+    }
 
     juce::String getOrigin (const juce::URL& url)
     {
@@ -186,30 +194,38 @@ void GiteaUpdateChecker::performCheck()
     if (statusCode != 200)
         return fail ("Gitea server answered with HTTP status " + juce::String (statusCode));
 
-    const auto response = juce::JSON::parse (stream->readEntireStreamAsString());
+    // A listing is read only up to a size no real one reaches: a broken or hostile server answering
+    // without end must not take the program's memory with it.
+    if (stream->getTotalLength() > ReleaseListing::maxSize)
+        return fail (listingTooLargeMessage());
 
-    if (stream->isError() || ! response.isObject()
-        || ! response.hasProperty ("tag_name") || ! response.hasProperty ("assets"))
+    juce::MemoryOutputStream body;
+    juce::HeapBlock<char> buffer (readChunkSize);
+
+    while (! threadShouldExit())
+    {
+        const auto bytesRead = stream->read (buffer, readChunkSize);
+
+        if (bytesRead <= 0)
+            break;
+
+        if (body.getDataSize() + (size_t) bytesRead > (size_t) ReleaseListing::maxSize)
+            return fail (listingTooLargeMessage());
+
+        body.write (buffer, (size_t) bytesRead);
+    }
+
+    if (threadShouldExit())
+        return;
+
+    const auto listing = stream->isError() ? std::nullopt : ReleaseListing::parse (body.getData(), body.getDataSize());
+
+    if (! listing)
         return fail ("Invalid response from Gitea server");
 
-    latestVersion = response["tag_name"].toString();
-    downloadUrl = {};
-    assetName = {};
-
-    if (auto* assets = response["assets"].getArray())
-    {
-        for (auto& asset : *assets)
-        {
-            const auto name = asset["name"].toString();
-
-            if (name.endsWithIgnoreCase (".hex") || name.endsWithIgnoreCase (".bin"))
-            {
-                downloadUrl = asset["browser_download_url"].toString();
-                assetName = name;
-                break;
-            }
-        }
-    }
+    latestVersion = listing->tagName;
+    downloadUrl = listing->downloadUrl;
+    assetName = listing->assetName;
 
     if (downloadUrl.isEmpty())
         return fail ("No firmware file found in the release");
@@ -243,6 +259,10 @@ void GiteaUpdateChecker::performDownload()
     if (statusCode != 200)
         return fail ("Download failed with HTTP status " + juce::String (statusCode));
 
+    // Nothing larger than the flasher accepts is worth the disk space or the wait.
+    if (stream->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
+        return fail (FirmwareProtocol::getImageTooLargeMessage());
+
     // The image is written beside the target under a temporary name and replaces it only when complete,
     // so an interrupted or failed download never leaves a partial image behind.
     juce::TemporaryFile temporary (target);
@@ -262,6 +282,9 @@ void GiteaUpdateChecker::performDownload()
 
             if (bytesRead <= 0)
                 break;
+
+            if ((juce::uint64) (bytesWritten + bytesRead) > (juce::uint64) FirmwareProtocol::maxImageSize)
+                return fail (FirmwareProtocol::getImageTooLargeMessage());
 
             if (! output.write (buffer, (size_t) bytesRead))
                 return fail ("Failed to create output file");

@@ -14,6 +14,10 @@ class ReleaseServerSettings;
     is announced with a change message. The owner writes the settings and starts tasks on the message thread
     while the thread is not running, and reads the results after a change message.
 
+    Neither answer is read without bound: a listing stops at ReleaseListing::maxSize and a firmware file at
+    FirmwareProtocol::maxImageSize, each refused with an error that says so, so that a broken or hostile
+    server can fill neither memory nor disk.
+
     The access token is sent only in the "Authorization" header and only to the scheme, host and port of
     the configured server URL; it never goes into a URL, an error message or a log.
 */

@@ -3,6 +3,7 @@
 #include "ScopedIpcPipe.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,8 @@ namespace
     class AppProcess
     {
     public:
-        AppProcess (const juce::StringPairArray& extraEnvironment)
+        /** Starts the program; its standard error goes to errorFile when one is given. */
+        AppProcess (const juce::StringPairArray& extraEnvironment, const juce::File& errorFile = {})
         {
             juce::StringArray lines;
 
@@ -42,8 +44,17 @@ namespace
             std::string path (BRISVANE_APP_BINARY);
             char* argv[] = { path.data(), nullptr };
 
-            if (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            const auto errorPath = errorFile.getFullPathName().toStdString();
+
+            if (errorFile != juce::File())
+                posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+            if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
                 pid = -1;
+
+            posix_spawn_file_actions_destroy (&actions);
         }
 
         ~AppProcess()
@@ -206,12 +217,23 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     ASSERT_TRUE (linksOpen()) << log.loadFileAsString();
 
     {
-        AppProcess second (environment);
+        const auto errorFile = root.getChildFile ("second-stderr.txt");
+        AppProcess second (environment, errorFile);
         ASSERT_TRUE (second.started());
         const auto startedAt = juce::Time::getMillisecondCounter();
         ASSERT_TRUE (second.waitForExit (5000)) << "the second instance did not end";
         EXPECT_LT (juce::Time::getMillisecondCounter() - startedAt, 3000u);
         EXPECT_EQ (second.exitCode, 0);
+
+        // A user who started it from a terminal learns why no window opened, in one line.
+        const auto errorLines = juce::StringArray::fromLines (errorFile.loadFileAsString());
+        const juce::String expected = "BRISVANE is already running: only one instance can run at a time, so this start ends here";
+        int saidSo = 0;
+
+        for (auto& line : errorLines)
+            saidSo += line == expected ? 1 : 0;
+
+        EXPECT_EQ (saidSo, 1) << errorFile.loadFileAsString();
     }
 
     EXPECT_TRUE (first.isRunning());

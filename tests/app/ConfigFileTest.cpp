@@ -248,3 +248,34 @@ TEST (ConfigFile, SafeWriteLeavesNoTemporaryFilesAndCreatesTheFolder)
     EXPECT_EQ (target.loadFileAsString(), "{\r\n  \"x\": 1\r\n}");
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
+
+TEST (ConfigFile, ASizeOfZeroKeepsTheStoredSystemSize)
+{
+    struct Case { const char* label; const char* before; int size; int expected; };  // expected -1: no key
+    const Case cases[] = {
+        { "zero keeps the stored size",    R"({"systemSize":48})", 0, 48 },
+        { "zero writes no size of its own", R"({"bankOrder":[1]})", 0, -1 },
+        { "zero on a new file",            nullptr, 0, -1 },
+        { "a reported size replaces it",   R"({"systemSize":48})", 24, 24 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TempFolder temp;
+        const auto file = temp.folder.getChildFile ("config.json");
+
+        if (c.before != nullptr)
+            file.replaceWithText (c.before);
+
+        ConfigFile::State state;
+        state.systemType = 9;
+        state.systemSize = c.size;
+        ASSERT_TRUE (ConfigFile (file).save (state));
+
+        const auto document = ConfigFile::loadObject (file);
+        ASSERT_TRUE (document.has_value());
+        EXPECT_EQ (document->hasProperty ("systemSize") ? (int) document->getProperty ("systemSize", {}) : -1, c.expected);
+        EXPECT_EQ ((int) document->getProperty ("systemType", {}), 9);
+    }
+}

@@ -189,6 +189,7 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
+    EXPECT_EQ (content().statusLabel.getText(), "Firmware update completed successfully");
     EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_MIX"));
     EXPECT_DOUBLE_EQ (content().transferValue, 1.0);
     EXPECT_DOUBLE_EQ (content().deviceValue, 1.0);
@@ -257,11 +258,13 @@ TEST_F (FirmwarePageTest, StartUpdateGuards)
 {
     struct Case { juce::String path; juce::String box; };
     const auto emptyFile = writeImage ("empty.hex", 0);
+    const auto hugeFile = writeImage ("huge.hex", FirmwareProtocol::maxImageSize + 1);
     const Case cases[] = {
         { {}, "Error / Firmware file does not exist" },
         { folder.getChildFile ("missing.hex").getFullPathName(), "Error / Firmware file does not exist" },
         { folder.getFullPathName(), "Error / Firmware file does not exist" },
         { emptyFile.getFullPathName(), "Error / Firmware data is empty" },
+        { hugeFile.getFullPathName(), "Error / Firmware file is larger than 16 MB" },
     };
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));
@@ -380,3 +383,92 @@ TEST_F (FirmwarePageTest, OpeningAgainWhileACheckRunsLeavesTheCheckersSettingsAl
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
     EXPECT_EQ (page.getChecker().serverUrl, "http://127.0.0.1:1");
 }
+
+TEST_F (FirmwarePageTest, TheStatusSaysWhatIsTrueNow)
+{
+    FirmwareTestReleaseServer server { juce::var (new juce::DynamicObject()) };
+    ASSERT_TRUE (server.isRunning());
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+
+    const auto latestVersionText = "You have the latest version: " + versionText;
+    const juce::String ready = "Update downloaded and ready to install";
+
+    struct Step
+    {
+        const char* label;
+        const char* offered;          // the tag the server offers now
+        const char* file;             // its firmware file: "ok", "slow" or "missing"
+        juce::String whileDownloading; // the status while the file comes; empty: not looked at
+        juce::String expected;        // the status once the page is done
+    };
+
+    const Step steps[] = {
+        { "a newer release",                    "V3.1.0", "ok",      {},                         ready },
+        { "the same release again",             "V3.1.0", "ok",      {},                         ready },
+        { "a still newer release",              "V3.2.0", "slow",    "Update available: V3.2.0", ready },
+        { "an older release",                   "V2.9.0", "ok",      {},                         latestVersionText },
+        { "the installed release",              "V3.0.0", "ok",      {},                         latestVersionText },
+        { "a newer release that fails to come", "V3.3.0", "missing", {},                         "Error: Download failed with HTTP status 404" },
+        { "the downloaded release once more",   "V3.2.0", "ok",      {},                         ready },
+    };
+
+    int requestsSoFar = 0;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.label);
+        const auto newer = GiteaUpdateChecker::isVersionNewer (step.offered, versionText);
+
+        auto* routes = new juce::DynamicObject();
+        routes->setProperty (latestPath, route (200, "{\"tag_name\": \"" + juce::String (step.offered) + "\", \"assets\": "
+                                                     "[{\"name\": \"fw.hex\", \"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+
+        if (juce::String (step.file) != "missing")
+        {
+            auto* file = new juce::DynamicObject();
+            file->setProperty ("bodySize", 3000);
+
+            if (juce::String (step.file) == "slow")
+            {
+                file->setProperty ("chunkSize", 100);
+                file->setProperty ("chunkDelayMs", 20);
+            }
+
+            routes->setProperty ("/files/fw.hex", juce::var (file));
+        }
+
+        server.setRoutes (juce::var (routes));
+
+        // Back from local-file mode, where a download leaves the page, to check again.
+        if (page.getMode() == FirmwareUpdateComponent::localFile)
+            click (content().backButton);
+
+        click (content().checkButton);
+        requestsSoFar += newer ? 2 : 1;
+
+        if (step.whileDownloading.isNotEmpty())
+            EXPECT_TRUE (pumpUntil ([&]
+            {
+                return page.getChecker().state.load() == GiteaUpdateChecker::downloadingState
+                       && content().statusLabel.getText() == step.whileDownloading;
+            })) << content().statusLabel.getText();
+
+        EXPECT_TRUE (pumpUntil ([&]
+        {
+            return server.getRequests().size() == requestsSoFar && ! page.getChecker().isThreadRunning()
+                   && content().statusLabel.getText() == step.expected;
+        })) << content().statusLabel.getText();
+    }
+
+    // A flash that fails leaves the failure in the status once its box is answered.
+    ASSERT_EQ (page.getMode(), FirmwareUpdateComponent::localFile);
+    device.setReportWrongCrc (true);
+    click (content().startButton);
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_EQ (boxes.boxes.size(), 1u);
+    EXPECT_TRUE (boxes.boxes[0].startsWith ("Firmware Update Failed / CRC mismatch")) << boxes.boxes[0];
+    EXPECT_EQ (content().statusLabel.getText(), "Firmware Update Failed: " + boxes.boxes[0].fromFirstOccurrenceOf (" / ", false, false));
+}
+

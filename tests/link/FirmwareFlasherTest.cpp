@@ -431,6 +431,16 @@ TEST_F (FirmwareFlasherTest, AnEmptyImageIsRefusedBeforeAnythingIsSent)
     EXPECT_TRUE (warnings.empty());
 }
 
+TEST_F (FirmwareFlasherTest, AnImageAboveTheLargestIsRefusedAndTheLoadedOneKept)
+{
+    ASSERT_TRUE (flasher->loadImage (fileOf (300)));
+    EXPECT_FALSE (flasher->loadImage (fileOf (FirmwareProtocol::maxImageSize + 1)));
+    EXPECT_EQ (flasher->getImageSize(), 512u);
+
+    EXPECT_TRUE (flasher->loadImage (fileOf (FirmwareProtocol::maxImageSize)));
+    EXPECT_EQ (flasher->getImageSize(), FirmwareProtocol::maxImageSize);
+}
+
 TEST_F (FirmwareFlasherTest, NoSecondUpdateStartsWhileOneRuns)
 {
     device.stallAt (FirmwareProtocol::blockCommand);

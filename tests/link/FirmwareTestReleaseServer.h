@@ -16,10 +16,7 @@ public:
                       .getChildFile ("brisvane-release-server-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
-
-        auto* config = new juce::DynamicObject();
-        config->setProperty ("routes", routes);
-        folder.getChildFile ("config.json").replaceWithText (juce::JSON::toString (juce::var (config)));
+        setRoutes (routes);
 
         const auto script = juce::File (__FILE__).getSiblingFile ("firmware_release_server.py");
         const auto portFile = folder.getChildFile ("port");
@@ -43,6 +40,15 @@ public:
     {
         process.kill();
         folder.deleteRecursively();
+    }
+
+    /** Changes the answers; requests from now on get the new ones. The file is replaced by a rename,
+        so the server never reads it half written. */
+    void setRoutes (const juce::var& routes)
+    {
+        auto* config = new juce::DynamicObject();
+        config->setProperty ("routes", routes);
+        folder.getChildFile ("config.json").replaceWithText (juce::JSON::toString (juce::var (config)));
     }
 
     bool isRunning() const                  { return port > 0; }

@@ -71,10 +71,11 @@ namespace
             checker->addChangeListener (&changes);
         }
 
-        /** Pumps the message loop until the running task has ended and its change message has arrived. */
+        /** Pumps the message loop until the running task has ended and its change message has arrived.
+            The limit only ends a test that hangs: a sanitised build takes its time over a 16 MB download. */
         void waitForTask()
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            const auto deadline = juce::Time::getMillisecondCounter() + 120000;
 
             while (juce::Time::getMillisecondCounter() < deadline)
             {
@@ -429,4 +430,131 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
     EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
     EXPECT_EQ (checker->errorMessage, "Download interrupted");
     EXPECT_TRUE (filesInDownloadFolder().isEmpty());
+}
+
+//==============================================================================
+namespace
+{
+    /** A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read. */
+    juce::int64 processStatusBytes (const char* field)
+    {
+        for (auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString()))
+            if (line.startsWith (juce::String (field) + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+
+        return -1;
+    }
+
+    /** How far the resident size of this process rises while it lives: the peak (reset at the start where
+        the kernel allows it) or, failing that, the size at the end, against the size at the start. */
+    class ResidentGrowth
+    {
+    public:
+        ResidentGrowth()
+        {
+            if (auto* f = std::fopen ("/proc/self/clear_refs", "w"))
+            {
+                peakWasReset = std::fputs ("5", f) >= 0;
+                peakWasReset = std::fclose (f) == 0 && peakWasReset;
+            }
+
+            before = processStatusBytes ("VmRSS");
+        }
+
+        juce::int64 get() const
+        {
+            const auto after = processStatusBytes (peakWasReset ? "VmHWM" : "VmRSS");
+            return after - before;
+        }
+
+    private:
+        bool peakWasReset = false;
+        juce::int64 before = 0;
+    };
+
+    constexpr juce::int64 megabyte = 1024 * 1024;
+
+    /** A sanitiser's shadow memory, quarantine and thread bookkeeping make resident sizes say nothing about the
+        program's own use, so the memory bound is checked in normal builds only. */
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    constexpr bool residentSizeIsMeaningful = false;
+   #elif defined (__has_feature)
+    #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+    constexpr bool residentSizeIsMeaningful = false;
+    #else
+    constexpr bool residentSizeIsMeaningful = true;
+    #endif
+   #else
+    constexpr bool residentSizeIsMeaningful = true;
+   #endif
+}
+
+struct OversizeCase { const char* label; bool download; const char* routeJson; const char* message; };
+
+class GiteaOversizedAnswers : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P (GiteaOversizedAnswers, AreRefusedWithoutTakingMemory)
+{
+    const auto& c = GetParam();
+    const auto listing = route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin")));
+
+    // A first check with a normal answer loads whatever the HTTP layer loads once per process, so that
+    // only the oversized answer's own cost is measured.
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, listing);
+    startServer (routes);
+    checker->requestTimeoutMs = 20000;  // the server builds a large answer before it replies; a busy machine is slow at it
+    check();
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState) << checker->errorMessage;
+
+    routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, c.download ? listing : juce::JSON::parse (c.routeJson));
+    routes->setProperty ("/files/fw.bin", juce::JSON::parse (c.routeJson));
+    server->setRoutes (juce::var (routes));
+
+    const ResidentGrowth growth;
+
+    if (c.download)
+    {
+        checker->startDownload();
+        waitForTask();
+    }
+    else
+    {
+        check();
+    }
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, c.message);
+    if (residentSizeIsMeaningful)
+        EXPECT_LT (growth.get(), 8 * megabyte) << "memory grew by " << growth.get() / 1024 << " kB";
+    EXPECT_TRUE (filesInDownloadFolder().isEmpty()) << "no partial image is left";
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaOversizedAnswers, ::testing::Values (
+    OversizeCase { "ListingAnnouncedTooLarge", false, "{\"bodySize\": 12000000}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ListingTooLargeWithoutLength", false, "{\"bodySize\": 20000000, \"omitLength\": true}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ListingWithoutEnd", false, "{\"endless\": true}", "Release listing from Gitea server is larger than 1 MB" },
+    OversizeCase { "ImageAnnouncedTooLarge", true, "{\"bodySize\": 16777217}", "Firmware file is larger than 16 MB" },
+    OversizeCase { "ImageTooLargeWithoutLength", true, "{\"bodySize\": 16777217, \"omitLength\": true}", "Firmware file is larger than 16 MB" },
+    OversizeCase { "ImageWithoutEnd", true, "{\"endless\": true}", "Firmware file is larger than 16 MB" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST_F (GiteaUpdateCheckerTest, AnswersAtTheirLimitsAreTaken)
+{
+    startServer (new juce::DynamicObject());
+
+    // A listing padded with spaces to exactly the largest size read, and an image of the largest size flashed.
+    auto listing = releaseJson ("V3.1.0", assetJson ("fw.bin", server->getBase() + "/files/fw.bin"));
+    listing += juce::String::repeatedString (" ", 1024 * 1024 - listing.length());
+
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, listing));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 16 * 1024 * 1024));
+    server->setRoutes (juce::var (routes));
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    EXPECT_EQ (checker->downloadedFile.getSize(), 16 * 1024 * 1024);
 }

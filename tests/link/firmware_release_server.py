@@ -8,11 +8,13 @@ routes in CONFIG (a JSON object {"routes": {path: route}}, the path without its 
   status          HTTP status (200)
   body            text of the body; "{base}" becomes http://127.0.0.1:PORT, "{otherbase}" http://localhost:PORT
   bodySize        instead of body: this many bytes counting 0, 1, 2, ... modulo 256
+  endless         instead of body: bytes without end, until the client stops reading (no Content-Length)
+  omitLength      send no Content-Length: the body ends when the connection closes
   headers         extra response headers (values get the same replacements as body)
   declaredLength  Content-Length to announce instead of the real one (a larger value gives a truncated body)
   chunkSize, chunkDelayMs   send the body in chunks with a pause before each
   stallAfterBytes, stallMs  send this many bytes, then go quiet for this long before the rest
-Unknown paths answer 404. The server ends when the process that started it ends. Every request is appended to LOGFILE as one JSON line with its method, its full
+Unknown paths answer 404. CONFIG is read again for every request, so a test can change the answers. The server ends when the process that started it ends. Every request is appended to LOGFILE as one JSON line with its method, its full
 path including the query, and its headers.
 """
 import json
@@ -24,8 +26,14 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 config_path, port_path, log_path = sys.argv[1], sys.argv[2], sys.argv[3]
 
-with open(config_path, encoding="utf-8") as f:
-    routes = json.load(f).get("routes", {})
+def load_routes():
+    with open(config_path, encoding="utf-8") as f:
+        return json.load(f).get("routes", {})
+
+
+def counting_bytes(size):
+    return (bytes(range(256)) * (size // 256 + 1))[:size]
+
 
 log_lock = threading.Lock()
 
@@ -46,13 +54,17 @@ class Handler(BaseHTTPRequestHandler):
             log.write(json.dumps({"method": "GET", "path": self.path,
                                   "headers": {k: v for k, v in self.headers.items()}}) + "\n")
 
-        route = routes.get(self.path.split("?", 1)[0])
+        route = load_routes().get(self.path.split("?", 1)[0])
 
         if route is None:
             route = {"status": 404, "body": "{\"message\": \"not found\"}"}
 
+        if route.get("endless"):
+            self.send_endless(route)
+            return
+
         if "bodySize" in route:
-            body = bytes(i & 0xFF for i in range(route["bodySize"]))
+            body = counting_bytes(route["bodySize"])
         else:
             body = self.substitute(route.get("body", "")).encode("utf-8")
 
@@ -61,7 +73,9 @@ class Handler(BaseHTTPRequestHandler):
         for key, value in route.get("headers", {}).items():
             self.send_header(key, self.substitute(value))
 
-        self.send_header("Content-Length", str(route.get("declaredLength", len(body))))
+        if not route.get("omitLength"):
+            self.send_header("Content-Length", str(route.get("declaredLength", len(body))))
+
         self.send_header("Connection", "close")
         self.end_headers()
 
@@ -80,6 +94,20 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(route.get("chunkDelayMs", 0) / 1000.0)
                 self.wfile.write(body[start:start + chunk])
                 self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+        self.close_connection = True
+
+    def send_endless(self, route):
+        self.send_response(route.get("status", 200))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        chunk = counting_bytes(65536)
+
+        try:
+            while True:
+                self.wfile.write(chunk)
         except (BrokenPipeError, ConnectionResetError):
             pass
 
