@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 #include "mixview/MixViewFeed.h"
+#include "link/MonotonicClock.h"
 #include "app/setup/SetupAction.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
@@ -171,8 +172,22 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     setSize (1024, 760);
 
+    // Both 1 ms timers run on true time and wake only for ticks with work (see CoreTicks).
+    ticks.start();
+    core.onMessageTickWork = [this] { messageTickWorkArrived(); };
+    core.onHiResTickWork = [this] { wakeHiResTicks(); };
+    core.onSystemSizeChanging = [this] (int oldSize, int newSize)
+    {
+        if (juce::Timer::isTimerRunning())
+            ticks.runMessageTicks();
+
+        ticks.systemSizeChanging (oldSize, newSize);
+        wakeHiResTicks();
+    };
+
     juce::HighResolutionTimer::startTimer (1);
     juce::Timer::startTimer (1);
+    messageTimerDueAt = juce::Time::getMillisecondCounterHiRes() + 1;
 
     ipcServer = std::make_unique<SimplifiedIPCServer>();
     ipcServer->setListener (this);
@@ -855,9 +870,71 @@ void MainComponent::undoLastSnapshot()
 }
 
 //==============================================================================
-void MainComponent::timerCallback()             { core.messageTick(); }
-void MainComponent::hiResTimerCallback()        { core.hiResTick(); }
-void MainComponent::handleMessage (const juce::Message&) {}
+void MainComponent::timerCallback()
+{
+    const auto ms = ticks.runMessageTicks();
+    messageTimerDueAt = juce::Time::getMillisecondCounterHiRes() + ms;
+    juce::Timer::startTimer (ms);
+}
+
+void MainComponent::scheduleMessageTicks()
+{
+    if (! juce::Timer::isTimerRunning())
+        return;
+
+    const auto ms = ticks.msUntilMessageWork();
+    const auto dueAt = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    if (dueAt < messageTimerDueAt)
+    {
+        messageTimerDueAt = dueAt;
+        juce::Timer::startTimer (ms);
+    }
+}
+
+void MainComponent::messageTickWorkArrived()
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        scheduleMessageTicks();
+    else if (! tickWakePosted.exchange (true))
+        postMessage (new juce::Message());
+}
+
+void MainComponent::wakeHiResTicks()
+{
+    if (juce::HighResolutionTimer::isTimerRunning())
+        juce::HighResolutionTimer::startTimer (1);
+}
+
+void MainComponent::hiResTimerCallback()
+{
+    // Stopped from another thread while this callback re-armed the timer: stop for good from here.
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        juce::HighResolutionTimer::stopTimer();
+        return;
+    }
+
+    if (! hiResThreadPrepared)
+    {
+        MonotonicClock::useFineTimerSlack();
+        hiResThreadPrepared = true;
+    }
+
+    const bool sizeKnown = core.systemSize.load() != 0;
+    const auto ms = ticks.runHiResTicks();
+    juce::HighResolutionTimer::startTimer (ms);
+
+    // A register write queued, or a size learnt, while this ran may have been missed by the schedule.
+    if (ms > 1 && (core.configQueue.getNumQueued() > 0 || sizeKnown != (core.systemSize.load() != 0)))
+        juce::HighResolutionTimer::startTimer (1);
+}
+void MainComponent::handleMessage (const juce::Message&)
+{
+    // Posted by messageTickWorkArrived from another thread.
+    tickWakePosted = false;
+    scheduleMessageTicks();
+}
 void MainComponent::buttonClicked (juce::Button*) {}
 bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 void MainComponent::handleIncomingMidiMessage (MidiPortInput*, const juce::MidiMessage&) {}

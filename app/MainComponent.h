@@ -7,6 +7,7 @@
 
 #include "app/setup/CalibrationWindow.h"
 #include "core/ConsoleCore.h"
+#include "core/CoreTicks.h"
 #include "core/PageActionQueue.h"
 #include "core/ConfigFile.h"
 #include "core/MixSceneEngine.h"
@@ -186,6 +187,13 @@ private:
     bool isLatchSelected() override                     { return mixView.isLatchSelected(); }
     void readConfiguration();
 
+    /** Arms the message-thread timer for its next tick with work, unless it is armed sooner or stopped. */
+    void scheduleMessageTicks();
+    /** Work for the message-thread ticks has appeared on some thread. */
+    void messageTickWorkArrived();
+    /** Wakes the high-resolution timer at its next tick, unless it is stopped. Message thread. */
+    void wakeHiResTicks();
+
     MidiPortSystem& ports;
     juce::ScopedLowPowerModeDisabler lowPowerDisabler;
     TopMenuComponent topMenu;
@@ -201,6 +209,10 @@ private:
     std::unique_ptr<CalibrationWindow> calibrationWindow;
     juce::Component* shownView = nullptr;
     ConsoleCore core;
+    CoreTicks ticks { core };
+    double messageTimerDueAt = 0;
+    std::atomic<bool> tickWakePosted { false };
+    bool hiResThreadPrepared = false;
     MixSceneEngine sceneEngine { core };
     std::unique_ptr<MidiController> midiController;
 

@@ -115,6 +115,29 @@ public:
     /** The body of the 1 ms high-resolution timer. */
     void hiResTick();
 
+    /** The high-resolution tick's body for a tick at which a system size is known. */
+    void countHiResTick();
+
+    /** How many message-thread ticks from the next one on come before the first that has work: a
+        connection check, a device-list scan, a refresh with a changed channel, a flush with a pending
+        bank, a resync step or a read-back time-out (1 = the next tick). -1 while no system size is
+        known, when no tick has work. Message thread. */
+    int messageTicksUntilWork() const;
+
+    /** The same for the high-resolution tick: a register write to drain or the heartbeat. Called on
+        the high-resolution timer's thread. */
+    int hiResTicksUntilWork() const;
+
+    /** Called, on whatever thread it appears, when work appears for the message-thread tick sooner
+        than its next scheduled tick with work. */
+    std::function<void()> onMessageTickWork;
+
+    /** Called on the message thread when a register write is queued for the high-resolution tick. */
+    std::function<void()> onHiResTickWork;
+
+    /** Called on the message thread just before the system size changes, while the old one holds. */
+    std::function<void (int oldSize, int newSize)> onSystemSizeChanging;
+
     /** Summarises the link, the heartbeat and the plug-in into the connection bits. Any thread. */
     void updateConnectionState();
 
@@ -125,7 +148,7 @@ public:
     void startConfigRequestSequence();
 
     /** Appends a register write to the queue the high-resolution timer drains (message thread). */
-    bool queueConfigWrite (int reg, int value)          { return configQueue.push (reg, value); }
+    bool queueConfigWrite (int reg, int value);
 
     /** Hands every queued register write to the hardware link, in order, with its whole value. */
     void midiSendScan();
@@ -181,6 +204,7 @@ private:
     void recallRefresh();
     void sendPluginHeartbeat();
     void greetPlugin();
+    void messageTickWorkArrived();
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;
