@@ -1,4 +1,6 @@
 #include "app/MainComponent.h"
+#include "mixview/MixViewFeed.h"
+#include "link/MonotonicClock.h"
 #include "app/setup/SetupAction.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
@@ -161,7 +163,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     midiController->addListener (this);
     core.setPages (this);
     core.setLinks (midiController.get(), nullptr);
-    mixView.setMidiController (midiController.get());
+    mixView.setMidiController (core.getHardwareLinkHandle());
 
     statusView.onInputOpen = [this] (juce::String identifier)
     {
@@ -170,8 +172,22 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     setSize (1024, 760);
 
+    // Both 1 ms timers run on true time and wake only for ticks with work (see CoreTicks).
+    ticks.start();
+    core.onMessageTickWork = [this] { messageTickWorkArrived(); };
+    core.onHiResTickWork = [this] { wakeHiResTicks(); };
+    core.onSystemSizeChanging = [this] (int oldSize, int newSize)
+    {
+        if (juce::Timer::isTimerRunning())
+            ticks.runMessageTicks();
+
+        ticks.systemSizeChanging (oldSize, newSize);
+        wakeHiResTicks();
+    };
+
     juce::HighResolutionTimer::startTimer (1);
     juce::Timer::startTimer (1);
+    messageTimerDueAt = juce::Time::getMillisecondCounterHiRes() + 1;
 
     ipcServer = std::make_unique<SimplifiedIPCServer>();
     ipcServer->setListener (this);
@@ -524,7 +540,7 @@ void MainComponent::handleMixViewAction (const PageAction& action)
                                         action.params.getWithDefault ("switch", panel.lastEventSwitch));
             panel.lastEventChannel = -1;
             panel.lastEventSwitch = -1;
-            panel.lastEventFlag = false;
+            panel.lastEventState = false;
             break;
 
         case 2:
@@ -854,9 +870,71 @@ void MainComponent::undoLastSnapshot()
 }
 
 //==============================================================================
-void MainComponent::timerCallback()             { core.messageTick(); }
-void MainComponent::hiResTimerCallback()        { core.hiResTick(); }
-void MainComponent::handleMessage (const juce::Message&) {}
+void MainComponent::timerCallback()
+{
+    const auto ms = ticks.runMessageTicks();
+    messageTimerDueAt = juce::Time::getMillisecondCounterHiRes() + ms;
+    juce::Timer::startTimer (ms);
+}
+
+void MainComponent::scheduleMessageTicks()
+{
+    if (! juce::Timer::isTimerRunning())
+        return;
+
+    const auto ms = ticks.msUntilMessageWork();
+    const auto dueAt = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    if (dueAt < messageTimerDueAt)
+    {
+        messageTimerDueAt = dueAt;
+        juce::Timer::startTimer (ms);
+    }
+}
+
+void MainComponent::messageTickWorkArrived()
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        scheduleMessageTicks();
+    else if (! tickWakePosted.exchange (true))
+        postMessage (new juce::Message());
+}
+
+void MainComponent::wakeHiResTicks()
+{
+    if (juce::HighResolutionTimer::isTimerRunning())
+        juce::HighResolutionTimer::startTimer (1);
+}
+
+void MainComponent::hiResTimerCallback()
+{
+    // Stopped from another thread while this callback re-armed the timer: stop for good from here.
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        juce::HighResolutionTimer::stopTimer();
+        return;
+    }
+
+    if (! hiResThreadPrepared)
+    {
+        MonotonicClock::useFineTimerSlack();
+        hiResThreadPrepared = true;
+    }
+
+    const bool sizeKnown = core.systemSize.load() != 0;
+    const auto ms = ticks.runHiResTicks();
+    juce::HighResolutionTimer::startTimer (ms);
+
+    // A register write queued, or a size learnt, while this ran may have been missed by the schedule.
+    if (ms > 1 && (core.configQueue.getNumQueued() > 0 || sizeKnown != (core.systemSize.load() != 0)))
+        juce::HighResolutionTimer::startTimer (1);
+}
+void MainComponent::handleMessage (const juce::Message&)
+{
+    // Posted by messageTickWorkArrived from another thread.
+    tickWakePosted = false;
+    scheduleMessageTicks();
+}
 void MainComponent::buttonClicked (juce::Button*) {}
 bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 void MainComponent::handleIncomingMidiMessage (MidiPortInput*, const juce::MidiMessage&) {}
@@ -895,22 +973,12 @@ void MainComponent::pluginNeedsResync()                                         
 //==============================================================================
 void MainComponent::showChannel (int c, const ConsoleCore::ChannelView& view)
 {
-    auto& large = mixView.largeFaderPanel;
-    auto& small = mixView.smallFaderPanel;
-
-    large.setFaderValue ((juce::uint8) c, (juce::uint16) view.largeFaderLevel);
-    large.setDawLevelValue ((juce::uint8) c, (juce::uint16) view.largeFaderLevel);
-    large.cutStates[c & 127] = view.largeCut ? 1 : 0;
-    small.setFaderValue ((juce::uint8) c, (juce::uint16) view.smallFaderLevel);
-    small.cutStates[c & 127] = view.smallCutShown ? 1 : 0;
-    large.setAutomatableCtrlValues ((juce::uint8) c, view.automationObjects);
-    small.setAutomatableCtrlValues ((juce::uint8) c, view.automationObjects);
+    MixViewFeed::showChannel (mixView.largeFaderPanel, mixView.smallFaderPanel, c, view);
 }
 
 void MainComponent::showZoneMode (int c, int zone, juce::uint8 mode)
 {
-    if (zone == 0)
-        mixView.largeFaderPanel.zoneModes[c & 127] = mode;
+    MixViewFeed::showZoneMode (mixView.largeFaderPanel, c, zone, mode);
 }
 
 void MainComponent::showSwitchLights (int c, juce::uint16 word)
@@ -921,14 +989,14 @@ void MainComponent::showSwitchLights (int c, juce::uint16 word)
 
 void MainComponent::showMixOn (bool on)
 {
-    mixView.mixOn = on ? 1 : 0;
-    mixView.mixOnPanels = on ? 1 : 0;
-    mixView.resized();
+    mixView.applyMixOn (on);
 }
 
 void MainComponent::showRegister (int reg, juce::uint32 value)
 {
-    if (reg == 13)
+    if (reg >= 2 && reg <= 6)
+        mixView.showRegisterReport (reg, value);
+    else if (reg == 13)
     {
         // The hardware's fader-noise threshold: shown without notification, so it is not written back.
         if (! setupView.sliders.isEmpty())
@@ -962,9 +1030,7 @@ void MainComponent::showConnectionBits (juce::uint8 bits)
         return;
 
     mixView.connectionBits = bits;
-    mixView.largeFaderPanel.connectionBits = bits;
     mixView.repaint();
-    mixView.largeFaderPanel.repaint();
 }
 
 void MainComponent::hardwareFirstHeartbeat()

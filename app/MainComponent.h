@@ -7,6 +7,7 @@
 
 #include "app/setup/CalibrationWindow.h"
 #include "core/ConsoleCore.h"
+#include "core/CoreTicks.h"
 #include "core/PageActionQueue.h"
 #include "core/ConfigFile.h"
 #include "core/MixSceneEngine.h"
@@ -183,8 +184,15 @@ private:
     void showPluginLamps (bool connected, int channels) override;
     void showRecallChannels (int lastRecallChannel, const std::vector<int>& channels) override;
     void systemInfoApplied (bool typeChanged, bool sizeChanged) override;
-    bool isLatchSelected() override                     { return true; }
+    bool isLatchSelected() override                     { return mixView.isLatchSelected(); }
     void readConfiguration();
+
+    /** Arms the message-thread timer for its next tick with work, unless it is armed sooner or stopped. */
+    void scheduleMessageTicks();
+    /** Work for the message-thread ticks has appeared on some thread. */
+    void messageTickWorkArrived();
+    /** Wakes the high-resolution timer at its next tick, unless it is stopped. Message thread. */
+    void wakeHiResTicks();
 
     MidiPortSystem& ports;
     juce::ScopedLowPowerModeDisabler lowPowerDisabler;
@@ -201,6 +209,10 @@ private:
     std::unique_ptr<CalibrationWindow> calibrationWindow;
     juce::Component* shownView = nullptr;
     ConsoleCore core;
+    CoreTicks ticks { core };
+    double messageTimerDueAt = 0;
+    std::atomic<bool> tickWakePosted { false };
+    bool hiResThreadPrepared = false;
     MixSceneEngine sceneEngine { core };
     std::unique_ptr<MidiController> midiController;
 

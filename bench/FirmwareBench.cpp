@@ -76,11 +76,13 @@ static void FirmwareFlash_256KiB (benchmark::State& state)
     // Start, the blocks, end, CRC query, commit and finish.
     const auto commandsPerUpdate = (size_t) blocks + 5;
     size_t commandsExpected = 0;
+    double seconds = 0;
 
     for (auto _ : state)
     {
         commandsExpected += commandsPerUpdate;
         flasher.loadImage (image);
+        const auto start = juce::Time::getHighResolutionTicks();
 
         if (flasher.startUpdate() != FirmwareFlasher::StartResult::started)
         {
@@ -100,10 +102,13 @@ static void FirmwareFlash_256KiB (benchmark::State& state)
             state.SkipWithError ("the update did not complete");
             break;
         }
+
+        seconds += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
     }
 
     flasher.reset();
     state.counters["blocks"] = blocks;
     state.counters["bound_ms"] = blocks * 1.0;
+    state.counters["bound_ratio"] = (double) state.iterations() * blocks * 0.001 / seconds;
 }
 BENCHMARK (FirmwareFlash_256KiB)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();

@@ -113,20 +113,26 @@ static void BuildAndQueueFaderLevels (benchmark::State& state)
 }
 BENCHMARK (BuildAndQueueFaderLevels);
 
+/** 1000 register writes through the paced queue to the stand-in console. The link keeps at least 1 ms
+    between two messages, so 1000 ms is the bound; bound_ratio is the bound over the time taken. */
 static void SenderThroughput1000Messages (benchmark::State& state)
 {
     ConnectedController link;
+    double seconds = 0;
 
     for (auto _ : state)
     {
         link.console.clearReceived();
+        const auto start = juce::Time::getHighResolutionTicks();
 
         for (int i = 0; i < 1000; ++i)
             link.controller.sendConfigUpdate (20, i);
 
         link.console.waitForReceived ([] (auto& r) { return r.size() >= 1000; }, 60000);
+        seconds += juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
     }
 
     state.SetItemsProcessed (state.iterations() * 1000);
+    state.counters["bound_ratio"] = (double) state.iterations() / seconds;
 }
 BENCHMARK (SenderThroughput1000Messages)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -42,7 +42,9 @@ pkg_check_modules(BRISVANE_SYSLIBS REQUIRED IMPORTED_TARGET
 find_package(Threads REQUIRED)
 target_link_libraries(brisvane_juce PUBLIC PkgConfig::BRISVANE_SYSLIBS Threads::Threads ${CMAKE_DL_LIBS})
 
-# JUCE copies empty memory blocks with memcpy (nullptr, nullptr, 0); that one check is left out of its own code.
+# JUCE copies empty memory blocks with memcpy (nullptr, nullptr, 0), and its GIF reader, which decodes the X11
+# dragging-hand cursor, indexes its code buffer at -2 within the same object; those two checks are left out of
+# its own code.
 if(BRISVANE_SANITIZE MATCHES "undefined")
-  target_compile_options(brisvane_juce PRIVATE -fno-sanitize=nonnull-attribute)
+  target_compile_options(brisvane_juce PRIVATE -fno-sanitize=nonnull-attribute,array-bounds)
 endif()

@@ -124,6 +124,15 @@ bool ChannelStateTable::isChannelDirty (int channel) const noexcept
     return isHardware (channel) && channelDirty[(size_t) channel].load (std::memory_order_acquire) != 0;
 }
 
+bool ChannelStateTable::hasDirtyChannelBelow (int channelLimit) const noexcept
+{
+    for (int c = 0; c < juce::jmin (channelLimit, numHardwareChannels); ++c)
+        if (channelDirty[(size_t) c].load (std::memory_order_relaxed) != 0)
+            return true;
+
+    return false;
+}
+
 void ChannelStateTable::markZoneModeDirty (int channel, int zone) noexcept
 {
     if (isHardware (channel) && zone >= 0 && zone < numZones)

@@ -81,6 +81,9 @@ public:
     /** Reads a redraw flag without clearing it. */
     bool isChannelDirty (int channel) const noexcept;
 
+    /** True when a channel below this one is marked for redraw. */
+    bool hasDirtyChannelBelow (int channelLimit) const noexcept;
+
     void markZoneModeDirty (int channel, int zone) noexcept;
     bool takeZoneModeDirty (int channel, int zone) noexcept;
     bool isZoneModeDirty (int channel, int zone) const noexcept;

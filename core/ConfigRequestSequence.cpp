@@ -55,6 +55,12 @@ void ConfigRequestSequence::checkTimeout (juce::int64 nowMs)
     }
 }
 
+juce::int64 ConfigRequestSequence::getTimeoutDeadline() const
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    return configRequestActive ? lastRequestTime + timeoutMs : -1;
+}
+
 bool ConfigRequestSequence::isActive() const
 {
     const std::lock_guard<std::mutex> sl (lock);

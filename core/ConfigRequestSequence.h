@@ -45,6 +45,9 @@ public:
 
     bool isActive() const;
 
+    /** When checkTimeout will next act, in the milliseconds of nowMs; -1 when idle. */
+    juce::int64 getTimeoutDeadline() const;
+
     /** The register awaited now, or -1 when idle. */
     int getAwaitedRegister() const;
 

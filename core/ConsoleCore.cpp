@@ -4,7 +4,7 @@ ConsoleCore::ConsoleCore (std::function<juce::int64()> clockToUse)
     : clock (std::move (clockToUse)),
       readBack ([this] (juce::uint8 reg, juce::uint32 value)
                 {
-                    if (auto* link = midiController.load())
+                    if (auto* link = hardwareLink.get())
                         link->sendConfigUpdate (reg, (int) value);
                 })
 {
@@ -18,7 +18,7 @@ ConsoleCore::~ConsoleCore() = default;
 
 void ConsoleCore::setLinks (MidiController* hardware, SimplifiedIPCServer* plugin)
 {
-    midiController = hardware;
+    hardwareLink.set (hardware);
     ipcServer = plugin;
 }
 
@@ -52,7 +52,7 @@ void ConsoleCore::midiConnectionStatusChanged (bool connected, const juce::Strin
         midiConnected = true;
         updateConnectionState();
 
-        if (auto* link = midiController.load())
+        if (auto* link = hardwareLink.get())
         {
             const auto type = link->systemType.load();
             const auto count = link->channelCount.load();
@@ -76,19 +76,44 @@ void ConsoleCore::systemInfoUpdated (juce::uint8 type, juce::uint8 count)
 
 void ConsoleCore::applySystemInfo (juce::uint8 type, int size)
 {
+    if (onSystemSizeChanging && size != systemSize.load())
+        onSystemSizeChanging (systemSize.load(), size);
+
     const auto oldType = systemType.exchange (type);
     const auto oldSize = systemSize.exchange (size);
 
     if (pages != nullptr)
         pages->systemInfoApplied (oldType != type, oldSize != size);
+
+    messageTickWorkArrived();
+}
+
+void ConsoleCore::messageTickWorkArrived()
+{
+    if (onMessageTickWork)
+        onMessageTickWork();
+}
+
+bool ConsoleCore::queueConfigWrite (int reg, int value)
+{
+    const bool queued = configQueue.push (reg, value);
+
+    if (queued && onHiResTickWork)
+        onHiResTickWork();
+
+    return queued;
 }
 
 void ConsoleCore::faderValueChanged (juce::uint8 channel, juce::uint8 faderKind, juce::uint16 level)
 {
     if (channels.applyHardwareFader (channel, faderKind, level))
+    {
+        messageTickWorkArrived();
+
         if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
             server->sendZoneFaderState (faderKind == 1 ? 0 : 2, channel,
                                         (juce::uint16) ChannelStateTable::clampLevel (level));
+    }
 }
 
 void ConsoleCore::heartbeatReceived()
@@ -99,6 +124,7 @@ void ConsoleCore::heartbeatReceived()
     if (! wasAlive)
     {
         startConfigRequestSequence();
+        messageTickWorkArrived();
         post ([this] { if (pages != nullptr) pages->hardwareFirstHeartbeat(); });
     }
 }
@@ -107,6 +133,8 @@ void ConsoleCore::automationObjectsChanged (juce::uint8 channel, juce::uint16 ob
 {
     if (! channels.applyHardwareObjects (channel, objects))
         return;
+
+    messageTickWorkArrived();
 
     post ([this, channel, objects] { if (pages != nullptr) pages->showSwitchLights (channel, objects); });
 
@@ -117,14 +145,25 @@ void ConsoleCore::automationObjectsChanged (juce::uint8 channel, juce::uint16 ob
 void ConsoleCore::cutStateChanged (juce::uint8 channel, bool cutOn, bool smallFader)
 {
     if (channels.applyHardwareCut (channel, cutOn, smallFader))
+    {
+        messageTickWorkArrived();
+
         if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
             server->sendZoneCutState (smallFader ? 3 : 1, channel, cutOn);
+    }
+    else
+    {
+        // A cut in playback is not forwarded, but its channel may still have been marked for redraw.
+        messageTickWorkArrived();
+    }
 }
 
 void ConsoleCore::automationModeChanged (juce::uint8 channel, juce::uint8 mode, juce::uint8 zone)
 {
     if (! channels.applyHardwareMode (channel, mode, zone))
         return;
+
+    messageTickWorkArrived();
 
     pending.modeReported (channel, zone, mode);
 
@@ -235,6 +274,7 @@ void ConsoleCore::mixOnOffManager (bool on)
             pages->showMixOn (on);
 
         channels.markAllChannelsDirty();
+        messageTickWorkArrived();
     });
 }
 
@@ -245,7 +285,7 @@ void ConsoleCore::startConfigRequestSequence()
 
 void ConsoleCore::midiSendScan()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
@@ -365,15 +405,29 @@ void ConsoleCore::refreshChannels()
 
 void ConsoleCore::flushPendingBanks()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
 
+    // A bank whose previous frame of the same kind has not left yet stays pending, so the queue never
+    // holds more than one frame per bank and kind and the newest state is never far behind.
     pending.flush ([link] (int bank, int kind, const juce::uint16* levels)
                    { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels); },
                    [link] (int bank, const bool* cuts, bool smallFader)
-                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader); });
+                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader); },
+                   [link] (int bank, PendingCommandBanks::FrameKind kind)
+                   {
+                       switch (kind)
+                       {
+                           case PendingCommandBanks::largeLevels: return link->countWaitingFaderLevels (bank, 1) > 0;
+                           case PendingCommandBanks::smallLevels: return link->countWaitingFaderLevels (bank, 2) > 0;
+                           case PendingCommandBanks::largeCuts:   return link->countWaitingCutStates (bank, false) > 0;
+                           case PendingCommandBanks::smallCuts:   return link->countWaitingCutStates (bank, true) > 0;
+                       }
+
+                       return false;
+                   });
 }
 
 void ConsoleCore::resyncPlugin()
@@ -417,9 +471,12 @@ void ConsoleCore::resyncPlugin()
 
 void ConsoleCore::hiResTick()
 {
-    if (systemSize.load() == 0)
-        return;
+    if (systemSize.load() != 0)
+        countHiResTick();
+}
 
+void ConsoleCore::countHiResTick()
+{
     if (sendCountdown % 2 == 0)
     {
         midiSendScan();
@@ -435,7 +492,7 @@ void ConsoleCore::hiResTick()
     {
         heartbeatCounter = 0;
 
-        if (midiController.load() != nullptr && isPluginAlive())
+        if (hardwareLink.get() != nullptr && isPluginAlive())
             sendPluginHeartbeat();
     }
     else
@@ -446,9 +503,62 @@ void ConsoleCore::hiResTick()
     --sendCountdown;
 }
 
+int ConsoleCore::messageTicksUntilWork() const
+{
+    const int size = systemSize.load();
+
+    if (size == 0)
+        return -1;
+
+    auto ticks = juce::jmin (connectionCountdown, deviceListCountdown) + 1;
+
+    if (channels.hasDirtyChannelBelow (size))
+        ticks = juce::jmin (ticks, refreshCountdown + 1);
+
+    if (hardwareLink.get() != nullptr && pending.hasPendingBanks())
+        ticks = juce::jmin (ticks, flushPhase > 0 ? 1 : 2);
+
+    if (pluginResyncPending && isPluginAlive())
+        ticks = 1;
+
+    if (const auto deadline = readBack.getTimeoutDeadline(); deadline >= 0)
+        ticks = (int) juce::jlimit ((juce::int64) 1, (juce::int64) ticks, deadline - now());
+
+    return ticks;
+}
+
+int ConsoleCore::hiResTicksUntilWork() const
+{
+    if (systemSize.load() == 0)
+        return -1;
+
+    // The heartbeat falls on the 1000th counted tick; the tick that resets the drain countdown is not counted.
+    int countdown = sendCountdown, counter = heartbeatCounter, ticks = 1;
+
+    for (;; ++ticks)
+    {
+        if (countdown == 0)
+        {
+            countdown = 30;
+            continue;
+        }
+
+        if (counter >= 999)
+            break;
+
+        ++counter;
+        --countdown;
+    }
+
+    if (configQueue.getNumQueued() > 0)
+        ticks = juce::jmin (ticks, sendCountdown % 2 == 0 ? 1 : 2);
+
+    return ticks;
+}
+
 void ConsoleCore::sendPluginHeartbeat()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
     auto* server = ipcServer.load();
 
     if (link != nullptr && server != nullptr)
@@ -459,7 +569,7 @@ void ConsoleCore::sendPluginHeartbeat()
 //==============================================================================
 void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode)
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr || zone > 4 || mixOn.load() == 0)
         return;
@@ -479,19 +589,21 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
 {
-    if (midiController.load() != nullptr && mixOn.load() != 0)
-        pending.putFaderLevels (zone, bank, stripMask, levels, channels);
+    if (hardwareLink.get() != nullptr && mixOn.load() != 0
+         && pending.putFaderLevels (zone, bank, stripMask, levels, channels))
+        messageTickWorkArrived();
 }
 
 void ConsoleCore::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 cutBits)
 {
-    if (midiController.load() != nullptr && mixOn.load() != 0)
-        pending.putCuts (zone, bank, cutBits, channels);
+    if (hardwareLink.get() != nullptr && mixOn.load() != 0
+         && pending.putCuts (zone, bank, cutBits, channels))
+        messageTickWorkArrived();
 }
 
 void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr || channel >= 96 || mixOn.load() == 0)
         return;
@@ -503,13 +615,13 @@ void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 
 void ConsoleCore::pluginCommandTransport (bool play)
 {
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendConfigUpdate (1, play ? 2 : 0);
 }
 
 void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
 {
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendConfigUpdate (registerNumber, (int) value);
 }
 
@@ -537,10 +649,11 @@ void ConsoleCore::greetPlugin()
 {
     pluginResyncPending = true;
     pluginResyncChannel = 0;
+    messageTickWorkArrived();
 
     if (auto* server = ipcServer.load(); server != nullptr && server->isPluginAlive())
     {
-        if (midiController.load() != nullptr)
+        if (hardwareLink.get() != nullptr)
             sendPluginHeartbeat();
 
         server->sendConfigState (10, (juce::uint32) mixOn.load());
@@ -559,13 +672,13 @@ void ConsoleCore::pressAutomationSwitch (int channel, int switchIndex)
     juce::uint32 words[8] {};
     words[channel % 8] = press;
 
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendAutomationObjects ((juce::uint8) bank, words);
 }
 
 void ConsoleCore::consoleUnity()
 {
-    auto* link = midiController.load();
+    auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
@@ -603,7 +716,7 @@ void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps)
 
 void ConsoleCore::sendDirect (int reg, int value)
 {
-    if (auto* link = midiController.load())
+    if (auto* link = hardwareLink.get())
         link->sendConfigUpdate ((juce::uint8) reg, value);
 }
 

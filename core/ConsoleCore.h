@@ -2,6 +2,7 @@
 
 #include "core/ChannelStateTable.h"
 #include "core/ConfigRequestSequence.h"
+#include "core/HardwareLinkHandle.h"
 #include "core/PendingCommandBanks.h"
 #include "core/RecallDataModel.h"
 #include "core/circularBuffer.h"
@@ -74,10 +75,13 @@ public:
     /** The hardware link and the plug-in server (not owned); set on the message thread while the
         timers are stopped. */
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
+    /** The handle through which the pages' own panels reach the hardware link the core holds now. */
+    HardwareLinkHandle getHardwareLinkHandle() const    { return hardwareLink; }
+
     void setPages (Pages* pagesToUse)                   { pages = pagesToUse; }
 
     /** The hardware link and the plug-in server set with setLinks (null when absent). */
-    MidiController* getHardwareLink() const noexcept    { return midiController.load(); }
+    MidiController* getHardwareLink() const noexcept    { return hardwareLink.get(); }
     SimplifiedIPCServer* getPluginLink() const noexcept { return ipcServer.load(); }
 
     //==============================================================================
@@ -111,6 +115,29 @@ public:
     /** The body of the 1 ms high-resolution timer. */
     void hiResTick();
 
+    /** The high-resolution tick's body for a tick at which a system size is known. */
+    void countHiResTick();
+
+    /** How many message-thread ticks from the next one on come before the first that has work: a
+        connection check, a device-list scan, a refresh with a changed channel, a flush with a pending
+        bank, a resync step or a read-back time-out (1 = the next tick). -1 while no system size is
+        known, when no tick has work. Message thread. */
+    int messageTicksUntilWork() const;
+
+    /** The same for the high-resolution tick: a register write to drain or the heartbeat. Called on
+        the high-resolution timer's thread. */
+    int hiResTicksUntilWork() const;
+
+    /** Called, on whatever thread it appears, when work appears for the message-thread tick sooner
+        than its next scheduled tick with work. */
+    std::function<void()> onMessageTickWork;
+
+    /** Called on the message thread when a register write is queued for the high-resolution tick. */
+    std::function<void()> onHiResTickWork;
+
+    /** Called on the message thread just before the system size changes, while the old one holds. */
+    std::function<void (int oldSize, int newSize)> onSystemSizeChanging;
+
     /** Summarises the link, the heartbeat and the plug-in into the connection bits. Any thread. */
     void updateConnectionState();
 
@@ -121,7 +148,7 @@ public:
     void startConfigRequestSequence();
 
     /** Appends a register write to the queue the high-resolution timer drains (message thread). */
-    bool queueConfigWrite (int reg, int value)          { return configQueue.push (reg, value); }
+    bool queueConfigWrite (int reg, int value);
 
     /** Hands every queued register write to the hardware link, in order, with its whole value. */
     void midiSendScan();
@@ -177,10 +204,11 @@ private:
     void recallRefresh();
     void sendPluginHeartbeat();
     void greetPlugin();
+    void messageTickWorkArrived();
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;
-    std::atomic<MidiController*> midiController { nullptr };
+    HardwareLinkHandle hardwareLink;
     std::atomic<SimplifiedIPCServer*> ipcServer { nullptr };
     Pages* pages = nullptr;
 

@@ -77,11 +77,17 @@ bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, Channel
 }
 
 void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*)>& sendLevels,
-                                 const std::function<void (int, const bool*, bool)>& sendCuts)
+                                 const std::function<void (int, const bool*, bool)>& sendCuts,
+                                 const std::function<bool (int, FrameKind)>& isWaiting)
 {
-    auto flushCuts = [&sendCuts] (PendingCutBank& pending, int bank, bool smallFader)
+    auto mayQueue = [&isWaiting] (int bank, FrameKind kind)
     {
-        if (pending.dirty != 1)
+        return ! isWaiting || ! isWaiting (bank, kind);
+    };
+
+    auto flushCuts = [&sendCuts, &mayQueue] (PendingCutBank& pending, int bank, bool smallFader)
+    {
+        if (pending.dirty != 1 || ! mayQueue (bank, smallFader ? smallCuts : largeCuts))
             return;
 
         bool cuts[8];
@@ -98,10 +104,11 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
         for (auto* faders : { &pendingLargeFaders, &pendingSmallFaders })
         {
             auto& pending = (*faders)[(size_t) bank];
+            const auto kind = faders == &pendingLargeFaders ? largeLevels : smallLevels;
 
-            if (pending.dirty == 1)
+            if (pending.dirty == 1 && mayQueue (bank, kind))
             {
-                sendLevels (bank, faders == &pendingLargeFaders ? 1 : 2, pending.levels.data());
+                sendLevels (bank, kind, pending.levels.data());
                 pending.mask = 0;
                 pending.dirty = 0;
             }
@@ -110,6 +117,16 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
         flushCuts (pendingLargeCuts[(size_t) bank], bank, false);
         flushCuts (pendingSmallCuts[(size_t) bank], bank, true);
     }
+}
+
+bool PendingCommandBanks::hasPendingBanks() const noexcept
+{
+    for (size_t b = 0; b < (size_t) numBanks; ++b)
+        if (pendingLargeFaders[b].dirty == 1 || pendingSmallFaders[b].dirty == 1
+             || pendingLargeCuts[b].dirty == 1 || pendingSmallCuts[b].dirty == 1)
+            return true;
+
+    return false;
 }
 
 const PendingFaderBank& PendingCommandBanks::getFaderBank (bool smallFader, int bank) const

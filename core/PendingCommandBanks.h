@@ -28,6 +28,12 @@ struct PendingCutBank
     goes out in one message however many of its strips changed. The banks are used on the message
     thread only.
 
+    The wire carries one message a millisecond, and a plug-in playing back automation can name more
+    banks than that. A bank whose previous frame of the same kind still waits to be sent is therefore
+    not queued again: it stays pending and keeps merging what the plug-in sends, and leaves at the first
+    flush after the older frame has gone. So no more than one frame per bank and kind is ever waiting,
+    and the newest level reaches the hardware within a few dozen messages, however long playback runs.
+
     A per-bank mode command carries the modes of all eight strips of the bank, so the modes sent but not
     yet reported back are remembered per bank: a second command for another strip of the same bank then
     carries the first strip's new mode rather than its old one. A pending mode ends when the hardware
@@ -53,10 +59,18 @@ public:
         cut states and marks the channels. Returns false when dropped. */
     bool putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table);
 
+    /** The kinds of frame a flush sends for a bank, in the order it sends them. */
+    enum FrameKind { largeLevels = 1, smallLevels = 2, largeCuts = 3, smallCuts = 4 };
+
     /** Hands every dirty bank to the senders, bank 0 to 11, each bank large levels, small levels, large
-        cuts, small cuts, and clears what was sent. */
+        cuts, small cuts, and clears what was sent. A bank for which isWaiting (bank, kind) holds is left
+        pending for a later flush. */
     void flush (const std::function<void (int bank, int kind, const juce::uint16* levels)>& sendLevels,
-                const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts);
+                const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts,
+                const std::function<bool (int bank, FrameKind kind)>& isWaiting = {});
+
+    /** True when some bank waits for a flush. */
+    bool hasPendingBanks() const noexcept;
 
     const PendingFaderBank& getFaderBank (bool smallFader, int bank) const;
     const PendingCutBank& getCutBank (bool smallFader, int bank) const;

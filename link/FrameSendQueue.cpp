@@ -13,12 +13,19 @@ bool FrameSendQueue::push (juce::MemoryBlock frame, juce::uint64 replaceKey)
         if (closed)
             return false;
 
-        if (replaceKey != 0 && replacing.load())
+        // A full queue means the reader is behind, whatever the writer has said so far.
+        const auto full = entries.size() >= capacity;
+
+        if (replaceKey != 0 && (replacing.load() || full))
         {
             if (const auto found = newestForKey.find (replaceKey); found != newestForKey.end())
             {
                 entries.erase (found->second);
                 newestForKey.erase (found);
+            }
+            else if (full)
+            {
+                dropOneSupersededFrame();
             }
         }
 
@@ -50,6 +57,21 @@ std::optional<juce::MemoryBlock> FrameSendQueue::pop (int timeoutMs)
     auto frame = std::move (entries.front().frame);
     entries.pop_front();
     return frame;
+}
+
+void FrameSendQueue::dropOneSupersededFrame()
+{
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+    {
+        if (it->key == 0)
+            continue;
+
+        if (const auto newest = newestForKey.find (it->key); newest != newestForKey.end() && newest->second != it)
+        {
+            entries.erase (it);
+            return;
+        }
+    }
 }
 
 void FrameSendQueue::setReplacing (bool shouldReplace)

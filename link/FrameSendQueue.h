@@ -14,8 +14,10 @@
     Any thread may push; the writer pops. What waits is bounded even when nothing is taken out for a
     long time: while the writer says its reader is behind, a frame pushed with a non-zero key removes
     the newest waiting frame with the same key (the new one goes to the back, so the frames that leave
-    are always a subsequence of those handed over, in their order); and a push that finds the queue
-    full is refused. While the reader keeps up, every frame is kept.
+    are always a subsequence of those handed over, in their order). A full queue replaces as well, and
+    makes room for a keyed frame by dropping a frame that a newer one of its own key supersedes, so a
+    keyed frame is refused only when every waiting frame is the last of its kind. While the reader keeps
+    up and the queue has room, every frame is kept.
 */
 class FrameSendQueue
 {
@@ -43,6 +45,9 @@ public:
     size_t size() const;
 
 private:
+    /** Removes the oldest waiting frame whose key has a newer frame waiting behind it, if there is one. */
+    void dropOneSupersededFrame();
+
     struct Entry
     {
         juce::MemoryBlock frame;

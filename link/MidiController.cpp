@@ -1,4 +1,5 @@
 #include "link/MidiController.h"
+#include "link/MonotonicClock.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ namespace
     constexpr int longestReconnectDelayMs = 30000;
     constexpr int reconnectAttemptLimit = 10;
     constexpr int senderStopTimeoutMs = 1000;
+    constexpr juce::int64 nanosPerMilli = 1000000;
 
     bool isHardwarePortName (const juce::String& name)
     {
@@ -57,11 +59,31 @@ MidiController::MessageSenderThread::~MessageSenderThread()
 
 void MidiController::MessageSenderThread::run()
 {
-    // The pause after every pass, sent or idle, is the only flow control towards the hardware.
+    // The pause between two messages is the only flow control towards the hardware. It is kept from
+    // the end of one send to the start of the next on the monotonic clock, so that the wire runs at
+    // its full rate rather than losing the wake-up latency of a relative sleep at every message.
+    MonotonicClock::useFineTimerSlack();
+    const auto gap = owner.sendDelayMs * nanosPerMilli;
+    bool sentBefore = false;
+    juce::int64 lastSend = 0;
+
     while (! threadShouldExit())
     {
-        owner.sendNextQueuedMessage();
-        wait (owner.sendDelayMs);
+        if (! owner.hasMessageToSend())
+        {
+            // Nothing to send: sleep until sendRawMessage queues something or the thread is stopped.
+            wait (-1);
+            continue;
+        }
+
+        if (sentBefore)
+            MonotonicClock::sleepUntilNanos (lastSend + gap);
+
+        if (threadShouldExit())
+            break;
+
+        if (owner.sendNextQueuedMessage (lastSend))
+            sentBefore = true;
     }
 }
 
@@ -276,10 +298,10 @@ void MidiController::openMidiOutputDevice (const juce::String& identifier)
     {
         const juce::ScopedLock ql (queueLock);
         midiOutput = std::move (output);
-        sendQueue.clear();
+        forgetQueuedFrames();
+        senderThread = std::make_unique<MessageSenderThread> (*this);
     }
 
-    senderThread = std::make_unique<MessageSenderThread> (*this);
     senderThread->startThread();
 }
 
@@ -310,11 +332,16 @@ void MidiController::closeOutput()
 
 void MidiController::stopSenderThread()
 {
-    if (senderThread != nullptr)
+    // Taken out under queueLock, which sendRawMessage holds while it wakes the thread, and stopped
+    // outside it, since the thread needs that lock to finish its pass.
+    std::unique_ptr<MessageSenderThread> stopping;
     {
-        senderThread->stopThread (senderStopTimeoutMs);
-        senderThread.reset();
+        const juce::ScopedLock ql (queueLock);
+        stopping = std::move (senderThread);
     }
+
+    if (stopping != nullptr)
+        stopping->stopThread (senderStopTimeoutMs);
 }
 
 bool MidiController::isOutputOpen() const
@@ -326,20 +353,100 @@ bool MidiController::isOutputOpen() const
 void MidiController::resetState()
 {
     const juce::ScopedLock ql (queueLock);
-    sendQueue.clear();
+    forgetQueuedFrames();
 }
 
-bool MidiController::sendNextQueuedMessage()
+void MidiController::forgetQueuedFrames()
+{
+    sendQueue.clear();
+    queuedCount = 0;
+
+    for (auto& count : waitingStateFrames)
+        count = 0;
+}
+
+bool MidiController::hasMessageToSend() const
+{
+    const juce::ScopedLock ql (queueLock);
+    return midiOutput != nullptr && ! sendQueue.empty();
+}
+
+bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
 {
     const juce::ScopedLock ql (queueLock);
 
     if (midiOutput == nullptr || sendQueue.empty())
         return false;
 
-    const auto message = std::move (sendQueue.front());
+
+    const auto frame = std::move (sendQueue.front());
     sendQueue.pop_front();
-    midiOutput->sendMessageNow (message);
+    --queuedCount;
+
+    if (frame.stateKey >= 0)
+        --waitingStateFrames[(size_t) frame.stateKey];
+
+    midiOutput->sendMessageNow (frame.message);
+
+    // Stamped once the send is over, still under the lock, so that neither a wait for the lock nor a
+    // pause of this thread in the middle of a send ever shortens the gap before the next message.
+    sendTime = MonotonicClock::nowNanos();
     return true;
+}
+
+//==============================================================================
+int MidiController::stateKeyOf (const std::vector<juce::uint8>& message)
+{
+    if (message.size() < 3)
+        return -1;
+
+    const auto type = message[0];
+    const auto form = message[1];
+
+    if (type == 0x01 && form < banks && (message[2] == 1 || message[2] == 2))
+        return form * 2 + (message[2] - 1);
+
+    if (type == 0x08 && (form & 0x0F) < banks)
+        return 24 + ((form & 0x10) != 0 ? banks : 0) + (form & 0x0F);
+
+    if (type == 0x0A && form < zones * banks)
+        return 48 + form;
+
+    return -1;
+}
+
+int MidiController::countWaiting (int stateKey) const
+{
+    return stateKey >= 0 && stateKey < numStateKeys ? waitingStateFrames[(size_t) stateKey].load() : 0;
+}
+
+int MidiController::countWaitingFaderLevels (int bank, int faderKind) const
+{
+    if (bank < 0 || bank >= banks || (faderKind != 1 && faderKind != 2))
+        return 0;
+
+    return countWaiting (bank * 2 + faderKind - 1);
+}
+
+int MidiController::countWaitingCutStates (int bank, bool smallFader) const
+{
+    if (bank < 0 || bank >= banks)
+        return 0;
+
+    return countWaiting (24 + (smallFader ? banks : 0) + bank);
+}
+
+int MidiController::countWaitingZoneModes (int zone, int bank) const
+{
+    if (zone < 0 || zone >= zones || bank < 0 || bank >= banks)
+        return 0;
+
+    return countWaiting (48 + zone * banks + bank);
+}
+
+int MidiController::getNumQueued() const
+{
+    return queuedCount.load();
 }
 
 //==============================================================================
@@ -356,12 +463,25 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message)
     frame.insert (frame.end(), message.begin(), message.end());
     frame.push_back (0xF7);
 
-    juce::MidiMessage framed (frame.data(), (int) frame.size(), 0.0);
+    QueuedFrame queued { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message) };
 
     const juce::ScopedLock ql (queueLock);
 
-    if (midiOutput != nullptr)
-        sendQueue.push_back (std::move (framed));
+    if (midiOutput == nullptr)
+        return;
+
+    if (queued.stateKey >= 0)
+        ++waitingStateFrames[(size_t) queued.stateKey];
+
+    sendQueue.push_back (std::move (queued));
+
+    const auto size = ++queuedCount;
+
+    if (size > queueHighWaterMark.load())
+        queueHighWaterMark = size;
+
+    if (senderThread != nullptr)
+        senderThread->notify();
 }
 
 void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value)

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -64,6 +65,22 @@ public:
     void resetState();
 
     //==============================================================================
+    /** Fader-levels frames of this bank and kind (1 large, 2 small) waiting in the send queue. */
+    int countWaitingFaderLevels (int bank, int faderKind) const;
+
+    /** Cut-state frames of this bank, large or small faders, waiting in the send queue. */
+    int countWaitingCutStates (int bank, bool smallFader) const;
+
+    /** Per-bank zone-mode frames of this zone and bank waiting in the send queue. */
+    int countWaitingZoneModes (int zone, int bank) const;
+
+    /** Messages waiting in the send queue now. */
+    int getNumQueued() const;
+
+    /** The most messages that have waited in the send queue at once since this link was built. */
+    int getQueueHighWaterMark() const                   { return queueHighWaterMark.load(); }
+
+    //==============================================================================
     /** Frames the type byte and payload as F0 7D ... F7 and queues it. Dropped when no output is open
         or when a byte does not fit in seven bits (it would end the frame early on the wire). */
     void sendRawMessage (const std::vector<juce::uint8>& message);
@@ -87,7 +104,8 @@ public:
     void sendSnapshot (juce::uint8 bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
 
     //==============================================================================
-    /** Drains the send queue, one message at a time, with a pause after each. */
+    /** Drains the send queue, one message at a time, at least sendDelayMs from the end of one send to
+        the start of the next; while the queue is empty it sleeps until a message is queued. */
     class MessageSenderThread : public juce::Thread
     {
     public:
@@ -134,8 +152,12 @@ private:
     void markAlive();
     juce::int64 now() const;
 
-    /** Sends the front message of the queue if an output is open; true when one was sent. */
-    bool sendNextQueuedMessage();
+    /** Sends the front message of the queue if an output is open; true when one was sent, with the
+        monotonic time at which its send ended. */
+    bool sendNextQueuedMessage (juce::int64& sendTime);
+
+    /** True while an output is open and a message waits. */
+    bool hasMessageToSend() const;
 
     void closeInput();
     void closeOutput();
@@ -150,8 +172,29 @@ private:
     MidiPortSystem& portSystem;
     std::function<juce::int64()> clock;
 
-    std::deque<juce::MidiMessage> sendQueue;
+    /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1. */
+    struct QueuedFrame
+    {
+        juce::MidiMessage message;
+        int stateKey = -1;
+    };
+
+    /** Frames that set one bank's whole state of one kind (fader levels, cuts, per-bank zone modes)
+        get a key of their own, so that a sender of state can hold a newer frame back while an older
+        one of the same bank and kind still waits; -1 for every other frame. */
+    static int stateKeyOf (const std::vector<juce::uint8>& message);
+    static constexpr int numStateKeys = 24 + 24 + 60;
+
+    int countWaiting (int stateKey) const;
+    void forgetQueuedFrames();
+
+    std::deque<QueuedFrame> sendQueue;
     juce::CriticalSection queueLock;
+
+    // Changed under queueLock with the queue; read without it, so that a caller deciding whether to
+    // queue never waits for a send in progress.
+    std::array<std::atomic<int>, numStateKeys> waitingStateFrames {};
+    std::atomic<int> queuedCount { 0 }, queueHighWaterMark { 0 };
     const int sendDelayMs = 1;
     std::unique_ptr<MessageSenderThread> senderThread;
 

@@ -1,9 +1,44 @@
 #include "standin/StandInConsole.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr juce::uint8 manufacturerId = 0x7D;
     constexpr int readBackRegister = 124;
+
+    constexpr int mixOnRegister = 10, mixOnPressRegister = 33;
+    constexpr int groupLinkModeRegister = 6, groupLinkCommandRegister = 38;
+
+    /** A setting written to one register and reported through another. */
+    struct SettingEcho
+    {
+        int written, reported;
+    };
+
+    const SettingEcho settingEchoes[] =
+    {
+        { 34, 2 },      // large-fader status mode
+        { 35, 3 },      // small-fader status mode
+        { 36, 4 },      // large fader linked with its cut
+        { 37, 5 },      // small fader linked with its cut
+        { 83, 7 },      // "On STOP after WRITE switch to:"
+        { 109, 23 },    // motor on
+        { 119, 13 },    // fader noise threshold
+    };
+
+    /** What a console holds when it is switched on: its status modes, zone links and setup choices,
+        each in the register it is written to and the one it is reported through. */
+    const std::pair<int, juce::uint32> powerOnRegisters[] =
+    {
+        { 34, 3 }, { 2, 3 },        // READ <-> WRITE, ABS
+        { 35, 3 }, { 3, 3 },
+        { 36, 1 }, { 4, 1 },        // both zone links on
+        { 37, 1 }, { 5, 1 },
+        { 83, 3 }, { 7, 3 },        // READ after a WRITE pass
+        { 109, 1 }, { 23, 1 },      // motor on
+        { 119, 5 }, { 13, 5 },      // noise threshold 5
+    };
 
     constexpr juce::uint8 typeHeartbeat = 0;
     constexpr juce::uint8 typeFaderLevels = 1;
@@ -31,6 +66,9 @@ namespace
 StandInConsole::StandInConsole (juce::String name, int numChannelsOfConsole)
     : portName (std::move (name)), channelCount (numChannelsOfConsole)
 {
+    for (const auto& [reg, value] : powerOnRegisters)
+        registers[(size_t) reg] = value;
+
     initialiseRecallValues();
     worker = std::thread ([this] { runWorker(); });
 }
@@ -388,6 +426,44 @@ void StandInConsole::answerRegisterWrite (const juce::uint8* payload, int size)
     }
 
     setRegister (reg, value);
+
+    // The hardware reports a setting it was given through the register that holds it, as the pages read
+    // them: a status mode written to 34 comes back as register 2, a setup choice written to 83 as 7.
+    switch (reg)
+    {
+        case mixOnPressRegister:
+        {
+            const std::lock_guard<std::recursive_mutex> rl (reportLock);
+            setRegister (mixOnRegister, getRegister (mixOnRegister) != 0 ? 0 : 1);
+            sendRegisterReport (mixOnRegister);
+            return;
+        }
+
+        case groupLinkCommandRegister:
+            if (value <= 2)
+            {
+                const std::lock_guard<std::recursive_mutex> rl (reportLock);
+                setRegister (groupLinkModeRegister, value);
+                sendRegisterReport (groupLinkModeRegister);
+            }
+
+            return;
+
+        default:
+            break;
+    }
+
+    const auto echo = std::find_if (std::begin (settingEchoes), std::end (settingEchoes),
+                                    [reg] (const SettingEcho& e) { return e.written == reg; });
+
+    if (echo != std::end (settingEchoes))
+    {
+        const std::lock_guard<std::recursive_mutex> rl (reportLock);
+        setRegister (echo->reported, value);
+        sendRegisterReport (echo->reported);
+        return;
+    }
+
     sendRegisterReport (reg);
     answerRecallRegister (reg, value);
 }

@@ -17,9 +17,13 @@
 
     It sends device-to-host frames (F0 7D type, one ignored byte, payload, F7) to every started input of the
     port systems that list it, and answers the host-to-device frames (F0 7D type payload F7) that reach its output
-    port: a register write stores the value and echoes a report of it, a write of register 124 = N reports
-    register N, a switch press toggles the pressed switches and reports the bank's new words; fader levels, cuts
-    and zone modes are stored; firmware messages go to the firmware handler.
+    port: a register write stores the value and reports it as the hardware does (a setting through the register
+    that holds it: 34, 35, 36, 37 as 2, 3, 4, 5, 83 as 7, 109 as 23, 119 as 13; 38 = 0, 1 or 2 as the group/link
+    mode in register 6, other values of 38 unanswered; a press of 33 toggles MIX ON in register 10 and reports it;
+    any other register as itself), a write of register 124 = N reports register N, a switch press toggles the
+    pressed switches and reports the bank's new words; fader levels, cuts and zone modes are stored; firmware
+    messages go to the firmware handler. It starts as a console is switched on: status modes 3, both zone links
+    on, READ after WRITE, motor on and a fader noise threshold of 5; MIX is off.
 
     Host frames are answered on the console's own worker thread, which also sends the periodic heartbeats.
     Every member function is thread safe.

@@ -92,7 +92,7 @@ TEST (MainComponent, ConfiguredSizeShowsEveryBankAndTheTypeDecidesRecall)
 
         auto* mix = findChild<MixViewComponent> (main);
         ASSERT_NE (mix, nullptr);
-        EXPECT_EQ (mix->largeFaderPanel.bankCount, banks);
+        EXPECT_EQ (mix->largeFaderPanel.interfaceBankSize, banks);
         EXPECT_EQ (mix->systemType, type);
 
         auto* menu = findChild<TopMenuComponent> (main);

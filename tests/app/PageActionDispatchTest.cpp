@@ -611,3 +611,34 @@ TEST_F (PageActionDispatch, DeviceWatcherOnTheTimerTellsTheCoreOfTheMarkerPort)
     statusView->closeAllDevices();
     ports.removeConsole (marker);
 }
+
+TEST_F (PageActionDispatch, TheStandInConsoleAnswersThePagesAsTheHardwareDoes)
+{
+    // SETUP: TOUCH writes register 83 = 2; the console reports it as register 7 and the page lights TOUCH.
+    setupView->buttons[11]->triggerClick();
+    settle();
+    main->getCore().midiSendScan();
+    EXPECT_TRUE (pumpUntil ([this] { return setupView->registerValues[7] == 2; }));
+    EXPECT_TRUE (setupView->buttons[11]->getToggleState());
+    EXPECT_FALSE (setupView->buttons[10]->getToggleState());
+
+    // MIX VIEW: the MIX ON/OFF press turns MIX on in the console, whose report of register 10 enables the panels.
+    ASSERT_NE (mixView->statusPanel, nullptr);
+    EXPECT_FALSE (mixView->statusPanel->isEnabled());
+    mixView->mixOnOffButton->triggerClick();
+    EXPECT_TRUE (pumpUntil ([this] { return mixView->controlsEnabled; }));
+    EXPECT_EQ (mixView->mixOnOffButton->bottomText, "MIX ON");
+    EXPECT_TRUE (mixView->statusPanel->isEnabled());
+    EXPECT_TRUE (mixView->zonesWindow->isEnabled());
+
+    // GROUPS writes (38, 1); the console answers with register 6 and the panel offers EXIT.
+    mixView->groupsLinksPanel->groupsButton->triggerClick();
+    EXPECT_TRUE (pumpUntil ([this] { return mixView->groupsLinksPanel->groupLinkMode == 1; }));
+    EXPECT_EQ (mixView->groupsLinksPanel->groupsButton->bottomText, "EXIT");
+
+    // A status mode written as register 34 comes back as register 2, the one the core hands to the panel.
+    mixView->statusPanel->largeMode = 0;
+    main->getCore().sendDirect (34, 4);
+    EXPECT_TRUE (pumpUntil ([this] { return mixView->statusPanel->largeMode == 4; }));
+    EXPECT_TRUE (mixView->statusPanel->getButton (4).getToggleState());
+}

@@ -43,7 +43,9 @@ TEST (FrameSendQueue, KeepsOrderAndWhileReplacingLetsANewerFrameReplaceAWaitingO
         { "key 0 never replaces",                 true,  8, { { "x", 0, true }, { "y", 0, true } },                        { "x", "y" } },
         { "full: a new key is refused",           true,  2, { { "a", 1, true }, { "b", 2, true }, { "c", 3, false } },    { "a", "b" } },
         { "full: a waiting key still replaces",   true,  2, { { "a", 1, true }, { "b", 2, true }, { "a'", 1, true } },    { "b", "a'" } },
-        { "full, not replacing: refused",         false, 2, { { "a", 1, true }, { "b", 2, true }, { "a'", 1, false } },   { "a", "b" } },
+        { "full, not told to replace: replaces",  false, 2, { { "a", 1, true }, { "b", 2, true }, { "a'", 1, true } },    { "b", "a'" } },
+        { "full: a superseded frame makes room",  false, 3, { { "a1", 1, true }, { "a2", 1, true }, { "b", 2, true }, { "c", 3, true } },
+                                                                                                                          { "a2", "b", "c" } },
         { "full: no key is refused",              true,  1, { { "a", 0, true }, { "b", 0, false } },                       { "a" } },
     };
 

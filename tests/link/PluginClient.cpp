@@ -10,6 +10,11 @@
 //   raw <hex>                     bytes written to the pipe as they are, with no frame header
 //   open-out                      (--write-only) opens "_out" and starts reading it
 //   read-delay <ms>               (--write-only) waits this long after reading each frame
+//   playback <count> <gapUs> <zones> <eventEvery>
+//                                 plays back automation: <count> "/read/fader" commands <gapUs> apart, bank
+//                                 i % 12 in zone <zones>[(i / 12) % n] (zones given as "0" or "0,2"), strip s
+//                                 at level playbackLevel (i, s) below; after every <eventEvery>-th command also
+//                                 "/cmd/config 21 <k>" and "/read/objects <k % 96> <1 << (k % 9)>", k = 0, 1, ...
 //   quit                          disconnects and exits
 // Every message received is printed as "recv <payload hex> <address> <arguments>", arguments as
 // "i:<int>", "f:<float>" or "s:<text>", or "recv <payload hex> malformed".
@@ -22,6 +27,7 @@
 #include <signal.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -155,6 +161,49 @@ namespace
         void connectionLost() override                                  { printLine ("lost"); }
         void messageReceived (const juce::MemoryBlock& payload) override { printLine (describePayload (payload)); }
     };
+
+    /** The level strip s gets from the i-th command of a playback; tests compute the same. */
+    int playbackLevel (int i, int strip)
+    {
+        return (i * 7 + strip * 111) % 1024;
+    }
+
+    template <typename Send>
+    bool playBack (Send&& sendPayload, const juce::StringArray& words)
+    {
+        const auto count = words[1].getIntValue();
+        const auto gap = std::chrono::microseconds (words[2].getIntValue());
+        const auto zones = juce::StringArray::fromTokens (words[3], ",", {});
+        const auto eventEvery = words[4].getIntValue();
+        auto due = std::chrono::steady_clock::now();
+        int events = 0;
+
+        for (int i = 0; i < count; ++i)
+        {
+            std::this_thread::sleep_until (due);
+            due += gap;
+
+            juce::StringArray command { "send", "/read/fader", zones[(i / 12) % zones.size()], juce::String (i % 12), "255" };
+
+            for (int s = 0; s < 8; ++s)
+                command.add (juce::String (playbackLevel (i, s)));
+
+            if (! sendPayload (encodeCommand (command)))
+                return false;
+
+            if (eventEvery > 0 && (i + 1) % eventEvery == 0)
+            {
+                const auto k = events++;
+
+                if (! sendPayload (encodeCommand ({ "send", "/cmd/config", "21", juce::String (k) }))
+                     || ! sendPayload (encodeCommand ({ "send", "/read/objects", juce::String (k % 96),
+                                                                   juce::String (1 << (k % 9)) })))
+                    return false;
+            }
+        }
+
+        return true;
+    }
 
     juce::MemoryBlock fromHex (const juce::String& hex)
     {
@@ -304,6 +353,8 @@ namespace
                 done = sendPayload (fromHex (words[1]));
             else if (command == "raw")
                 done = writeRaw (fromHex (words[1]));
+            else if (command == "playback" && words.size() == 5)
+                done = playBack (sendPayload, words);
             else if (command == "quit")
                 break;
             else

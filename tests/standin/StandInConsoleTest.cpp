@@ -188,7 +188,7 @@ TEST_F (StandInTest, EveryOwnerOfAnInputReceivesEveryMessageOnItsOwnThread)
     ASSERT_TRUE (first.waitForCount (count));
     ASSERT_TRUE (second.waitForCount (count));
     EXPECT_EQ (first.received(), second.received());
-    EXPECT_EQ (first.received()[5], deviceFrame (4, { 5, 0, 0, 0, 0 }));
+    EXPECT_EQ (first.received()[5], deviceFrame (4, { 5, 0, 0, 0, 1 }));      // the small-fader zone link, on at power-on
 
     const auto firstThreads = first.deliveryThreads();
     const auto secondThreads = second.deliveryThreads();
@@ -257,7 +257,7 @@ TEST_F (StandInTest, VanishedConsoleIsDeafAndMuteUntilItReturns)
 
     console.setPresent (false);
     console.sendHeartbeat();
-    output->sendMessageNow (hostFrame ({ 0x04, 0x0D, 0x00, 0x00, 0x00, 0x05 }));
+    output->sendMessageNow (hostFrame ({ 0x04, 0x0D, 0x00, 0x00, 0x00, 0x09 }));
 
     console.setPresent (true);
     Recorder returned;
@@ -272,7 +272,7 @@ TEST_F (StandInTest, VanishedConsoleIsDeafAndMuteUntilItReturns)
 
     ASSERT_TRUE (recorder.waitForCount (1));
     EXPECT_EQ (recorder.received(), returned.received()) << "the heartbeat sent while away must not arrive";
-    EXPECT_EQ (console.getRegister (13), 0u) << "the write sent while away must be dropped";
+    EXPECT_EQ (console.getRegister (13), 5u) << "the write sent while away must be dropped: the power-on threshold stays";
     ASSERT_EQ (console.getReceived().size(), 1u);
     EXPECT_EQ (bytesOf (console.getReceived().front()), bytesOf (hostFrame ({ 0x04, 0x0E, 0x00, 0x00, 0x00, 0x06 })));
 }
@@ -321,6 +321,50 @@ TEST_F (StandInTest, AnswersRegisterWritesReadBackRequestsAndSwitchPresses)
     wordsAllOff.resize (33, 0);
     EXPECT_EQ (answersTo (hostFrame (pressBank1Strip2Switch0)), std::vector<Bytes> { deviceFrame (2, wordsAllOff) });
     EXPECT_EQ (console.getSwitchWord (10), 0u);
+}
+
+TEST_F (StandInTest, ReportsASettingThroughTheRegisterThatHoldsIt)
+{
+    auto write = [] (int reg, int value) { return hostFrame ({ 0x04, (juce::uint8) reg, 0, 0, (juce::uint8) (value >> 7), (juce::uint8) (value & 0x7F) }); };
+    auto report = [] (int reg, int value) { return deviceFrame (4, { (juce::uint8) reg, 0, 0, (juce::uint8) (value >> 7), (juce::uint8) (value & 0x7F) }); };
+
+    struct Case { int reg, value; std::vector<Bytes> answers; };
+    const Case cases[] =
+    {
+        { 34, 1,   { report (2, 1) } },
+        { 35, 4,   { report (3, 4) } },
+        { 36, 0,   { report (4, 0) } },
+        { 37, 0,   { report (5, 0) } },
+        { 83, 2,   { report (7, 2) } },
+        { 109, 0,  { report (23, 0) } },
+        { 119, 42, { report (13, 42) } },
+        { 38, 1,   { report (6, 1) } },
+        { 38, 2,   { report (6, 2) } },
+        { 38, 0,   { report (6, 0) } },
+        { 38, 16,  {} },                        // the group manager's steps change no mode
+        { 38, 48,  {} },
+        { 33, 1,   { report (10, 1) } },        // MIX ON/OFF pressed: on
+        { 33, 1,   { report (10, 0) } },        // and off again
+        { 70, 0,   { report (70, 0) } },        // anything else as itself
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (answersTo (write (c.reg, c.value)), c.answers) << "register " << c.reg << " = " << c.value;
+
+    EXPECT_EQ (console.getRegister (34), 1u);
+    EXPECT_EQ (console.getRegister (13), 42u);
+    EXPECT_EQ (console.getRegister (6), 0u);
+}
+
+TEST (StandInConsole, StartsAsAConsoleSwitchedOn)
+{
+    StandInConsole console { "Quorvella 9k", 48 };
+
+    struct Row { int reg; juce::uint32 value; };
+
+    for (const auto& row : { Row { 2, 3 }, Row { 3, 3 }, Row { 4, 1 }, Row { 5, 1 }, Row { 6, 0 }, Row { 7, 3 },
+                             Row { 10, 0 }, Row { 13, 5 }, Row { 23, 1 }, Row { 83, 3 }, Row { 109, 1 }, Row { 119, 5 } })
+        EXPECT_EQ (console.getRegister (row.reg), row.value) << "register " << row.reg;
 }
 
 TEST_F (StandInTest, StoresFaderLevelsCutsAndZoneModesWithoutAnswering)

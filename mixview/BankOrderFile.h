@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <optional>
+
+/**
+    The stored bank order of the MIX VIEW page: the property "bankOrder" of the mix view's settings
+    file, one bank index per display slot from left to right.
+
+    The file also holds other settings (the main window's size), so a save reads the document again,
+    sets only "bankOrder" and keeps everything else; a file that is not a JSON object is moved aside
+    rather than overwritten. Reads are size-capped, and an order is applied only when it places every
+    shown bank exactly once.
+*/
+class BankOrderFile
+{
+public:
+    /** The largest file read; a settings file is a few hundred bytes. */
+    static constexpr juce::int64 maxFileSize = 1 << 20;
+
+    /** The deepest nesting of arrays and objects read; the settings need two. */
+    static constexpr int maxNesting = 32;
+
+    explicit BankOrderFile (juce::File file);
+
+    /** "Brisvane9K/config.json" under the shared-data root. */
+    static juce::File getDefaultLocation();
+
+    const juce::File& getFile() const noexcept  { return file; }
+
+    /** The value of "bankOrder" when the file holds an object with that property (of any type). */
+    std::optional<juce::var> readStoredOrder() const;
+
+    /** Writes the order into the document, keeping its other properties; false when it could not be written. */
+    bool save (const juce::Array<int>& order) const;
+
+    /** The document a file's bytes hold: a JSON object in well-formed UTF-8 of at most
+        maxFileSize bytes, nested at most maxNesting deep, with no
+        run of more than 9 digits outside a text. */
+    static std::optional<juce::var> parseDocument (const juce::MemoryBlock& content);
+
+    /** Where a file that is not a JSON object is kept when a save replaces it. */
+    juce::File getSetAsideFile() const;
+
+    /** The display order a stored value gives, or nothing when it does not fit.
+
+        Entries are read as integers (a number truncated, a text by its leading integer) and kept when
+        they name one of the bank components. Those naming a shown bank must then place each shown bank
+        exactly once; they fill the shown slots and the remaining slots keep the default order. So an
+        order saved while some banks were shown applies whether 16 bank components or only the shown
+        ones exist, and an order with a repeated bank (which would hide another) is refused.
+
+        @param stored          the value of "bankOrder"
+        @param bankComponents  the number of bank components; also the length of the display order
+        @param shownSlots      the number of slots shown (at most bankComponents)
+    */
+    static std::optional<juce::Array<int>> orderFor (const juce::var& stored, int bankComponents, int shownSlots);
+
+private:
+    std::optional<juce::var> readDocument (bool& present) const;
+
+    juce::File file;
+};

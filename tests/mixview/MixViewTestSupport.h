@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace mixtest
+{
+    /** The component painted, children included, into an image of its size (no display needed). */
+    inline juce::Image render (juce::Component& c)
+    {
+        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    }
+
+    /** Pumps the message loop until the condition holds or the time is up. */
+    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        return true;
+    }
+
+    /** A mouse event on a component at a position, pressed at another. */
+    inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> downAt,
+                                        bool dragged = false)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                 juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &c, &c, juce::Time::getCurrentTime(), downAt, juce::Time::getCurrentTime(),
+                                 1, dragged);
+    }
+
+    /** A shared-data root of its own, so nothing touches the real settings. */
+    struct ScopedSharedRoot
+    {
+        juce::TemporaryFile holder;
+        juce::File folder { holder.getFile() };
+
+        ScopedSharedRoot()
+        {
+            folder.createDirectory();
+            setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedSharedRoot()
+        {
+            unsetenv ("BRISVANE_SHARED_ROOT");
+            folder.deleteRecursively();
+        }
+
+        juce::File mixViewFile() const   { return folder.getChildFile ("Brisvane9K/config.json"); }
+    };
+}
