@@ -36,7 +36,7 @@ public:
 
     /** The document a file's bytes hold: a JSON object in well-formed UTF-8 of at most
         maxFileSize bytes, nested at most maxNesting deep, with no
-        run of more than 9 digits outside a text. */
+        run of more than 9 digits outside a text (4 in an exponent). */
     static std::optional<juce::var> parseDocument (const juce::MemoryBlock& content);
 
     /** Where a file that is not a JSON object is kept when a save replaces it. */
