@@ -20,18 +20,19 @@ bool OutsideJson::isSafeForJuceReader (const void* data, size_t size, const Limi
     const auto* text = static_cast<const juce::uint8*> (data);
     const auto isDigit = [] (juce::uint8 c) { return c >= '0' && c <= '9'; };
 
-    bool inString = false, escaped = false, inExponent = false;
+    bool escaped = false, inExponent = false;
+    juce::uint8 quote = 0;   // the quote that opened the string we are in, or 0
     int depth = 0, digits = 0, maxDigits = 0;
 
     for (size_t i = 0; i < size; ++i)
     {
         const auto c = text[i];
 
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)            escaped = false;
             else if (c == '\\')     escaped = true;
-            else if (c == '"')      inString = false;
+            else if (c == quote)    quote = 0;
 
             continue;
         }
@@ -57,8 +58,14 @@ bool OutsideJson::isSafeForJuceReader (const void* data, size_t size, const Limi
 
         digits = 0;
 
-        if (c == '"')
-            inString = true;
+        // The reader takes whatever follows a minus sign as a number's first digit and then gathers the
+        // digits after it, so a minus before a quote would hide a number's digits as a string's.
+        if (c == '-' && (i + 1 == size || ! isDigit (text[i + 1])))
+            return false;
+
+        // The reader takes texts in single quotes as well as in double quotes.
+        if (c == '"' || c == '\'')
+            quote = c;
         else if ((c == '[' || c == '{') && ++depth > limits.maxDepth)
             return false;
         else if (c == ']' || c == '}')

@@ -42,7 +42,9 @@ public:
     static bool isPlainText (const void* data, size_t size) noexcept;
 
     /** True when the text is plain text (see isPlainText) whose brackets, outside strings, nest no deeper
-        than the limits allow and whose digit runs are no longer than the limits allow. */
+        than the limits allow, whose digit runs are no longer than the limits allow, and in which every
+        minus sign outside a string comes straight before a digit. Strings are in double or single quotes,
+        as the reader takes both. */
     static bool isSafeForJuceReader (const void* data, size_t size, const Limits& limits) noexcept;
 
     /** Parses the text when it is no larger than maxSize bytes, is safe for the reader and holds a JSON
