@@ -67,7 +67,6 @@ FirmwareUpdateComponent::ContentComponent::ContentComponent (FirmwareUpdateCompo
 
     transferBar.setVisible (false);
     deviceBar.setVisible (false);
-    startTimer (100);
 }
 
 FirmwareUpdateComponent::ContentComponent::~ContentComponent()
@@ -78,6 +77,10 @@ FirmwareUpdateComponent::ContentComponent::~ContentComponent()
 void FirmwareUpdateComponent::ContentComponent::timerCallback()
 {
     transferValue = owner.getFlasher().getTransferProgress();
+
+    // The bar has moved for the last time once the flash has ended: nothing is left to poll.
+    if (! owner.isFlashing())
+        stopTimer();
 }
 
 void FirmwareUpdateComponent::ContentComponent::paint (juce::Graphics& g)
@@ -384,7 +387,10 @@ void FirmwareUpdateComponent::startUpdate()
         enableStartAndBrowse();
         showStatus ("Error: Firmware data is empty");
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Firmware data is empty");
+        return;
     }
+
+    content->startTimer (100);
 }
 
 void FirmwareUpdateComponent::updateStatusDisplay()

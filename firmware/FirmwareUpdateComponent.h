@@ -78,7 +78,7 @@ public:
     static constexpr const char* firmwareRepository = "9R_ORORAVED";
 
     //==============================================================================
-    /** Every visible control of the page, and the 100 ms timer that moves the transfer bar. */
+    /** Every visible control of the page, and the 100 ms timer that moves the transfer bar while a flash runs. */
     class ContentComponent : public juce::Component,
                              public juce::Timer
     {

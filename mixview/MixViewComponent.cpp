@@ -68,7 +68,6 @@ MixViewComponent::MixViewComponent()
 
     snapshotManager.addChangeListener (this);
 
-    startTimer (50);
     resized();
 }
 
@@ -284,6 +283,25 @@ void MixViewComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         // The scene panel queues each of its commands with its own slot; the core drains that queue.
         raise (2);
     }
+}
+
+void MixViewComponent::visibilityChanged()
+{
+    updateShiftPoll();
+}
+
+void MixViewComponent::parentHierarchyChanged()
+{
+    updateShiftPoll();
+}
+
+void MixViewComponent::updateShiftPoll()
+{
+    // Shift only changes what the page draws, so a hidden page has no reason to look at the key.
+    if (! isShowing())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (50);
 }
 
 void MixViewComponent::timerCallback()

@@ -60,8 +60,14 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
-    /** The 50 ms poll of the Shift key. */
+    /** The 50 ms poll of the Shift key; it runs only while the page is showing. */
     void timerCallback() override;
+
+    /** True while the Shift key is being polled. */
+    bool isPollingShift() const noexcept                { return juce::Timer::isTimerRunning(); }
+
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
     /** The action code stored before each change message. */
     int actionCode = 0;
@@ -98,6 +104,7 @@ public:
 
 private:
     void raise (int code, juce::NamedValueSet params = {});
+    void updateShiftPoll();
     void setUpHeaderButtons();
     juce::String consoleName() const;
     template <typename Panel> void addModePanel (std::unique_ptr<Panel>& panel, float disabledAlpha);

@@ -1,7 +1,7 @@
 #include "app/setup/CalibrationWindow.h"
 
 CalibrationWindow::CalibrationWindow()
-    : juce::DocumentWindow ("Fader Calibration", juce::Colour (0xff222222), juce::DocumentWindow::closeButton)
+    : juce::DocumentWindow ("Fader Calibration", juce::Colour (0xff222222), juce::DocumentWindow::closeButton, false)
 {
     setLookAndFeel (&titleLookAndFeel);
     setUsingNativeTitleBar (false);
@@ -22,4 +22,16 @@ CalibrationWindow::~CalibrationWindow()
 void CalibrationWindow::closeButtonPressed()
 {
     setVisible (false);
+}
+
+void CalibrationWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    // A window on the desktop keeps a native peer that repaints at the display rate even while hidden,
+    // so the window is on the desktop only while it shows.
+    if (isVisible() && ! isOnDesktop())
+        addToDesktop();
+    else if (! isVisible() && isOnDesktop())
+        removeFromDesktop();
 }

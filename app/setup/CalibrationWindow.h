@@ -13,6 +13,9 @@ public:
     /** Hides the window. */
     void closeButtonPressed() override;
 
+    /** Puts the window on the desktop while it shows and takes it off while it is hidden. */
+    void visibilityChanged() override;
+
     CalibrationComponent& getContent() noexcept  { return *content; }
 
 private:

@@ -1,7 +1,7 @@
 #include "app/setup/TestPatternWindow.h"
 
 TestPatternWindow::TestPatternWindow()
-    : juce::DocumentWindow ("Hardware Test Patterns", juce::Colour (0xff222222), juce::DocumentWindow::closeButton)
+    : juce::DocumentWindow ("Hardware Test Patterns", juce::Colour (0xff222222), juce::DocumentWindow::closeButton, false)
 {
     setLookAndFeel (&titleLookAndFeel);
     setUsingNativeTitleBar (false);
@@ -25,4 +25,16 @@ void TestPatternWindow::closeButtonPressed()
         onClose();
 
     setVisible (false);
+}
+
+void TestPatternWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+
+    // A window on the desktop keeps a native peer that repaints at the display rate even while hidden,
+    // so the window is on the desktop only while it shows.
+    if (isVisible() && ! isOnDesktop())
+        addToDesktop();
+    else if (! isVisible() && isOnDesktop())
+        removeFromDesktop();
 }

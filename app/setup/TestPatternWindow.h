@@ -13,6 +13,9 @@ public:
     /** Calls the close hook (which takes the hardware out of test mode), then hides the window. */
     void closeButtonPressed() override;
 
+    /** Puts the window on the desktop while it shows and takes it off while it is hidden. */
+    void visibilityChanged() override;
+
     TestPatternComponent& getContent() noexcept  { return *content; }
 
     /** Called when the window is closed; installed by the main component. */

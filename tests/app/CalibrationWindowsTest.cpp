@@ -228,3 +228,23 @@ TEST (ServiceWindowLayout, CalibrationGridAndTestPatternGrid)
     EXPECT_EQ (patterns.patternButtons[3]->getBounds(), juce::Rectangle<int> (165, 55 + 51, 140, 43));
     EXPECT_EQ (patterns.exitButton.getBounds(), juce::Rectangle<int> (60, 322, 200, 40));
 }
+
+TEST_F (ServiceWindowsTest, AWindowIsOnTheDesktopOnlyWhileItShows)
+{
+    for (auto* window : std::initializer_list<juce::DocumentWindow*> { &calibrationWindow, &testPatternWindow })
+    {
+        EXPECT_FALSE (window->isOnDesktop()) << window->getName() << ": a hidden window keeps no native window";
+
+        window->setVisible (true);
+        EXPECT_TRUE (window->isOnDesktop()) << window->getName();
+        EXPECT_TRUE (window->isShowing()) << window->getName();
+        EXPECT_EQ (window->getWidth(), window == &calibrationWindow ? 370 : 320) << window->getName();
+
+        window->setVisible (false);
+        EXPECT_FALSE (window->isOnDesktop()) << window->getName();
+
+        window->setVisible (true);
+        EXPECT_TRUE (window->isShowing()) << window->getName() << ": shown again after a close";
+        window->setVisible (false);
+    }
+}

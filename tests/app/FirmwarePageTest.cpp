@@ -472,3 +472,17 @@ TEST_F (FirmwarePageTest, TheStatusSaysWhatIsTrueNow)
     EXPECT_EQ (content().statusLabel.getText(), "Firmware Update Failed: " + boxes.boxes[0].fromFirstOccurrenceOf (" / ", false, false));
 }
 
+
+TEST_F (FirmwarePageTest, TheTransferBarIsPolledOnlyWhileAFlashRuns)
+{
+    EXPECT_FALSE (content().isTimerRunning()) << "an idle page polls nothing";
+
+    device.setProgressReports ({ 5000, 10000 });
+    startWithFile (writeImage ("fw.hex", 700));
+    EXPECT_TRUE (content().isTimerRunning());
+
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    content().timerCallback();
+    EXPECT_FALSE (content().isTimerRunning());
+    EXPECT_DOUBLE_EQ (content().transferValue, 1.0) << "the last poll shows where the flash ended";
+}

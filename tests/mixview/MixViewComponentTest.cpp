@@ -370,3 +370,33 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
     page.snapshotManager.userTriedToCloseWindow();
     EXPECT_FALSE (page.snapshotManager.isOnDesktop());
 }
+
+TEST (MixViewComponent, ShiftIsPolledOnlyWhileThePageShows)
+{
+    ConsoleLink link;
+    Page p (7, link);
+    auto& page = p.page;
+    EXPECT_FALSE (page.isPollingShift()) << "a page never shown polls nothing";
+
+    juce::Component window;
+    window.setSize (1024, 760);
+    window.addChildComponent (page);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    EXPECT_FALSE (page.isPollingShift()) << "a hidden page in a shown window";
+
+    page.setVisible (true);
+    EXPECT_TRUE (page.isPollingShift());
+    page.setVisible (false);
+    EXPECT_FALSE (page.isPollingShift());
+
+    page.setVisible (true);
+    window.setVisible (false);
+    EXPECT_FALSE (page.isPollingShift()) << "the window hidden hides the page";
+    window.setVisible (true);
+    EXPECT_TRUE (page.isPollingShift());
+
+    window.removeChildComponent (&page);
+    EXPECT_FALSE (page.isPollingShift());
+    window.removeFromDesktop();
+}
