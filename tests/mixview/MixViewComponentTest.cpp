@@ -373,6 +373,7 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
 
 TEST (MixViewComponent, ShiftIsPolledOnlyWhileThePageShows)
 {
+    tolerateXErrorsLikeTheProgram();
     ConsoleLink link;
     Page p (7, link);
     auto& page = p.page;
