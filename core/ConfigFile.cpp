@@ -1,4 +1,5 @@
 #include "core/ConfigFile.h"
+#include "core/OutsideJson.h"
 #include "core/SharedDataRoot.h"
 
 namespace
@@ -115,13 +116,29 @@ std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
     if (! source.existsAsFile())
         return {};
 
-    juce::var parsed;
+    // The file is outside input: a configuration never comes near this size, and anything JUCE's JSON
+    // reader cannot take safely counts as no object at all.
+    constexpr size_t maxFileSize = 1024 * 1024;
 
-    // var::isObject() is also true for arrays; only a DynamicObject is a JSON object.
-    if (juce::JSON::parse (source.loadFileAsString(), parsed).failed() || parsed.getDynamicObject() == nullptr)
+    if (source.getSize() > (juce::int64) maxFileSize)
         return {};
 
-    return parsed;
+    juce::MemoryBlock bytes;
+
+    if (! source.loadFileAsData (bytes))
+        return {};
+
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+
+    // A byte-order mark, as some editors write one, is not part of the document.
+    if (size >= 3 && (juce::uint8) data[0] == 0xef && (juce::uint8) data[1] == 0xbb && (juce::uint8) data[2] == 0xbf)
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    return OutsideJson::parseObject (data, size, maxFileSize, {});
 }
 
 ConfigFile::Settings ConfigFile::read() const

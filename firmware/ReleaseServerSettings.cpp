@@ -1,4 +1,5 @@
 #include "firmware/ReleaseServerSettings.h"
+#include "core/OutsideJson.h"
 #include "core/SharedDataRoot.h"
 
 #if JUCE_MAC || JUCE_LINUX || JUCE_BSD
@@ -12,13 +13,18 @@ ReleaseServerSettings ReleaseServerSettings::load (const juce::File& settingsFil
 
     if (isPrivateToUser (settingsFile))
     {
-        const auto parsed = juce::JSON::parse (settingsFile.loadFileAsString());
+        // Three short texts: anything larger, or anything JUCE's JSON reader cannot take safely, is no settings file.
+        constexpr size_t maxFileSize = 64 * 1024;
+        juce::MemoryBlock bytes;
 
-        if (parsed.isObject())
+        if (settingsFile.getSize() <= (juce::int64) maxFileSize && settingsFile.loadFileAsData (bytes))
         {
-            settings.serverUrl       = parsed.getProperty ("serverUrl", {}).toString();
-            settings.repositoryOwner = parsed.getProperty ("repositoryOwner", {}).toString();
-            settings.accessToken     = parsed.getProperty ("accessToken", {}).toString();
+            if (const auto parsed = OutsideJson::parseObject (bytes.getData(), bytes.getSize(), maxFileSize, {}))
+            {
+                settings.serverUrl       = parsed->getProperty ("serverUrl", {}).toString();
+                settings.repositoryOwner = parsed->getProperty ("repositoryOwner", {}).toString();
+                settings.accessToken     = parsed->getProperty ("accessToken", {}).toString();
+            }
         }
     }
 

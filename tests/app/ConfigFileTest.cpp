@@ -301,3 +301,23 @@ TEST (ConfigFile, ASizeOfZeroKeepsTheStoredSystemSize)
         EXPECT_EQ ((int) document->getProperty ("systemType", {}), 9);
     }
 }
+
+TEST (ConfigFile, TextTheJsonReaderCannotTakeSafelyGivesTheDefaultsAndAMarkStartsNoDocument)
+{
+    struct Case { const char* label; juce::String text; int expectedSize; };  // expectedSize -1: no settings
+    const Case cases[] = {
+        { "byte-order mark before the object", juce::String::fromUTF8 ("\xef\xbb\xbf") + R"({"systemSize":48})", 48 },
+        { "nesting far too deep",              R"({"systemSize":48,"x":)" + juce::String::repeatedString ("[", 100000), -1 },
+        { "digit run the reader overflows on", R"({"systemSize":48,"x":)" + juce::String::repeatedString ("9", 40) + "}", -1 },
+        { "larger than any configuration",     R"({"systemSize":48,"x":")" + juce::String::repeatedString ("a", 1100000) + "\"}", -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TempFolder temp;
+        const auto file = temp.folder.getChildFile ("config.json");
+        ASSERT_TRUE (file.replaceWithText (c.text, false, false, nullptr));
+        EXPECT_EQ (ConfigFile (file).read().systemSize.value_or (-1), c.expectedSize);
+    }
+}
