@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "app/FindChild.h"
 #include "app/MainComponent.h"
 #include "ScopedIpcPipe.h"
 
@@ -35,15 +36,6 @@ namespace
         juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }
     };
 
-    template <typename ComponentType>
-    ComponentType* findChild (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-        return nullptr;
-    }
 }
 
 TEST (MainComponent, BankCountCountsAPartialBank)

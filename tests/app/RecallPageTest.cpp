@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "app/FindChild.h"
 #include "app/MainComponent.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
@@ -11,16 +12,6 @@ void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
-    template <typename ComponentType>
-    ComponentType* findChild (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-        return nullptr;
-    }
-
     bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "app/FindChild.h"
 #include "app/MainComponent.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
@@ -13,16 +14,6 @@ void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
-    template <typename ComponentType>
-    ComponentType* findComponent (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-        return nullptr;
-    }
-
     bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -86,9 +77,9 @@ protected:
         main->juce::Timer::stopTimer();
         main->juce::HighResolutionTimer::stopTimer();
 
-        menu = findComponent<TopMenuComponent> (*main);
-        recallView = findComponent<RecallViewComponent> (*main);
-        fileView = findComponent<FileViewComponent> (*main);
+        menu = findChild<TopMenuComponent> (*main);
+        recallView = findChild<RecallViewComponent> (*main);
+        fileView = findChild<FileViewComponent> (*main);
         ASSERT_TRUE (menu && recallView && fileView);
 
         auto* link = main->getHardwareLink();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "app/FindChild.h"
 #include "app/MainComponent.h"
 #include "lookandfeel/MessageBoxes.h"
 #include "link/PluginClientProcess.h"
@@ -11,16 +12,6 @@ void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
-    template <typename ComponentType>
-    ComponentType* findComponent (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-            if (auto* found = dynamic_cast<ComponentType*> (child))
-                return found;
-
-        return nullptr;
-    }
-
     int snapshotCount (const std::vector<juce::MidiMessage>& received)
     {
         int n = 0;
@@ -53,8 +44,8 @@ protected:
         main = std::make_unique<MainComponent> (ports);
         main->juce::Timer::stopTimer();
         main->juce::HighResolutionTimer::stopTimer();
-        mixView = findComponent<MixViewComponent> (*main);
-        fileView = findComponent<FileViewComponent> (*main);
+        mixView = findChild<MixViewComponent> (*main);
+        fileView = findChild<FileViewComponent> (*main);
         ASSERT_TRUE (mixView != nullptr && fileView != nullptr);
 
         auto* link = main->getHardwareLink();
