@@ -1,5 +1,6 @@
 #include "files/SaveSnapComponent.h"
 #include "core/RecallSnapshotFile.h"
+#include "lookandfeel/FocusCaretTextEditor.h"
 #include "lookandfeel/MessageBoxes.h"
 
 namespace
@@ -17,7 +18,7 @@ SaveSnapComponent::SaveSnapComponent()
 {
     for (int i = 0; i < 6; ++i)
     {
-        auto* field = editors.add (new juce::TextEditor());
+        auto* field = editors.add (new FocusCaretTextEditor());
         addAndMakeVisible (field);
         field->setJustification (juce::Justification::centredLeft);
         field->setColour (juce::TextEditor::backgroundColourId, fieldBackground);

@@ -5,6 +5,7 @@
 #include "firmware/FirmwareFlasher.h"
 #include "firmware/GiteaUpdateChecker.h"
 #include "link/MidiController.h"
+#include "lookandfeel/FocusCaretTextEditor.h"
 
 class ReleaseServerSettings;
 
@@ -97,7 +98,7 @@ public:
         juce::TextButton localFileButton { "Browse for Local File" };
         juce::TextButton backButton { "Back" };
         juce::Label fileLabel;
-        juce::TextEditor pathEditor;
+        FocusCaretTextEditor pathEditor;
         juce::TextButton browseButton { "Browse" };
         juce::TextButton startButton { "Start Update" };
         double transferValue = 0.0;

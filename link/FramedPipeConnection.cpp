@@ -1,4 +1,5 @@
 #include "FramedPipeConnection.h"
+#include "PollWakeup.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -8,14 +9,16 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace
 {
-    /** The longest a thread of this connection sleeps in one go, so that it notices it must stop. */
-    constexpr int pollSliceMs = 30;
-
-    /** How often the writer looks again for a reader of "_out" while a frame waits for one. */
-    constexpr int readerRetryMs = 5;
+    /** While a frame waits for a reader of "_out", the writer looks again after this long at first, then
+        twice as long each time up to the last interval: a plug-in that reads is usually there within
+        milliseconds, while without one the program should not wake hundreds of times a second. A frame
+        from the plug-in ends the wait at once. */
+    constexpr int firstReaderRetryMs = 5;
+    constexpr int lastReaderRetryMs = 100;
 
     /** True when the descriptor is a FIFO of this process's user. */
     bool isOwnFifo (int descriptor)
@@ -90,10 +93,19 @@ class FramedPipeConnection::ReaderThread  : public juce::Thread
 {
 public:
     ReaderThread (int descriptorToRead, std::shared_ptr<CallbackGate> g, juce::uint32 m, int maxBytes, int timeout,
-                  std::atomic<bool>& seek, std::atomic<bool>& running)
+                  std::atomic<bool>& seek, std::atomic<bool>& running, std::function<void()> frameRead)
         : juce::Thread ("Plug-in pipe reader"), descriptor (descriptorToRead), gate (std::move (g)),
-          magic (m), maxPayload (maxBytes), timeoutMs (timeout), seekMagic (seek), sessionRunning (running)
+          magic (m), maxPayload (maxBytes), timeoutMs (timeout), seekMagic (seek), sessionRunning (running),
+          onFrameRead (std::move (frameRead))
     {
+    }
+
+    /** Ends the session's wait for data at once and waits for the thread to end. */
+    void stop()
+    {
+        signalThreadShouldExit();
+        wakeup.wake();
+        stopThread (-1);
     }
 
     void run() override
@@ -160,6 +172,7 @@ private:
             if (got < (int) length)    return Outcome::broken;
 
             gate->post ([payload] (FramedPipeConnection& c) { c.messageReceived (payload); });
+            onFrameRead();
         }
     }
 
@@ -191,8 +204,7 @@ private:
             if (now >= deadline)
                 return done;
 
-            pollfd pfd { descriptor, POLLIN, 0 };
-            poll (&pfd, 1, juce::jmin (pollSliceMs, (int) (deadline - now)));
+            wakeup.wait (descriptor, POLLIN, (int) (deadline - now));
         }
 
         return done;
@@ -204,6 +216,8 @@ private:
     const int maxPayload, timeoutMs;
     std::atomic<bool>& seekMagic;
     std::atomic<bool>& sessionRunning;
+    const std::function<void()> onFrameRead;
+    PollWakeup wakeup;
 };
 
 //==============================================================================
@@ -219,6 +233,8 @@ public:
 
     ~WriterThread() override
     {
+        signalThreadShouldExit();
+        connection.writerWakeup->wake();
         stopThread (-1);
         closeOutput();
     }
@@ -266,6 +282,8 @@ private:
 
             if (output >= 0)
             {
+                readerRetryMs = firstReaderRetryMs;
+
                 // A frame of at most PIPE_BUF bytes is written whole or not at all, so the reader never
                 // finds half a frame, even when this one is dropped.
                 const auto written = ::write (output, frame.getData(), frame.getSize());
@@ -293,16 +311,18 @@ private:
             if (now >= deadline)
                 return false;
 
-            const auto wait = juce::jmin (output >= 0 ? pollSliceMs : readerRetryMs, (int) (deadline - now));
+            const auto remaining = (int) (deadline - now);
 
             if (output >= 0)
             {
-                pollfd pfd { output, POLLOUT, 0 };
-                poll (&pfd, 1, wait);
+                connection.writerWakeup->wait (output, POLLOUT, remaining);
             }
             else
             {
-                juce::Thread::wait (wait);
+                connection.writerSeeksReader = true;
+                connection.writerWakeup->wait (-1, 0, juce::jmin (readerRetryMs, remaining));
+                connection.writerSeeksReader = false;
+                readerRetryMs = juce::jmin (readerRetryMs * 2, lastReaderRetryMs);
             }
         }
     }
@@ -329,11 +349,13 @@ private:
     const juce::String path;
     const int timeoutMs;
     int output = -1;
+    int readerRetryMs = firstReaderRetryMs;
 };
 
 //==============================================================================
 FramedPipeConnection::FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames)
-    : magic (magicNumber), maxPayload (maxPayloadBytes), queue (maxWaitingFrames)
+    : magic (magicNumber), maxPayload (maxPayloadBytes), writerWakeup (std::make_unique<PollWakeup>()),
+      queue (maxWaitingFrames)
 {
 }
 
@@ -382,7 +404,8 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
 
     sessionGate = std::make_shared<CallbackGate> (*this);
     sessionGate->post ([] (FramedPipeConnection& c) { c.connectionMade(); });
-    reader = std::make_unique<ReaderThread> (inputDescriptor, sessionGate, magic, maxPayload, timeoutMs, seekMagic, sessionRunning);
+    reader = std::make_unique<ReaderThread> (inputDescriptor, sessionGate, magic, maxPayload, timeoutMs,
+                                             seekMagic, sessionRunning, [this] { frameReadFromPlugin(); });
     sessionRunning = true;
     reader->startThread();
     return true;
@@ -396,11 +419,18 @@ void FramedPipeConnection::endSession()
         sessionGate->close();
 
     if (reader != nullptr)
-        reader->stopThread (-1);
+        reader->stop();
 
     reader.reset();
     sessionGate.reset();
     sessionRunning = false;
+}
+
+void FramedPipeConnection::frameReadFromPlugin()
+{
+    // The other end is there: a frame waiting for a reader of "_out" need not wait for the next retry.
+    if (writerSeeksReader.load())
+        writerWakeup->wake();
 }
 
 void FramedPipeConnection::stopWriter()

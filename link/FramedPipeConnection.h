@@ -32,6 +32,8 @@
     connectionMade, connectionLost, messageReceived and deliveryResumed are called on the message
     thread, never after disconnect() has returned.
 */
+class PollWakeup;
+
 class FramedPipeConnection
 {
 public:
@@ -88,6 +90,7 @@ private:
 
     void endSession();
     void stopWriter();
+    void frameReadFromPlugin();
 
     const juce::uint32 magic;
     const int maxPayload;
@@ -100,6 +103,8 @@ private:
     std::shared_ptr<CallbackGate> sessionGate;
     std::unique_ptr<WriterThread> writer;
     std::shared_ptr<CallbackGate> writerGate;
+    const std::unique_ptr<PollWakeup> writerWakeup;
+    std::atomic<bool> writerSeeksReader { false };
 
     FrameSendQueue queue;
     std::atomic<bool> framesDropped { false };

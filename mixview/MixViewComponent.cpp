@@ -19,9 +19,6 @@ namespace
 
 MixViewComponent::MixViewComponent()
 {
-    tooltipWindow.setColour (juce::TooltipWindow::outlineColourId, juce::Colours::white);
-    tooltipWindow.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xffff4500));
-
     addAndMakeVisible (largeFaderPanel);
     largeFaderPanel.title = "Large Faders";
     largeFaderPanel.addChangeListener (this);

@@ -2,6 +2,7 @@
 
 #include "core/HardwareLinkHandle.h"
 #include "core/PageActionQueue.h"
+#include "lookandfeel/TooltipsWhileShown.h"
 
 #include "mixview/AutomationZonesWindow.h"
 #include "mixview/GroupsLinksPanel.h"
@@ -112,7 +113,11 @@ private:
     HardwareLinkHandle hardwareLink;
     IconButtonLAF iconButtonLookAndFeel;
     juce::ComponentAnimator animator;
-    juce::TooltipWindow tooltipWindow { this, 500 };
+    TooltipsWhileShown tooltips { *this, 500, [] (juce::TooltipWindow& window)
+    {
+        window.setColour (juce::TooltipWindow::outlineColourId, juce::Colours::white);
+        window.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xffff4500));
+    } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixViewComponent)
 };

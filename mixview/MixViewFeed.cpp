@@ -14,19 +14,13 @@ namespace
     void setCut (MuteLabel* label, bool cut)
     {
         if (label != nullptr)
-        {
-            label->cut = cut;
-            label->repaint();
-        }
+            MixViewPanel::showIfChanged (*label, label->cut, cut);
     }
 
     void setValue (FaderSlider* fader, float percent)
     {
         if (fader != nullptr)
-        {
-            fader->value = percent;
-            fader->repaint();
-        }
+            MixViewPanel::showIfChanged (*fader, fader->value, percent);
     }
 
     void setMode (FaderSlider* fader, juce::uint8 mode)

@@ -248,16 +248,10 @@ void MixViewPanel::setFaderValue (juce::uint8 channel, juce::uint16 level)
 
     if (auto* bank = banks[channel / 8])
         if (auto* fader = bank->largeFaders[channel % 8])
-        {
-            fader->value = percent;
-            fader->repaint();
-        }
+            showIfChanged (*fader, fader->value, percent);
 
     if (channel == 0 && extendedLayout)
-    {
-        masterFader.value = percent;
-        masterFader.repaint();
-    }
+        showIfChanged (masterFader, masterFader.value, percent);
 }
 
 void MixViewPanel::setDawLevelValue (juce::uint8 channel, juce::uint16 level)
@@ -269,16 +263,10 @@ void MixViewPanel::setDawLevelValue (juce::uint8 channel, juce::uint16 level)
 
     if (auto* bank = banks[channel / 8])
         if (auto* fader = bank->largeFaders[channel % 8])
-        {
-            fader->dawLevel = percent;
-            fader->repaint();
-        }
+            showIfChanged (*fader, fader->dawLevel, percent);
 
     if (channel == 0 && extendedLayout)
-    {
-        masterFader.dawLevel = percent;
-        masterFader.repaint();
-    }
+        showIfChanged (masterFader, masterFader.dawLevel, percent);
 }
 
 void MixViewPanel::setAutomatableCtrlValues (juce::uint8 channel, juce::uint16 bits)
@@ -293,15 +281,8 @@ void MixViewPanel::setAutomatableCtrlValues (juce::uint8 channel, juce::uint16 b
         return;
 
     for (int k = 0; k < AutomationStrip::numSwitches; ++k)
-    {
         if (auto* button = strip->buttons[k])
-        {
-            button->state = ((bits >> k) & 1) != 0;
-            button->repaint();
-        }
-    }
-
-    strip->repaint();
+            showIfChanged (*button, button->state, ((bits >> k) & 1) != 0);
 }
 
 //==============================================================================

@@ -58,6 +58,20 @@ public:
     /** Shows a channel's nine automation switches (switch k = bit k); banks without switch rows ignore it. */
     void setAutomatableCtrlValues (juce::uint8 channel, juce::uint16 bits);
 
+    /** Stores a value a component draws and repaints the component only when the value changed.
+        The core pushes every channel again on each MIX ON report, so redrawing unchanged strips would
+        cost a full repaint of the page twice a second while nothing moves.
+    */
+    template <typename ValueType>
+    static void showIfChanged (juce::Component& shownBy, ValueType& field, ValueType value)
+    {
+        if (field == value)
+            return;
+
+        field = value;
+        shownBy.repaint();
+    }
+
     /** Applies the stored order when it fits, and lays the panel out when the file holds one. */
     void loadBankOrder();
 

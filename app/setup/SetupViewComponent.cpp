@@ -1,4 +1,5 @@
 #include "app/setup/SetupViewComponent.h"
+#include "lookandfeel/FocusCaretTextEditor.h"
 
 SetupViewComponent::SetupViewComponent()
 {
@@ -89,7 +90,7 @@ void SetupViewComponent::setPageLayout()
 
         if (i <= 1)
         {
-            auto* editor = numberEditors.add (new juce::TextEditor());
+            auto* editor = numberEditors.add (new FocusCaretTextEditor());
             addAndMakeVisible (editor);
             editor->setLookAndFeel (&numberInputLookAndFeel);
             editor->setInputRestrictions (2, "0123456789");

@@ -69,6 +69,75 @@ TEST (MixViewFeed, AChannelReachesEveryWidgetTheCoreFeeds)
     MixViewFeed::showChannel (p.large, p.small, 300, view);
 }
 
+namespace
+{
+    /** A desktop window holding the large-fader panel that counts how often any part of it is painted. */
+    struct PaintCountingWindow  : public juce::Component
+    {
+        explicit PaintCountingWindow (MixViewPanel& panel)
+        {
+            tolerateXErrorsLikeTheProgram();
+            setBounds (0, 0, 1024, 675);
+            addAndMakeVisible (panel);
+            panel.setBounds (getLocalBounds());
+            addToDesktop (0);
+            setVisible (true);
+        }
+
+        ~PaintCountingWindow() override  { removeFromDesktop(); }
+
+        /** Lets the window paint whatever waits (the peer paints on its own timer, and only once the
+            display has taken the previous picture) and returns how many paints that took. */
+        int paintWaiting()
+        {
+            paints = 0;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+            return paints;
+        }
+
+        void paintOverChildren (juce::Graphics&) override  { ++paints; }
+
+        int paints = 0;
+    };
+}
+
+// The core pushes every channel again on each MIX ON report, twice a second from a console that is
+// doing nothing: that must not redraw the page.
+TEST (MixViewFeed, AChannelPushedAgainUnchangedPaintsNothing)
+{
+    Panels p;
+    PaintCountingWindow window (p.large);
+    ConsoleCore::ChannelView view;
+    view.largeFaderLevel = 100;
+    view.smallFaderLevel = 1000;
+    view.largeCut = true;
+    view.automationObjects = 0x101;
+
+    MixViewFeed::showChannel (p.large, p.small, 0, view);
+    MixViewFeed::showChannel (p.large, p.small, 9, view);
+    ASSERT_GT (window.paintWaiting(), 0);
+
+    MixViewFeed::showChannel (p.large, p.small, 0, view);
+    MixViewFeed::showChannel (p.large, p.small, 9, view);
+    EXPECT_EQ (window.paintWaiting(), 0);
+
+    // Each value on its own still shows.
+    const std::vector<std::function<void (ConsoleCore::ChannelView&)>> changes {
+        [] (ConsoleCore::ChannelView& v) { v.largeFaderLevel = 200; },
+        [] (ConsoleCore::ChannelView& v) { v.smallFaderLevel = 900; },
+        [] (ConsoleCore::ChannelView& v) { v.largeCut = false; },
+        [] (ConsoleCore::ChannelView& v) { v.smallCutShown = true; },
+        [] (ConsoleCore::ChannelView& v) { v.automationObjects = 0x102; },
+    };
+
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        changes[i] (view);
+        MixViewFeed::showChannel (p.large, p.small, 9, view);
+        EXPECT_GT (window.paintWaiting(), 0) << "change " << i;
+    }
+}
+
 TEST (MixViewFeed, ZoneModesReachLabelsAndFaderThemes)
 {
     Panels p;

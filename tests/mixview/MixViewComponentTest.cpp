@@ -371,33 +371,55 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
     EXPECT_FALSE (page.snapshotManager.isOnDesktop());
 }
 
-TEST (MixViewComponent, ShiftIsPolledOnlyWhileThePageShows)
+// Both the Shift poll and JUCE's tooltip window (which asks the display where the mouse is many times a
+// second) exist only while the page is on screen.
+TEST (MixViewComponent, ShiftPollAndTooltipsOnlyWhileThePageShows)
 {
     tolerateXErrorsLikeTheProgram();
     ConsoleLink link;
     Page p (7, link);
     auto& page = p.page;
-    EXPECT_FALSE (page.isPollingShift()) << "a page never shown polls nothing";
+
+    const auto tooltipWindows = [&page]
+    {
+        int n = 0;
+        for (auto* child : page.getChildren())
+            n += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+        return n;
+    };
+
+    const auto expectActive = [&] (bool active, const char* when)
+    {
+        EXPECT_EQ (page.isPollingShift(), active) << when;
+        EXPECT_EQ (tooltipWindows(), active ? 1 : 0) << when;
+    };
+
+    expectActive (false, "a page never shown");
 
     juce::Component window;
     window.setSize (1024, 760);
     window.addChildComponent (page);
     window.addToDesktop (0);
     window.setVisible (true);
-    EXPECT_FALSE (page.isPollingShift()) << "a hidden page in a shown window";
+    expectActive (false, "a hidden page in a shown window");
 
     page.setVisible (true);
-    EXPECT_TRUE (page.isPollingShift());
+    expectActive (true, "the page shown");
     page.setVisible (false);
-    EXPECT_FALSE (page.isPollingShift());
+    expectActive (false, "the page hidden again");
 
     page.setVisible (true);
     window.setVisible (false);
-    EXPECT_FALSE (page.isPollingShift()) << "the window hidden hides the page";
+    expectActive (false, "the window hidden hides the page");
     window.setVisible (true);
-    EXPECT_TRUE (page.isPollingShift());
+    expectActive (true, "the window shown again");
+
+    ASSERT_EQ (tooltipWindows(), 1);
+    for (auto* child : page.getChildren())
+        if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (child))
+            EXPECT_EQ (tooltip->findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xffff4500));
 
     window.removeChildComponent (&page);
-    EXPECT_FALSE (page.isPollingShift());
+    expectActive (false, "the page taken out of the window");
     window.removeFromDesktop();
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+#include <memory>
+
+/**
+    The tooltip window of a page or window, kept only while that component is on screen.
+
+    JUCE's tooltip window asks the windowing system where the mouse is eight times a second, and
+    ten times a second more through the desktop's mouse watch, for as long as it exists, shown or
+    not. A page that is hidden has no tooltip to show, so it keeps no tooltip window.
+*/
+class TooltipsWhileShown  : private juce::ComponentMovementWatcher
+{
+public:
+    /** @param owner    the component whose tooltips are shown; the tooltip window becomes its child
+        @param delayMs  the time the mouse must rest before a tip appears
+        @param style    applied to each new tooltip window (colours, say) */
+    TooltipsWhileShown (juce::Component& owner, int delayMs, std::function<void (juce::TooltipWindow&)> style = {});
+    ~TooltipsWhileShown() override;
+
+    /** The tooltip window while the owner is on screen, else nullptr. */
+    juce::TooltipWindow* getWindow() const noexcept    { return window.get(); }
+
+private:
+    /** Makes or drops the tooltip window to match whether the owner is on screen now. */
+    void update();
+
+    using juce::ComponentMovementWatcher::componentMovedOrResized;
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentMovedOrResized (bool, bool) override {}
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override;
+
+    juce::Component& owner;
+    const int delay;
+    const std::function<void (juce::TooltipWindow&)> applyStyle;
+    std::unique_ptr<juce::TooltipWindow> window;
+
+    JUCE_DECLARE_NON_COPYABLE (TooltipsWhileShown)
+};
