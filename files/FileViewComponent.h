@@ -5,7 +5,7 @@
 #include "files/FilesListComponent.h"
 #include "files/SaveSnapComponent.h"
 #include "lookandfeel/SaveButtonLookAndFeel.h"
-#include "lookandfeel/TooltipsWhileShown.h"
+#include "lookandfeel/PageTooltipWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -148,7 +148,7 @@ private:
 
     SnapshotFileIndex snapshotIndex;
     juce::String projectsSignature, mixSignature, recallSignature;
-    TooltipsWhileShown tooltips { *this, 500 };
+    PageTooltipWindow tooltips { *this, 500 };
     SaveButtonLookAndFeel buttonLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileViewComponent)

@@ -2,7 +2,7 @@
 
 #include "core/HardwareLinkHandle.h"
 #include "core/PageActionQueue.h"
-#include "lookandfeel/TooltipsWhileShown.h"
+#include "lookandfeel/PageTooltipWindow.h"
 
 #include "mixview/AutomationZonesWindow.h"
 #include "mixview/GroupsLinksPanel.h"
@@ -113,7 +113,7 @@ private:
     HardwareLinkHandle hardwareLink;
     IconButtonLAF iconButtonLookAndFeel;
     juce::ComponentAnimator animator;
-    TooltipsWhileShown tooltips { *this, 500, [] (juce::TooltipWindow& window)
+    PageTooltipWindow tooltips { *this, 500, [] (juce::TooltipWindow& window)
     {
         window.setColour (juce::TooltipWindow::outlineColourId, juce::Colours::white);
         window.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xffff4500));

@@ -2,7 +2,7 @@
 
 #include "app/setup/TestPatternComponent.h"
 #include "app/setup/MainTitleLookAndFeel.h"
-#include "lookandfeel/TooltipsWhileShown.h"
+#include "lookandfeel/PageTooltipWindow.h"
 
 /** The "Hardware Test Patterns" window: a separate desktop window with only a close button, hidden until asked for. */
 class TestPatternWindow : public juce::DocumentWindow
@@ -25,7 +25,7 @@ public:
 private:
     MainTitleLookAndFeel titleLookAndFeel;
     TestPatternComponent* content = nullptr;
-    TooltipsWhileShown tooltips { *this, 700 };
+    PageTooltipWindow tooltips { *this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestPatternWindow)
 };

@@ -372,7 +372,7 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
 }
 
 // Both the Shift poll and JUCE's tooltip window (which asks the display where the mouse is many times a
-// second) exist only while the page is on screen.
+// second) run only while the page is on screen; the tooltip window only while the mouse is over it, too.
 TEST (MixViewComponent, ShiftPollAndTooltipsOnlyWhileThePageShows)
 {
     tolerateXErrorsLikeTheProgram();
@@ -388,38 +388,58 @@ TEST (MixViewComponent, ShiftPollAndTooltipsOnlyWhileThePageShows)
         return n;
     };
 
-    const auto expectActive = [&] (bool active, const char* when)
+    juce::Component window;
+    window.setSize (1200, 760);
+
+    // The mouse as the window's peer reports it; x beyond 1024 is in the window beside the page.
+    const auto moveMouseTo = [&window] (float x)
     {
-        EXPECT_EQ (page.isPollingShift(), active) << when;
-        EXPECT_EQ (tooltipWindows(), active ? 1 : 0) << when;
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { x, 300.0f },
+                                            {}, juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
 
-    expectActive (false, "a page never shown");
+    const auto expectActive = [&] (bool polling, int tooltips, const char* when)
+    {
+        EXPECT_EQ (page.isPollingShift(), polling) << when;
+        EXPECT_EQ (tooltipWindows(), tooltips) << when;
+    };
 
-    juce::Component window;
-    window.setSize (1024, 760);
+    expectActive (false, 0, "a page never shown");
+
     window.addChildComponent (page);
     window.addToDesktop (0);
     window.setVisible (true);
-    expectActive (false, "a hidden page in a shown window");
+    moveMouseTo (500.0f);
+    expectActive (false, 0, "a hidden page in a shown window");
 
     page.setVisible (true);
-    expectActive (true, "the page shown");
-    page.setVisible (false);
-    expectActive (false, "the page hidden again");
+    moveMouseTo (1100.0f);
+    expectActive (true, 0, "the page shown, the mouse beside it");
+    moveMouseTo (500.0f);
+    expectActive (true, 1, "the mouse over the page");
+    moveMouseTo (520.0f);
+    expectActive (true, 1, "the mouse moving over the page");
 
-    page.setVisible (true);
-    window.setVisible (false);
-    expectActive (false, "the window hidden hides the page");
-    window.setVisible (true);
-    expectActive (true, "the window shown again");
-
-    ASSERT_EQ (tooltipWindows(), 1);
     for (auto* child : page.getChildren())
         if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (child))
             EXPECT_EQ (tooltip->findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xffff4500));
 
+    moveMouseTo (1100.0f);
+    expectActive (true, 0, "the mouse gone from the page");
+    moveMouseTo (500.0f);
+    page.setVisible (false);
+    expectActive (false, 0, "the page hidden under the mouse");
+
+    page.setVisible (true);
+    moveMouseTo (510.0f);
+    expectActive (true, 1, "the page shown again under the mouse");
+    window.setVisible (false);
+    expectActive (false, 0, "the window hidden hides the page");
+    window.setVisible (true);
+    EXPECT_TRUE (page.isPollingShift()) << "the window shown again";
+
     window.removeChildComponent (&page);
-    expectActive (false, "the page taken out of the window");
+    expectActive (false, 0, "the page taken out of the window");
     window.removeFromDesktop();
 }
