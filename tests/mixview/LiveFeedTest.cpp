@@ -86,12 +86,20 @@ namespace
 
         ~PaintCountingWindow() override  { removeFromDesktop(); }
 
-        /** Lets the window paint whatever waits (the peer paints on its own timer, and only once the
-            display has taken the previous picture) and returns how many paints that took. */
+        /** Lets the window paint whatever waits, until 200 ms pass without a paint (the peer paints on
+            its own timer, and only once the display has taken the previous picture), and returns how
+            many paints that took. */
         int paintWaiting()
         {
             paints = 0;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+            for (int quietMs = 0; quietMs < 200;)
+            {
+                const auto before = paints;
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                quietMs = paints == before ? quietMs + 20 : 0;
+            }
+
             return paints;
         }
 
