@@ -371,9 +371,40 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
     EXPECT_FALSE (page.snapshotManager.isOnDesktop());
 }
 
-// Both the Shift poll and JUCE's tooltip window (which asks the display where the mouse is many times a
-// second) run only while the page is on screen; the tooltip window only while the mouse is over it, too.
-TEST (MixViewComponent, ShiftPollAndTooltipsOnlyWhileThePageShows)
+TEST (MixViewComponent, ShiftIsPolledOnlyWhileThePageShows)
+{
+    tolerateXErrorsLikeTheProgram();
+    ConsoleLink link;
+    Page p (7, link);
+    auto& page = p.page;
+    EXPECT_FALSE (page.isPollingShift()) << "a page never shown polls nothing";
+
+    juce::Component window;
+    window.setSize (1024, 760);
+    window.addChildComponent (page);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    EXPECT_FALSE (page.isPollingShift()) << "a hidden page in a shown window";
+
+    page.setVisible (true);
+    EXPECT_TRUE (page.isPollingShift());
+    page.setVisible (false);
+    EXPECT_FALSE (page.isPollingShift());
+
+    page.setVisible (true);
+    window.setVisible (false);
+    EXPECT_FALSE (page.isPollingShift()) << "the window hidden hides the page";
+    window.setVisible (true);
+    EXPECT_TRUE (page.isPollingShift());
+
+    window.removeChildComponent (&page);
+    EXPECT_FALSE (page.isPollingShift());
+    window.removeFromDesktop();
+}
+
+// JUCE's tooltip window asks the display where the mouse is many times a second, so the page keeps one only
+// while it is on screen and the mouse is over it.
+TEST (MixViewComponent, TooltipWindowOnlyWhileThePageShowsUnderTheMouse)
 {
     tolerateXErrorsLikeTheProgram();
     ConsoleLink link;
@@ -399,47 +430,41 @@ TEST (MixViewComponent, ShiftPollAndTooltipsOnlyWhileThePageShows)
                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     };
 
-    const auto expectActive = [&] (bool polling, int tooltips, const char* when)
-    {
-        EXPECT_EQ (page.isPollingShift(), polling) << when;
-        EXPECT_EQ (tooltipWindows(), tooltips) << when;
-    };
-
-    expectActive (false, 0, "a page never shown");
+    EXPECT_EQ (tooltipWindows(), 0) << "a page never shown";
 
     window.addChildComponent (page);
     window.addToDesktop (0);
     window.setVisible (true);
     moveMouseTo (500.0f);
-    expectActive (false, 0, "a hidden page in a shown window");
+    EXPECT_EQ (tooltipWindows(), 0) << "a hidden page in a shown window";
 
     page.setVisible (true);
     moveMouseTo (1100.0f);
-    expectActive (true, 0, "the page shown, the mouse beside it");
+    EXPECT_EQ (tooltipWindows(), 0) << "the page shown, the mouse beside it";
     moveMouseTo (500.0f);
-    expectActive (true, 1, "the mouse over the page");
+    EXPECT_EQ (tooltipWindows(), 1) << "the mouse over the page";
     moveMouseTo (520.0f);
-    expectActive (true, 1, "the mouse moving over the page");
+    EXPECT_EQ (tooltipWindows(), 1) << "the mouse moving over the page";
 
     for (auto* child : page.getChildren())
         if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (child))
             EXPECT_EQ (tooltip->findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xffff4500));
 
     moveMouseTo (1100.0f);
-    expectActive (true, 0, "the mouse gone from the page");
+    EXPECT_EQ (tooltipWindows(), 0) << "the mouse gone from the page";
     moveMouseTo (500.0f);
     page.setVisible (false);
-    expectActive (false, 0, "the page hidden under the mouse");
+    EXPECT_EQ (tooltipWindows(), 0) << "the page hidden under the mouse";
 
     page.setVisible (true);
     moveMouseTo (510.0f);
-    expectActive (true, 1, "the page shown again under the mouse");
+    EXPECT_EQ (tooltipWindows(), 1) << "the page shown again under the mouse";
     window.setVisible (false);
-    expectActive (false, 0, "the window hidden hides the page");
-    window.setVisible (true);
-    EXPECT_TRUE (page.isPollingShift()) << "the window shown again";
+    EXPECT_EQ (tooltipWindows(), 0) << "the window hidden hides the page";
 
+    window.setVisible (true);
+    moveMouseTo (505.0f);
     window.removeChildComponent (&page);
-    expectActive (false, 0, "the page taken out of the window");
+    EXPECT_EQ (tooltipWindows(), 0) << "the page taken out of the window";
     window.removeFromDesktop();
 }
