@@ -101,10 +101,10 @@ private:
     int timeoutMs = -1;
     std::unique_ptr<ReaderThread> reader;
     std::shared_ptr<CallbackGate> sessionGate;
-    std::unique_ptr<WriterThread> writer;
-    std::shared_ptr<CallbackGate> writerGate;
     const std::unique_ptr<PollWakeup> writerWakeup;
     std::atomic<bool> writerSeeksReader { false };
+    std::unique_ptr<WriterThread> writer;
+    std::shared_ptr<CallbackGate> writerGate;
 
     FrameSendQueue queue;
     std::atomic<bool> framesDropped { false };

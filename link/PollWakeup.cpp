@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <cerrno>
 
 PollWakeup::PollWakeup()
     : eventDescriptor (eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC))
