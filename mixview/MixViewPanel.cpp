@@ -241,20 +241,15 @@ void MixViewPanel::handleBankDrag (BankComponent* bank, const juce::MouseEvent& 
 //==============================================================================
 void MixViewPanel::setFaderValue (juce::uint8 channel, juce::uint16 level)
 {
-    if (channel >= 128)
-        return;
-
-    const auto percent = levelToPercent (level);
-
-    if (auto* bank = banks[channel / 8])
-        if (auto* fader = bank->largeFaders[channel % 8])
-            showIfChanged (*fader, fader->value, percent);
-
-    if (channel == 0 && extendedLayout)
-        showIfChanged (masterFader, masterFader.value, percent);
+    showOnLargeFader (channel, &FaderSlider::value, level);
 }
 
 void MixViewPanel::setDawLevelValue (juce::uint8 channel, juce::uint16 level)
+{
+    showOnLargeFader (channel, &FaderSlider::dawLevel, level);
+}
+
+void MixViewPanel::showOnLargeFader (juce::uint8 channel, float FaderSlider::* field, juce::uint16 level)
 {
     if (channel >= 128)
         return;
@@ -263,10 +258,11 @@ void MixViewPanel::setDawLevelValue (juce::uint8 channel, juce::uint16 level)
 
     if (auto* bank = banks[channel / 8])
         if (auto* fader = bank->largeFaders[channel % 8])
-            showIfChanged (*fader, fader->dawLevel, percent);
+            showIfChanged (*fader, fader->*field, percent);
 
+    // Channel 0 is also drawn on the master fader.
     if (channel == 0 && extendedLayout)
-        showIfChanged (masterFader, masterFader.dawLevel, percent);
+        showIfChanged (masterFader, masterFader.*field, percent);
 }
 
 void MixViewPanel::setAutomatableCtrlValues (juce::uint8 channel, juce::uint16 bits)

@@ -111,6 +111,9 @@ public:
     BankOrderFile orderFile { BankOrderFile::getDefaultLocation() };
 
 private:
+    /** Shows a level, as a travel position, in one field of a channel's large fader (and of the master fader for channel 0). */
+    void showOnLargeFader (juce::uint8 channel, float FaderSlider::* field, juce::uint16 level);
+
     void timerCallback() override;
     void clearBanks();
     void createBank (int index);
