@@ -124,20 +124,8 @@ MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder
     if (projectFolder == juce::File())
         return SaveResult::noProject;
 
-    const auto& t = core.channels;
-    std::vector<MixSceneFile::Channel> channels ((size_t) getChannelCount());
-
-    for (size_t c = 0; c < channels.size(); ++c)
-    {
-        const auto channel = (int) c;
-        channels[c].fader = (int) t.getLargeFaderLevel (channel);
-        channels[c].smallFader = (int) t.getSmallFaderLevel (channel);
-        channels[c].cut = t.getLargeCutState (channel);
-        channels[c].smallCut = t.getSmallCutState (channel);
-        channels[c].automation = t.getAutomationObjects (channel);
-    }
-
-    const auto scene = MixSceneFile::makeScene (page, slot, projectFolder.getFileName(), clock(), slotName, channels);
+    const auto scene = MixSceneFile::makeScene (page, slot, projectFolder.getFileName(), clock(), slotName,
+                                                presentChannels());
 
     return MixSceneFile::write (MixSceneFile::getSlotFile (projectFolder, page, slot), scene) ? SaveResult::saved
                                                                                            : SaveResult::writeFailed;
@@ -293,7 +281,7 @@ bool MixSceneEngine::undo (RecallFlags flags)
 }
 
 //==============================================================================
-juce::var MixSceneEngine::buildEmbedded() const
+std::vector<MixSceneFile::Channel> MixSceneEngine::presentChannels() const
 {
     const auto& t = core.channels;
     std::vector<MixSceneFile::Channel> channels ((size_t) getChannelCount());
@@ -308,9 +296,14 @@ juce::var MixSceneEngine::buildEmbedded() const
         channels[c].automation = t.getAutomationObjects (channel);
     }
 
+    return channels;
+}
+
+juce::var MixSceneEngine::buildEmbedded() const
+{
     auto* scene = new juce::DynamicObject();
     scene->setProperty ("timestamp", MixSceneFile::formatTimestamp (clock()));
-    scene->setProperty ("data", MixSceneFile::makeChannelArray (channels));
+    scene->setProperty ("data", MixSceneFile::makeChannelArray (presentChannels()));
     return juce::var (scene);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 /**
     The mix scene operations of the core: saving the console state into a slot's scene file, loading
@@ -93,6 +94,9 @@ public:
     bool isUndoAvailable() const noexcept                                                          { return undoAvailable; }
 
 private:
+    /** What the console shows now, channel by channel, as a scene stores it. */
+    std::vector<MixSceneFile::Channel> presentChannels() const;
+
     void takeUndoCopy();
     juce::uint16 presentSwitchWord (int channel) const;
     void sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
