@@ -89,6 +89,21 @@ namespace
 
         return static_cast<float> (d);
     }
+
+    /** The keys both kinds of snapshot file begin with, in the order the files have them. */
+    juce::DynamicObject* makeDocumentHead (const RecallSnapshotFile::Details& details, const juce::String& date, int type)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("filename", details.fileName + ".json");
+        object->setProperty ("title", details.title);
+        object->setProperty ("artist", details.artist);
+        object->setProperty ("customer", details.customer);
+        object->setProperty ("producer", details.producer);
+        object->setProperty ("date", date);
+        object->setProperty ("type", type);
+        object->setProperty ("comments", details.comments);
+        return object;
+    }
 }
 
 //==============================================================================
@@ -148,15 +163,7 @@ double RecallSnapshotFile::storedValue (float value) noexcept
 //==============================================================================
 juce::var RecallSnapshotFile::makeRecallDocument (const Details& details, juce::Time date, const juce::Array<juce::var>& values)
 {
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("filename", details.fileName + ".json");
-    object->setProperty ("title", details.title);
-    object->setProperty ("artist", details.artist);
-    object->setProperty ("customer", details.customer);
-    object->setProperty ("producer", details.producer);
-    object->setProperty ("date", formatDate (date));
-    object->setProperty ("type", recallType);
-    object->setProperty ("comments", details.comments);
+    auto* object = makeDocumentHead (details, formatDate (date), recallType);
     object->setProperty ("data", juce::var (values));
     return juce::var (object);
 }
@@ -164,15 +171,7 @@ juce::var RecallSnapshotFile::makeRecallDocument (const Details& details, juce::
 juce::var RecallSnapshotFile::makeMixDocument (const Details& details, juce::Time date, int type,
                                                const juce::StringArray& titles, const juce::String& dataText)
 {
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("filename", details.fileName + ".json");
-    object->setProperty ("title", details.title);
-    object->setProperty ("artist", details.artist);
-    object->setProperty ("customer", details.customer);
-    object->setProperty ("producer", details.producer);
-    object->setProperty ("date", formatDate (date));
-    object->setProperty ("type", type);
-    object->setProperty ("comments", details.comments);
+    auto* object = makeDocumentHead (details, formatDate (date), type);
 
     juce::var titleList;
 
