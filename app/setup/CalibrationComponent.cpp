@@ -1,17 +1,6 @@
 #include "app/setup/CalibrationComponent.h"
 #include "lookandfeel/MessageBoxes.h"
 
-namespace
-{
-    void setButtonColours (juce::TextButton& button, juce::uint32 off, juce::uint32 on, juce::uint32 textOff, juce::uint32 textOn)
-    {
-        button.setColour (juce::TextButton::buttonColourId, juce::Colour (off));
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (on));
-        button.setColour (juce::TextButton::textColourOffId, juce::Colour (textOff));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (textOn));
-    }
-}
-
 CalibrationComponent::CalibrationComponent()
 {
     for (int bank = 0; bank < numBanks; ++bank)
@@ -26,11 +15,7 @@ CalibrationComponent::CalibrationComponent()
     allBanksButton.onClick = [this] { requestCalibration (allBanks); };
     addAndMakeVisible (allBanksButton);
 
-    titleLabel.setText ("Fader Calibration", juce::dontSendNotification);
-    titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
-    titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff17a26));
-    addAndMakeVisible (titleLabel);
+    showTitle ("Fader Calibration");
 
     noteLabel.setText ("Faders will move through their full range during calibration.", juce::dontSendNotification);
     noteLabel.setFont (juce::Font (12.0f, juce::Font::plain));
@@ -67,17 +52,9 @@ void CalibrationComponent::requestCalibration (int bank)
     });
 }
 
-void CalibrationComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff1a1a1a));
-    g.setColour (juce::Colour (0xff3a3a3a));
-    g.drawRect (getLocalBounds(), 1);
-}
-
 void CalibrationComponent::resized()
 {
     auto area = getLocalBounds().reduced (15);
-    const auto width = juce::jmax (0, area.getWidth());
 
     titleLabel.setBounds (area.removeFromTop (28));
     area.removeFromTop (5);
@@ -87,17 +64,6 @@ void CalibrationComponent::resized()
     const auto bottomStrip = area.removeFromBottom (45);
     area.removeFromBottom (15);
 
-    const auto cellWidth = (width - 24) / 4;
-    const auto cellHeight = (area.getHeight() - 16) / 3;
-
-    for (int bank = 0; bank < numBanks; ++bank)
-    {
-        const auto column = bank % 4;
-        const auto row = bank / 4;
-        bankButtons[(size_t) bank]->setBounds (15 + column * (cellWidth + 8), area.getY() + row * (cellHeight + 8), cellWidth, cellHeight);
-    }
-
-    const auto buttonWidth = juce::jmin (width, 220);
-    allBanksButton.setBounds (bottomStrip.getX() + (bottomStrip.getWidth() - buttonWidth) / 2,
-                              bottomStrip.getY() + (45 - 40) / 2, buttonWidth, 40);
+    placeGrid (bankButtons, area, 4, 3, 8, 8);
+    placeFootButton (allBanksButton, bottomStrip, 220);
 }

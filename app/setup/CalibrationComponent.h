@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/setup/ServicePanel.h"
 #include <functional>
 #include <memory>
 #include <vector>
@@ -9,7 +9,7 @@
     The content of the "Fader Calibration" window: one button per bank and one for all banks.
     Each asks for confirmation before the calibration hook is called.
 */
-class CalibrationComponent : public juce::Component
+class CalibrationComponent : public ServicePanel
 {
 public:
     static constexpr int numBanks = 12;
@@ -18,7 +18,6 @@ public:
     CalibrationComponent();
     ~CalibrationComponent() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** Asks whether to calibrate the bank (or all banks for 255); onAnswer is told true for "Calibrate". */
@@ -36,7 +35,6 @@ public:
 private:
     void requestCalibration (int bank);
 
-    juce::Label titleLabel;
     juce::Label noteLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalibrationComponent)

@@ -14,17 +14,6 @@ const std::vector<TestPatternComponent::PatternInfo> TestPatternComponent::patte
     { "Snake",     "Traveling bump across all banks" }
 };
 
-namespace
-{
-    void setButtonColours (juce::TextButton& button, juce::uint32 off, juce::uint32 on, juce::uint32 textOff, juce::uint32 textOn)
-    {
-        button.setColour (juce::TextButton::buttonColourId, juce::Colour (off));
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (on));
-        button.setColour (juce::TextButton::textColourOffId, juce::Colour (textOff));
-        button.setColour (juce::TextButton::textColourOnId, juce::Colour (textOn));
-    }
-}
-
 TestPatternComponent::TestPatternComponent()
 {
     for (int pattern = 1; pattern < (int) patternInfo.size(); ++pattern)
@@ -41,11 +30,7 @@ TestPatternComponent::TestPatternComponent()
     exitButton.onClick = [this] { choosePattern (0); };
     addAndMakeVisible (exitButton);
 
-    titleLabel.setText ("Test Patterns", juce::dontSendNotification);
-    titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
-    titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff17a26));
-    addAndMakeVisible (titleLabel);
+    showTitle ("Test Patterns");
 }
 
 TestPatternComponent::~TestPatternComponent() = default;
@@ -63,17 +48,9 @@ void TestPatternComponent::choosePattern (int pattern)
         onPatternChosen (pattern);
 }
 
-void TestPatternComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff1a1a1a));
-    g.setColour (juce::Colour (0xff3a3a3a));
-    g.drawRect (getLocalBounds(), 1);
-}
-
 void TestPatternComponent::resized()
 {
     auto area = getLocalBounds().reduced (15);
-    const auto width = juce::jmax (0, area.getWidth());
 
     titleLabel.setBounds (area.removeFromTop (30));
     area.removeFromTop (10);
@@ -81,17 +58,6 @@ void TestPatternComponent::resized()
     const auto bottomStrip = area.removeFromBottom (45);
     area.removeFromBottom (15);
 
-    const auto cellWidth = (width - 10) / 2;
-    const auto cellHeight = (area.getHeight() - 32) / 5;
-
-    for (size_t i = 0; i < patternButtons.size(); ++i)
-    {
-        const auto column = (int) i % 2;
-        const auto row = (int) i / 2;
-        patternButtons[i]->setBounds (15 + column * (cellWidth + 10), area.getY() + row * (cellHeight + 8), cellWidth, cellHeight);
-    }
-
-    const auto buttonWidth = juce::jmin (width, 200);
-    exitButton.setBounds (bottomStrip.getX() + (bottomStrip.getWidth() - buttonWidth) / 2,
-                          bottomStrip.getY() + (45 - 40) / 2, buttonWidth, 40);
+    placeGrid (patternButtons, area, 2, 5, 10, 8);
+    placeFootButton (exitButton, bottomStrip, 200);
 }

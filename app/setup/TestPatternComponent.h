@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/setup/ServicePanel.h"
 #include <functional>
 #include <memory>
 #include <vector>
 
 /** The content of the "Hardware Test Patterns" window: ten fader test patterns and the way out of test mode. */
-class TestPatternComponent : public juce::Component
+class TestPatternComponent : public ServicePanel
 {
 public:
     /** The name and description of one pattern; the index in patternInfo is the number sent to the hardware. */
@@ -21,7 +21,6 @@ public:
     TestPatternComponent();
     ~TestPatternComponent() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** The pattern hook, called with the pattern chosen (0 leaves test mode); installed by the main component. */
@@ -37,7 +36,6 @@ public:
 private:
     void choosePattern (int pattern);
 
-    juce::Label titleLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestPatternComponent)
 };
