@@ -3,8 +3,14 @@
 void BrisvaneBtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                                    bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
+    drawRoundedBody (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, 9.0f);
+}
+
+void BrisvaneBtnLookAndFeel::drawRoundedBody (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown, float cornerDivisor)
+{
     const auto area = button.getLocalBounds().toFloat().reduced (0.5f);
-    const auto cornerSize = (float) button.getHeight() / 9.0f;
+    const auto cornerSize = (float) button.getHeight() / cornerDivisor;
 
     auto colour = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
                                   .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);

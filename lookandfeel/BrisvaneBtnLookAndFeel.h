@@ -20,6 +20,12 @@ public:
     void drawButtonText (juce::Graphics& g, juce::TextButton& button,
                          bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    /** Draws a rounded button body and its outline with corners of height / cornerDivisor: the colour is
+        more saturated while the button has the focus, half transparent while it is disabled, and stands
+        out from its background while the button is pressed or under the mouse. */
+    static void drawRoundedBody (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                                 bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown, float cornerDivisor);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrisvaneBtnLookAndFeel)
 };

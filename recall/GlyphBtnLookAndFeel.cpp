@@ -1,4 +1,5 @@
 #include "recall/GlyphBtnLookAndFeel.h"
+#include "lookandfeel/BrisvaneBtnLookAndFeel.h"
 
 GlyphBtnLookAndFeel::GlyphBtnLookAndFeel()
 {
@@ -9,22 +10,7 @@ GlyphBtnLookAndFeel::GlyphBtnLookAndFeel()
 void GlyphBtnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                                 bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    auto colour = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
-                                  .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
-
-    if (shouldDrawButtonAsDown)
-        colour = colour.contrasting (0.2f);
-    else if (shouldDrawButtonAsHighlighted)
-        colour = colour.contrasting (0.05f);
-
-    const auto area = button.getLocalBounds().toFloat().reduced (0.5f);
-    const auto cornerSize = (float) button.getHeight() / 12.0f;
-
-    g.setColour (colour);
-    g.fillRoundedRectangle (area, cornerSize);
-
-    g.setColour (button.findColour (juce::ComboBox::outlineColourId));
-    g.drawRoundedRectangle (area, cornerSize, 1.0f);
+    BrisvaneBtnLookAndFeel::drawRoundedBody (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, 12.0f);
 }
 
 juce::Font GlyphBtnLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
