@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 #include "app/MainComponent.h"
-#include "ScopedIpcPipe.h"
+#include "ScopedSharedRoot.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
-
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
@@ -16,10 +12,6 @@ namespace
     protected:
         ConsoleStallTest()
         {
-            juce::Desktop::getInstance().getDisplays();
-            tolerateXErrorsLikeTheProgram();
-            root.createDirectory();
-            setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
             ports.addConsole (console);
             main = std::make_unique<MainComponent> (ports);
 
@@ -31,8 +23,6 @@ namespace
         {
             main.reset();
             ports.removeConsole (console);
-            unsetenv ("BRISVANE_SHARED_ROOT");
-            root.deleteRecursively();
         }
 
         MidiController& link()  { return *main->getHardwareLink(); }
@@ -40,7 +30,7 @@ namespace
         /** The "systemSize" stored in the configuration file; -1 when it holds none. */
         int storedSystemSize() const
         {
-            const auto document = ConfigFile::loadObject (root.getChildFile ("Brisvane_V3/config.json"));
+            const auto document = ConfigFile::loadObject (environment.configFile());
             return document && document->hasProperty ("systemSize") ? (int) document->getProperty ("systemSize", {}) : -1;
         }
 
@@ -55,9 +45,7 @@ namespace
             return condition();
         }
 
-        juce::TemporaryFile rootHolder;
-        juce::File root { rootHolder.getFile() };
-        ScopedIpcPipe pipe { "brisvane_stall" };
+        ScopedProgramEnvironment environment { "brisvane_stall" };
         SimulatedMidiPortSystem ports;
         StandInConsole console { "Quorvella Slidebank", 48 };
         std::unique_ptr<MainComponent> main;
@@ -83,7 +71,7 @@ TEST_F (ConsoleStallTest, AStallThatKeepsThePortsLeavesTheSavedSystemSize)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_EQ (storedSystemSize(), 48);
-    EXPECT_EQ (ConfigFile (root.getChildFile ("Brisvane_V3/config.json")).read().systemSize.value_or (0), 48)
+    EXPECT_EQ (ConfigFile (environment.configFile()).read().systemSize.value_or (0), 48)
         << "a start without the console opens with the last known size";
 
     // A window resize (or any other setting) saved while the size is unknown keeps it too.

@@ -1,48 +1,7 @@
 #include <gtest/gtest.h>
+#include "app/FindChild.h"
 #include "app/MainComponent.h"
-#include "ScopedIpcPipe.h"
-
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
-
-namespace
-{
-    /** A shared-data root and a plug-in pipe of its own, so the test touches neither the real ones nor
-        those of a test running beside it. */
-    struct ScopedSharedRoot
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-        ScopedIpcPipe pipe { "brisvane_filepage" };
-
-        ScopedSharedRoot()
-        {
-            juce::Desktop::getInstance().getDisplays();
-            tolerateXErrorsLikeTheProgram();
-            folder.createDirectory();
-            setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedSharedRoot()
-        {
-            unsetenv ("BRISVANE_SHARED_ROOT");
-            folder.deleteRecursively();
-        }
-
-        juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }
-        juce::File projects() const    { return folder.getChildFile ("projects"); }
-    };
-
-    FileViewComponent* filePageOf (MainComponent& main)
-    {
-        for (auto* child : main.getChildren())
-            if (auto* page = dynamic_cast<FileViewComponent*> (child))
-                return page;
-
-        return nullptr;
-    }
-}
+#include "ScopedSharedRoot.h"
 
 TEST (FilePageGlue, ASavedProjectOpensOnlyWhileItIsStillAProject)
 {
@@ -52,7 +11,7 @@ TEST (FilePageGlue, ASavedProjectOpensOnlyWhileItIsStillAProject)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.saved);
-        ScopedSharedRoot root;
+        ScopedProgramEnvironment root { "brisvane_filepage" };
 
         if (c.makeProject)
             root.projects().getChildFile ("Song").getChildFile ("project.json").create();
@@ -63,7 +22,7 @@ TEST (FilePageGlue, ASavedProjectOpensOnlyWhileItIsStillAProject)
         ASSERT_TRUE (ConfigFile::writeTextSafely (root.configFile(), juce::JSON::toString (juce::var (object))));
 
         MainComponent main;
-        auto* page = filePageOf (main);
+        auto* page = findChild<FileViewComponent> (main);
         ASSERT_NE (page, nullptr);
         EXPECT_EQ (page->currentProjectName, juce::String (c.opened));
     }
@@ -71,13 +30,13 @@ TEST (FilePageGlue, ASavedProjectOpensOnlyWhileItIsStillAProject)
 
 TEST (FilePageGlue, LeavingTheProjectSavesAnEmptyCurrentProject)
 {
-    ScopedSharedRoot root;
+    ScopedProgramEnvironment root { "brisvane_filepage" };
     root.projects().getChildFile ("Song").getChildFile ("project.json").create();
     ASSERT_TRUE (ConfigFile::writeTextSafely (root.configFile(),
                                               "{\"projectsFolderPath\": \"" + root.projects().getFullPathName() + "\", \"currentProject\": \"Song\"}"));
 
     MainComponent main;
-    auto* page = filePageOf (main);
+    auto* page = findChild<FileViewComponent> (main);
     ASSERT_NE (page, nullptr);
     page->setListView (true, false);
     ASSERT_EQ (page->listState, FileViewComponent::projectOpenState);

@@ -1,42 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/FindChild.h"
 #include "app/MainComponent.h"
-#include "ScopedIpcPipe.h"
-
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
-
-namespace
-{
-    /** A shared-data root and a plug-in pipe of its own for each test, so no test touches the real
-        ones or those of a test running beside it. */
-    struct ScopedSharedRoot
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-        ScopedIpcPipe pipe { "brisvane_main" };
-
-        ScopedSharedRoot()
-        {
-            // The X11 layer sets up its atoms with the display list; the program asks for it before
-            // building any window, and so do these tests.
-            juce::Desktop::getInstance().getDisplays();
-            tolerateXErrorsLikeTheProgram();
-            folder.createDirectory();
-            setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedSharedRoot()
-        {
-            unsetenv ("BRISVANE_SHARED_ROOT");
-            folder.deleteRecursively();
-        }
-
-        juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }
-    };
-
-}
+#include "ScopedSharedRoot.h"
 
 TEST (MainComponent, BankCountCountsAPartialBank)
 {
@@ -48,7 +13,7 @@ TEST (MainComponent, BankCountCountsAPartialBank)
 
 TEST (MainComponent, FirstStartCreatesTheConfigurationAndKeepsTheBuiltInValues)
 {
-    ScopedSharedRoot root;
+    ScopedProgramEnvironment root { "brisvane_main" };
     MainComponent main;
 
     const auto settings = ConfigFile (root.configFile()).read();
@@ -74,7 +39,7 @@ TEST (MainComponent, ConfiguredSizeShowsEveryBankAndTheTypeDecidesRecall)
     for (auto [type, size, banks, recallShown] : cases)
     {
         SCOPED_TRACE (juce::String (type) + "/" + juce::String (size));
-        ScopedSharedRoot root;
+        ScopedProgramEnvironment root { "brisvane_main" };
         ASSERT_TRUE (ConfigFile::writeTextSafely (root.configFile(),
                                                   "{\"systemType\": " + juce::String (type) + ", \"systemSize\": " + juce::String (size) + ", \"bankOrder\": [2, 1]}"));
         MainComponent main;
@@ -98,7 +63,7 @@ TEST (MainComponent, ConfiguredSizeShowsEveryBankAndTheTypeDecidesRecall)
 
 TEST (MainComponent, PagesSitUnderTheMenuAndRecallReachesFullHeight)
 {
-    ScopedSharedRoot root;
+    ScopedProgramEnvironment root { "brisvane_main" };
     MainComponent main;
 
     auto* mix = findChild<MixViewComponent> (main);
@@ -116,7 +81,7 @@ TEST (MainComponent, PagesSitUnderTheMenuAndRecallReachesFullHeight)
 
 TEST (MainComponent, TabClickShowsItsPage)
 {
-    ScopedSharedRoot root;
+    ScopedProgramEnvironment root { "brisvane_main" };
     MainComponent main;
 
     auto* menu = findChild<TopMenuComponent> (main);
@@ -134,7 +99,7 @@ TEST (MainComponent, TabClickShowsItsPage)
 
 TEST (MainComponent, SimulatorHooksActAsTheHardwareLinkWould)
 {
-    ScopedSharedRoot root;
+    ScopedProgramEnvironment root { "brisvane_main" };
     MainComponent main;
     main.juce::Timer::stopTimer();
     main.juce::HighResolutionTimer::stopTimer();

@@ -2,11 +2,7 @@
 #include "core/ConfigFile.h"
 #include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
-#include "ScopedIpcPipe.h"
-
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
+#include "ScopedSharedRoot.h"
 
 namespace
 {
@@ -90,13 +86,8 @@ TEST (MainWindow, HoldsTheRatioSavesEveryResizeAndRelaysOutOnceTheMovesStop)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
 
-    juce::Desktop::getInstance().getDisplays();
-    tolerateXErrorsLikeTheProgram();
-
-    TempFolder temp;
-    ScopedIpcPipe pipe { "brisvane_window" };
-    setenv ("BRISVANE_SHARED_ROOT", temp.folder.getFullPathName().toRawUTF8(), 1);
-    const auto configFile = temp.folder.getChildFile ("Brisvane_V3/config.json");
+    ScopedProgramEnvironment environment { "brisvane_window" };
+    const auto configFile = environment.configFile();
 
     {
         Window window ("BRISVANE");
@@ -187,6 +178,4 @@ TEST (MainWindow, HoldsTheRatioSavesEveryResizeAndRelaysOutOnceTheMovesStop)
         ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"systemType\": 3}"));
     }
     EXPECT_EQ (configFile.loadFileAsString(), "{\"systemType\": 3}");
-
-    unsetenv ("BRISVANE_SHARED_ROOT");
 }

@@ -4,14 +4,11 @@
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 #include "standin/StandInTrafficLog.h"
-#include "ScopedIpcPipe.h"
+#include "ScopedSharedRoot.h"
 
 #include <sys/stat.h>
-#include <cstdlib>
 #include <set>
 #include <thread>
-
-void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
@@ -105,13 +102,6 @@ class PluginMisbehaviour  : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
-        root.createDirectory();
-        setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
-
-        juce::Desktop::getInstance().getDisplays();
-        tolerateXErrorsLikeTheProgram();
-
         simulated.addConsole (console);
         console.setHeartbeatPeriodMs (100);
         main = std::make_unique<MainComponent> (ports);
@@ -125,8 +115,6 @@ protected:
         main.reset();
         console.setHeartbeatPeriodMs (0);
         simulated.removeConsole (console);
-        unsetenv ("BRISVANE_SHARED_ROOT");
-        root.deleteRecursively();
     }
 
     void connectPlugin (bool writeOnly)
@@ -158,8 +146,7 @@ protected:
         return latest;
     }
 
-    ScopedIpcPipe pipe { "brisvane_misbehaviour" };
-    juce::File root;
+    ScopedProgramEnvironment environment { "brisvane_misbehaviour" };
     juce::TemporaryFile trafficLog;
     SimulatedMidiPortSystem simulated;
     StandInTrafficLog ports { simulated, trafficLog.getFile() };

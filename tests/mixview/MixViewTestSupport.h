@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "app/ScopedSharedRoot.h"
 
 namespace mixtest
 {
@@ -37,23 +38,8 @@ namespace mixtest
     }
 
     /** A shared-data root of its own, so nothing touches the real settings. */
-    struct ScopedSharedRoot
+    struct ScopedSharedRoot  : public ::ScopedSharedRoot
     {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-
-        ScopedSharedRoot()
-        {
-            folder.createDirectory();
-            setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedSharedRoot()
-        {
-            unsetenv ("BRISVANE_SHARED_ROOT");
-            folder.deleteRecursively();
-        }
-
         juce::File mixViewFile() const   { return folder.getChildFile ("Brisvane9K/config.json"); }
     };
 }
