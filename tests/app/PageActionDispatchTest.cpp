@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
-#include "app/MainComponent.h"
 #include "lookandfeel/MessageBoxes.h"
 #include "link/PluginClientProcess.h"
-#include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
-
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
+#include "StandInProgramTest.h"
 
 namespace
 {
@@ -126,22 +120,14 @@ namespace
     the register read-back done. Both timers are stopped, so a queued write leaves only when the test drains
     the queue: a row can tell direct writes from queued ones.
 */
-class PageActionDispatch  : public ::testing::Test
+class PageActionDispatch  : public StandInProgramTest
 {
 protected:
+    PageActionDispatch() : StandInProgramTest ("brisvane_dispatch", 96) {}
+
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
-        root.createDirectory();
-        setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
-
-        juce::Desktop::getInstance().getDisplays();
-        tolerateXErrorsLikeTheProgram();
-
-        ports.addConsole (console);
-        main = std::make_unique<MainComponent> (ports);
-        main->juce::Timer::stopTimer();
-        main->juce::HighResolutionTimer::stopTimer();
+        startWithTicksStopped();
 
         menu = findComponent<TopMenuComponent> (*main);
         mixView = findComponent<MixViewComponent> (*main);
@@ -153,11 +139,7 @@ protected:
         ASSERT_TRUE (menu && mixView && recallView && fileView && setupView && statusView && firmwareView);
         firmwareView->getLink().stopTimer();
 
-        auto* link = main->getHardwareLink();
-        link->stopTimer();
-        link->timerCallback();
-        ASSERT_TRUE (link->connected.load());
-        console.sendHeartbeat();
+        ASSERT_TRUE (connectConsole());
 
         // The read-back ends with (123, 0); the system size and the connection reach the pages meanwhile.
         ASSERT_TRUE (pumpUntil ([this]
@@ -168,14 +150,6 @@ protected:
         }));
         settle();
         console.clearReceived();
-    }
-
-    void TearDown() override
-    {
-        main.reset();
-        ports.removeConsole (console);
-        unsetenv ("BRISVANE_SHARED_ROOT");
-        root.deleteRecursively();
     }
 
     static void settle (int ms = 40)     { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
@@ -214,11 +188,6 @@ protected:
         }
     }
 
-    ScopedIpcPipe pipe { "brisvane_dispatch" };
-    juce::File root;
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 96 };
-    std::unique_ptr<MainComponent> main;
     TopMenuComponent* menu = nullptr;
     MixViewComponent* mixView = nullptr;
     RecallViewComponent* recallView = nullptr;

@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 #include "app/FindChild.h"
-#include "app/MainComponent.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
+#include "StandInProgramTest.h"
 
-#include <cstdlib>
 #include <set>
-
-void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
@@ -46,41 +40,21 @@ namespace
     The main component over simulated ports with the stand-in console of an SSL 9000 K system (type 7, 96
     channels) connected. The timers are stopped: the test drains the register queue itself.
 */
-class RecallPage  : public ::testing::Test
+class RecallPage  : public StandInProgramTest
 {
 protected:
+    RecallPage() : StandInProgramTest ("brisvane_recall", 96) {}
+
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
-        root.createDirectory();
-        setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
-
-        juce::Desktop::getInstance().getDisplays();
-        tolerateXErrorsLikeTheProgram();
-
-        ports.addConsole (console);
-        main = std::make_unique<MainComponent> (ports);
-        main->juce::Timer::stopTimer();
-        main->juce::HighResolutionTimer::stopTimer();
+        startWithTicksStopped();
 
         menu = findChild<TopMenuComponent> (*main);
         page = findChild<RecallViewComponent> (*main);
         ASSERT_TRUE (menu != nullptr && page != nullptr);
 
-        auto* link = main->getHardwareLink();
-        link->stopTimer();
-        link->timerCallback();
-        ASSERT_TRUE (link->connected.load());
-        console.sendHeartbeat();
+        ASSERT_TRUE (connectConsole());
         ASSERT_TRUE (pumpUntil ([this] { return main->getSystemSize() == 96 && menu->viewButtons[1]->isVisible(); }));
-    }
-
-    void TearDown() override
-    {
-        main.reset();
-        ports.removeConsole (console);
-        unsetenv ("BRISVANE_SHARED_ROOT");
-        root.deleteRecursively();
     }
 
     void showRecallPage()
@@ -111,11 +85,6 @@ protected:
         return ids;
     }
 
-    ScopedIpcPipe pipe { "brisvane_recall" };
-    juce::File root;
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 96 };
-    std::unique_ptr<MainComponent> main;
     TopMenuComponent* menu = nullptr;
     RecallViewComponent* page = nullptr;
 };

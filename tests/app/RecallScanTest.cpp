@@ -1,16 +1,9 @@
 #include <gtest/gtest.h>
 #include "app/FindChild.h"
-#include "app/MainComponent.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
 #include "lookandfeel/MessageBoxes.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
-
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
+#include "StandInProgramTest.h"
 
 namespace
 {
@@ -53,17 +46,13 @@ namespace
 }
 
 /** The main component over simulated ports with a small SSL 9000 K stand-in console and an open project. */
-class RecallScan : public ::testing::Test
+class RecallScan : public StandInProgramTest
 {
 protected:
+    RecallScan() : StandInProgramTest ("brisvane_scan", 24) {}
+
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
-        root.createDirectory();
-        setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
-        juce::Desktop::getInstance().getDisplays();
-        tolerateXErrorsLikeTheProgram();
-
         MessageBoxes::setPresenter ([this] (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
         {
             boxes.add (box.title + " / " + box.message);
@@ -72,21 +61,14 @@ protected:
                 answer (1);
         });
 
-        ports.addConsole (console);
-        main = std::make_unique<MainComponent> (ports);
-        main->juce::Timer::stopTimer();
-        main->juce::HighResolutionTimer::stopTimer();
+        startWithTicksStopped();
 
         menu = findChild<TopMenuComponent> (*main);
         recallView = findChild<RecallViewComponent> (*main);
         fileView = findChild<FileViewComponent> (*main);
         ASSERT_TRUE (menu && recallView && fileView);
 
-        auto* link = main->getHardwareLink();
-        link->stopTimer();
-        link->timerCallback();
-        ASSERT_TRUE (link->connected.load());
-        console.sendHeartbeat();
+        ASSERT_TRUE (connectConsole());
         ASSERT_TRUE (pumpUntil ([this] { return main->getSystemSize() == 24 && main->getSystemType() == 7; }));
 
         const auto projects = root.getChildFile ("projects");
@@ -99,11 +81,8 @@ protected:
 
     void TearDown() override
     {
-        main.reset();
-        ports.removeConsole (console);
+        StandInProgramTest::TearDown();
         MessageBoxes::setPresenter ({});
-        unsetenv ("BRISVANE_SHARED_ROOT");
-        root.deleteRecursively();
     }
 
     /** Waits until the console's report of the selected channel has reached the data model, then ticks. */
@@ -113,11 +92,6 @@ protected:
         recallView->softwareSnapshotTick();
     }
 
-    ScopedIpcPipe pipe { "brisvane_scan" };
-    juce::File root;
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 24 };
-    std::unique_ptr<MainComponent> main;
     TopMenuComponent* menu = nullptr;
     RecallViewComponent* recallView = nullptr;
     FileViewComponent* fileView = nullptr;

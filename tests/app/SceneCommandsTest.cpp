@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 #include "app/FindChild.h"
-#include "app/MainComponent.h"
 #include "lookandfeel/MessageBoxes.h"
 #include "link/PluginClientProcess.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
-#include <cstdlib>
-
-void tolerateXErrorsLikeTheProgram();
+#include "StandInProgramTest.h"
 
 namespace
 {
@@ -28,30 +22,21 @@ namespace
     The scene panel's commands carried out by the main component: the stand-in console connected (96 channels),
     a projects folder with the project "Song" open on the FILE page, the message boxes recorded.
 */
-class SceneCommands  : public ::testing::Test
+class SceneCommands  : public StandInProgramTest
 {
 protected:
+    SceneCommands() : StandInProgramTest ("brisvane_scenes", 96) {}
+
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (pipe.name);
-        root.createDirectory();
-        setenv ("BRISVANE_SHARED_ROOT", root.getFullPathName().toRawUTF8(), 1);
-        juce::Desktop::getInstance().getDisplays();
-        tolerateXErrorsLikeTheProgram();
         MessageBoxes::setPresenter ([this] (const MessageBoxes::Box& box, MessageBoxes::Answer) { boxes.push_back (box); });
 
-        ports.addConsole (console);
-        main = std::make_unique<MainComponent> (ports);
-        main->juce::Timer::stopTimer();
-        main->juce::HighResolutionTimer::stopTimer();
+        startWithTicksStopped();
         mixView = findChild<MixViewComponent> (*main);
         fileView = findChild<FileViewComponent> (*main);
         ASSERT_TRUE (mixView != nullptr && fileView != nullptr);
 
-        auto* link = main->getHardwareLink();
-        link->stopTimer();
-        link->timerCallback();
-        console.sendHeartbeat();
+        ASSERT_TRUE (connectConsole());
         ASSERT_TRUE (pumpUntil ([this] { return main->getSystemSize() == 96; }));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
         console.clearReceived();
@@ -64,11 +49,8 @@ protected:
 
     void TearDown() override
     {
-        main.reset();
-        ports.removeConsole (console);
+        StandInProgramTest::TearDown();
         MessageBoxes::setPresenter ({});
-        unsetenv ("BRISVANE_SHARED_ROOT");
-        root.deleteRecursively();
     }
 
     SnapshotManager& panel()    { return mixView->snapshotManager; }
@@ -82,11 +64,7 @@ protected:
 
     juce::File slotFile (int page, int slot)   { return MixSceneFile::getSlotFile (projects.getChildFile ("Song"), page, slot); }
 
-    ScopedIpcPipe pipe { "brisvane_scenes" };
-    juce::File root, projects;
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 96 };
-    std::unique_ptr<MainComponent> main;
+    juce::File projects;
     MixViewComponent* mixView = nullptr;
     FileViewComponent* fileView = nullptr;
     std::vector<MessageBoxes::Box> boxes;
