@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include "core/ConsoleCore.h"
-#include "link/PluginClientProcess.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
+#include "StandInCoreTest.h"
 #include <atomic>
 
 namespace
@@ -55,39 +51,10 @@ namespace
 }
 
 /** The core between a stand-in console on simulated ports and the plug-in stand-in on a real pipe. */
-class CoreEndToEnd  : public ::testing::Test
+class CoreEndToEnd  : public StandInCoreTest
 {
 protected:
-    void SetUp() override
-    {
-        ports.addConsole (console);
-        link = std::make_unique<MidiController> (ports);
-        server = std::make_unique<SimplifiedIPCServer>();
-        core.setLinks (link.get(), server.get());
-        link->addListener (&core);
-        server->setListener (&core);
-        server->startServer();
-        core.applySystemInfo (7, 96);
-    }
-
-    void TearDown() override
-    {
-        plugin.reset();
-        link->removeListener (&core);
-        core.setLinks (nullptr, nullptr);
-        server.reset();
-        link.reset();
-        ports.removeConsole (console);
-    }
-
-    /** Opens the console's ports and delivers its first heartbeat. */
-    void connectHardware()
-    {
-        link->timerCallback();
-        ASSERT_TRUE (link->connected.load());
-        console.sendHeartbeat();
-        ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load(); }));
-    }
+    CoreEndToEnd() : StandInCoreTest ("brisvane_core", 96) {}
 
     void setMixOn (bool on)
     {
@@ -96,27 +63,12 @@ protected:
         ASSERT_TRUE (pumpUntil ([this, on] { return core.mixOn.load() == (on ? 1 : 0); }));
     }
 
-    void connectPlugin()
-    {
-        plugin = std::make_unique<PluginClientProcess>();
-        ASSERT_TRUE (plugin->waitUntilConnected());
-        ASSERT_TRUE (plugin->command ("send /hb"));
-        ASSERT_TRUE (pumpUntil ([this] { return core.isPluginAlive(); }));
-    }
-
     /** Waits until the console's received frames satisfy the predicate. */
     bool consoleGets (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate)
     {
         return pumpUntil ([&] { return predicate (console.getReceived()); }, 3000);
     }
 
-    ScopedIpcPipe pipe { "brisvane_core" };
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 96 };
-    std::unique_ptr<MidiController> link;
-    std::unique_ptr<SimplifiedIPCServer> server;
-    std::unique_ptr<PluginClientProcess> plugin;
-    ConsoleCore core;
 };
 
 TEST_F (CoreEndToEnd, FirstHeartbeatReadsTheRegistersBack)

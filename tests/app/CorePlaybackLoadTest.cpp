@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include "core/ConsoleCore.h"
-#include "link/PluginClientProcess.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
+#include "StandInCoreTest.h"
 
 namespace
 {
@@ -67,32 +63,22 @@ namespace
 }
 
 /** The core between a stand-in console and the plug-in stand-in, with the plug-in playing back automation. */
-class CorePlaybackLoad  : public ::testing::Test
+class CorePlaybackLoad  : public StandInCoreTest
 {
 protected:
+    CorePlaybackLoad() : StandInCoreTest ("brisvane_load", 96) {}
+
     void SetUp() override
     {
-        ports.addConsole (console);
-        link = std::make_unique<MidiController> (ports);
+        StandInCoreTest::SetUp();
         link->stopTimer();
-        server = std::make_unique<SimplifiedIPCServer>();
-        core.setLinks (link.get(), server.get());
-        link->addListener (&core);
-        server->setListener (&core);
-        server->startServer();
-        core.applySystemInfo (7, 96);
 
-        link->timerCallback();
-        ASSERT_TRUE (link->connected.load());
-        console.sendHeartbeat();
+        ASSERT_NO_FATAL_FAILURE (connectHardware());
         console.setRegister (10, 1);
         console.sendRegisterReport (10);
         ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load() && core.mixOn.load() == 1; }));
 
-        plugin = std::make_unique<PluginClientProcess>();
-        ASSERT_TRUE (plugin->waitUntilConnected());
-        ASSERT_TRUE (plugin->command ("send /hb"));
-        ASSERT_TRUE (pumpUntil ([this] { return core.isPluginAlive(); }));
+        ASSERT_NO_FATAL_FAILURE (connectPlugin());
 
         // The register read-back of the first heartbeat is over before the load starts.
         ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0 && console.getRegister (123) == 0
@@ -101,23 +87,6 @@ protected:
         console.clearReceived();
     }
 
-    void TearDown() override
-    {
-        plugin.reset();
-        link->removeListener (&core);
-        core.setLinks (nullptr, nullptr);
-        server.reset();
-        link.reset();
-        ports.removeConsole (console);
-    }
-
-    ScopedIpcPipe pipe { "brisvane_load" };
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 96 };
-    std::unique_ptr<MidiController> link;
-    std::unique_ptr<SimplifiedIPCServer> server;
-    std::unique_ptr<PluginClientProcess> plugin;
-    ConsoleCore core;
 };
 
 TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEventIsLost)

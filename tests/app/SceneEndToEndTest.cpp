@@ -1,45 +1,26 @@
 #include <gtest/gtest.h>
 #include "core/MixSceneEngine.h"
-#include "link/PluginClientProcess.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
-#include "ScopedIpcPipe.h"
+#include "StandInCoreTest.h"
 
 /** A scene saved, the console's faders moved, the scene loaded: through the stand-in console and the plug-in stand-in. */
-class SceneEndToEnd  : public ::testing::Test
+class SceneEndToEnd  : public StandInCoreTest
 {
 protected:
+    SceneEndToEnd() : StandInCoreTest ("brisvane_scene", 16) {}
+
     void SetUp() override
     {
         project.createDirectory();
-        ports.addConsole (console);
-        link = std::make_unique<MidiController> (ports);
-        server = std::make_unique<SimplifiedIPCServer>();
-        core.setLinks (link.get(), server.get());
-        link->addListener (&core);
-        server->setListener (&core);
-        server->startServer();
-        core.applySystemInfo (7, 16);
+        StandInCoreTest::SetUp();
 
-        link->timerCallback();
-        ASSERT_TRUE (link->connected.load());
-        console.sendHeartbeat();
+        ASSERT_NO_FATAL_FAILURE (connectHardware());
         ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load() && core.systemSize.load() == 16; }));
-
-        plugin = std::make_unique<PluginClientProcess>();
-        ASSERT_TRUE (plugin->waitUntilConnected());
-        ASSERT_TRUE (plugin->command ("send /hb"));
-        ASSERT_TRUE (pumpUntil ([this] { return core.isPluginAlive(); }));
+        ASSERT_NO_FATAL_FAILURE (connectPlugin());
     }
 
     void TearDown() override
     {
-        plugin.reset();
-        link->removeListener (&core);
-        core.setLinks (nullptr, nullptr);
-        server.reset();
-        link.reset();
-        ports.removeConsole (console);
+        StandInCoreTest::TearDown();
         project.getParentDirectory().deleteRecursively();
     }
 
@@ -55,15 +36,8 @@ protected:
         return banks;
     }
 
-    ScopedIpcPipe pipe { "brisvane_scene" };
     juce::File project = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getChildFile ("scene_end_to_end_" + juce::Uuid().toString()).getChildFile ("Song");
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 16 };
-    std::unique_ptr<MidiController> link;
-    std::unique_ptr<SimplifiedIPCServer> server;
-    std::unique_ptr<PluginClientProcess> plugin;
-    ConsoleCore core;
     MixSceneEngine engine { core };
 };
 

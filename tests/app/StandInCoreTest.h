@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include "core/ConsoleCore.h"
+#include "link/PluginClientProcess.h"
+#include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInConsole.h"
+#include "ScopedIpcPipe.h"
+
+#include <memory>
+
+/**
+    The base of the fixtures that run the window-free core between a stand-in console ("Quorvella 9k", an
+    SSL 9000 K system) over simulated ports and the plug-in stand-in over the real pipe, wired as the main
+    component wires it, in a plug-in pipe of the test's own.
+*/
+class StandInCoreTest  : public ::testing::Test
+{
+protected:
+    StandInCoreTest (const juce::String& pipePrefix, int consoleChannels)
+        : pipe (pipePrefix), console ("Quorvella 9k", consoleChannels), channels (consoleChannels)
+    {
+    }
+
+    void SetUp() override
+    {
+        ports.addConsole (console);
+        link = std::make_unique<MidiController> (ports);
+        server = std::make_unique<SimplifiedIPCServer>();
+        core.setLinks (link.get(), server.get());
+        link->addListener (&core);
+        server->setListener (&core);
+        server->startServer();
+        core.applySystemInfo (7, channels);
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        link->removeListener (&core);
+        core.setLinks (nullptr, nullptr);
+        server.reset();
+        link.reset();
+        ports.removeConsole (console);
+    }
+
+    /** Opens the console's ports with one tick of the link's timer and waits until its first heartbeat is heard. */
+    void connectHardware()
+    {
+        link->timerCallback();
+        ASSERT_TRUE (link->connected.load());
+        console.sendHeartbeat();
+        ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load(); }));
+    }
+
+    /** Starts the plug-in stand-in and waits until the core counts it alive. */
+    void connectPlugin()
+    {
+        plugin = std::make_unique<PluginClientProcess>();
+        ASSERT_TRUE (plugin->waitUntilConnected());
+        ASSERT_TRUE (plugin->command ("send /hb"));
+        ASSERT_TRUE (pumpUntil ([this] { return core.isPluginAlive(); }));
+    }
+
+    ScopedIpcPipe pipe;
+    SimulatedMidiPortSystem ports;
+    StandInConsole console;
+    const int channels;
+    std::unique_ptr<MidiController> link;
+    std::unique_ptr<SimplifiedIPCServer> server;
+    std::unique_ptr<PluginClientProcess> plugin;
+    ConsoleCore core;
+};
