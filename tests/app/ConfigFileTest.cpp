@@ -1,17 +1,9 @@
 #include <gtest/gtest.h>
+#include "TempFolder.h"
 #include "core/ConfigFile.h"
 
 namespace
 {
-    struct TempFolder
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-
-        TempFolder()   { folder.createDirectory(); }
-        ~TempFolder()  { folder.deleteRecursively(); }
-    };
-
     struct ReadCase
     {
         const char* name;

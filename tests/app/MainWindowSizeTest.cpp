@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "TempFolder.h"
 #include "core/ConfigFile.h"
 #include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
@@ -7,15 +8,6 @@
 namespace
 {
     using Window = ZOLBrisvane::MainWindow;
-
-    struct TempFolder
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-
-        TempFolder()   { folder.createDirectory(); }
-        ~TempFolder()  { folder.deleteRecursively(); }
-    };
 
     const juce::Rectangle<int> bigDisplay (0, 0, 2560, 1440);
 

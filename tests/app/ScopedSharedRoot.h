@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "ScopedIpcPipe.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
 
@@ -12,28 +13,16 @@ void tolerateXErrorsLikeTheProgram();
     scenes and projects of the code under test go there, never to the real root or to that of a test
     running beside it. The folder is deleted at the end with all in it.
 */
-struct ScopedSharedRoot
+struct ScopedSharedRoot  : public TempFolder
 {
-    ScopedSharedRoot()
-    {
-        folder.createDirectory();
-        setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedSharedRoot()
-    {
-        unsetenv ("BRISVANE_SHARED_ROOT");
-        folder.deleteRecursively();
-    }
+    ScopedSharedRoot()   { setenv ("BRISVANE_SHARED_ROOT", folder.getFullPathName().toRawUTF8(), 1); }
+    ~ScopedSharedRoot()  { unsetenv ("BRISVANE_SHARED_ROOT"); }
 
     /** The program's configuration file under this root. */
     juce::File configFile() const  { return folder.getChildFile ("Brisvane_V3/config.json"); }
 
     /** A projects folder under this root (not made here). */
     juce::File projects() const    { return folder.getChildFile ("projects"); }
-
-    juce::TemporaryFile holder;
-    const juce::File folder { holder.getFile() };
 };
 
 /**

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "TempFolder.h"
 
 #include "core/ProjectFolder.h"
 
@@ -7,15 +8,6 @@
 
 namespace
 {
-    struct TempFolder
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-
-        TempFolder()   { folder.createDirectory(); }
-        ~TempFolder()  { folder.deleteRecursively(); }
-    };
-
     /** Local time is UTC while it lives, so the creation time of a project file has a fixed text. */
     struct UtcZone
     {

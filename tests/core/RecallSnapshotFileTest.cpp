@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
+#include "TempFolder.h"
 
 #include "core/RecallSnapshotFile.h"
 
 namespace
 {
-    struct TempFolder
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-
-        TempFolder()   { folder.createDirectory(); }
-        ~TempFolder()  { folder.deleteRecursively(); }
-    };
-
     RecallSnapshotFile::Details details()
     {
         RecallSnapshotFile::Details d;

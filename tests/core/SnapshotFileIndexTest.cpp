@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
+#include "TempFolder.h"
 
 #include "core/SnapshotFileIndex.h"
 
 namespace
 {
-    struct TempFolder
-    {
-        juce::TemporaryFile holder;
-        juce::File folder { holder.getFile() };
-
-        TempFolder()   { folder.createDirectory(); }
-        ~TempFolder()  { folder.deleteRecursively(); }
-    };
-
     const juce::Time base (2026, 0, 7, 12, 0, 0, 0, true);
 
     juce::File put (const juce::File& folder, const juce::String& name, const juce::String& text, int minutesAfterBase)

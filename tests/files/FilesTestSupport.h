@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/MessageBoxes.h"
+#include "TempFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <deque>
@@ -11,16 +12,6 @@ inline void click (juce::Button& button)
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
-
-/** A temporary folder removed with everything in it. */
-struct TempFolder
-{
-    juce::TemporaryFile holder;
-    juce::File folder { holder.getFile() };
-
-    TempFolder()   { folder.createDirectory(); }
-    ~TempFolder()  { folder.deleteRecursively(); }
-};
 
 /**
     Stands in for the user at every dialog of the dialog seam: records each box and answers it at once from
