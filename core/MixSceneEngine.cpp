@@ -65,14 +65,21 @@ void MixSceneEngine::sendNotice (int value)
         link->sendConfigUpdate (48, value);
 }
 
+std::pair<juce::uint16, juce::uint16> MixSceneEngine::presentStrip (int channel, int count) const
+{
+    if (channel >= count)
+        return { bottomLevel, 0 };
+
+    return { (juce::uint16) core.channels.getLargeFaderLevel (channel), presentSwitchWord (channel) };
+}
+
 void MixSceneEngine::takeUndoCopy()
 {
     const auto count = getChannelCount();
 
     for (int c = 0; c < MixSceneFile::maxChannels; ++c)
     {
-        undoFaderLevels[(size_t) c] = c < count ? (juce::uint16) core.channels.getLargeFaderLevel (c) : bottomLevel;
-        undoSwitchWords[(size_t) c] = c < count ? presentSwitchWord (c) : 0;
+        std::tie (undoFaderLevels[(size_t) c], undoSwitchWords[(size_t) c]) = presentStrip (c, count);
     }
 
     undoChannelCount = count;
@@ -155,8 +162,7 @@ bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, 
         for (int i = 0; i < bankSize; ++i)
         {
             const auto c = bank * bankSize + i;
-            levels[i] = c < count ? (juce::uint16) core.channels.getLargeFaderLevel (c) : bottomLevel;
-            switchWords[i] = c < count ? presentSwitchWord (c) : 0;
+            std::tie (levels[i], switchWords[i]) = presentStrip (c, count);
 
             if (c >= count || ! values[(size_t) c])
                 continue;
@@ -327,9 +333,7 @@ bool MixSceneEngine::applyEmbedded (const juce::var& scene, RecallFlags flags)
 
         for (int i = 0; i < bankSize; ++i)
         {
-            const auto c = bank * bankSize + i;
-            levels[i] = c < count ? (juce::uint16) core.channels.getLargeFaderLevel (c) : bottomLevel;
-            switchWords[i] = c < count ? presentSwitchWord (c) : 0;
+            std::tie (levels[i], switchWords[i]) = presentStrip (bank * bankSize + i, count);
         }
 
         for (int i = 0; i < bankSize; ++i)

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 /**
@@ -99,6 +101,10 @@ private:
 
     void takeUndoCopy();
     juce::uint16 presentSwitchWord (int channel) const;
+
+    /** A channel's large-fader level and snapshot switch word as the console shows them now; beyond the
+        count of channels the console has, the bottom level and no switches. */
+    std::pair<juce::uint16, juce::uint16> presentStrip (int channel, int count) const;
     void sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
     void sendNotice (int value);
     SimplifiedIPCServer* livePlugin() const;
