@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include "core/ConsoleCore.h"
+#include "QuietPages.h"
 #include "link/IpcMessageCodec.h"
 #include "link/Protocol.h"
 #include "standin/SimulatedMidiPortSystem.h"
@@ -11,21 +12,10 @@
 namespace
 {
     /** Counts what a refresh pushes, as the mix view would receive it. */
-    struct CountingPages : public ConsoleCore::Pages
+    struct CountingPages : public QuietPages
     {
         void showChannel (int, const ConsoleCore::ChannelView& v) override     { sum += v.largeFaderLevel; }
         void showZoneMode (int, int, juce::uint8 m) override                    { sum += m; }
-        void showSwitchLights (int, juce::uint16) override {}
-        void showMixOn (bool) override {}
-        void showRegister (int, juce::uint32) override {}
-        void showHardwareConnected (bool) override {}
-        void showConnectionBits (juce::uint8) override {}
-        void hardwareFirstHeartbeat() override {}
-        void refreshDeviceLists() override {}
-        void showPluginLamps (bool, int) override {}
-        void showRecallChannels (int, const std::vector<int>&) override {}
-        void systemInfoApplied (bool, bool) override {}
-        bool isLatchSelected() override { return true; }
 
         juce::uint64 sum = 0;
     };

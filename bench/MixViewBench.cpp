@@ -1,11 +1,12 @@
 #include <benchmark/benchmark.h>
 #include "core/ConsoleCore.h"
+#include "QuietPages.h"
 #include "mixview/MixViewFeed.h"
 
 namespace
 {
     /** The mix view's side of the core: both fader panels of an SSL 9000 K page, fed as the program feeds them. */
-    struct PanelPages : public ConsoleCore::Pages
+    struct PanelPages : public QuietPages
     {
         PanelPages()
         {
@@ -22,17 +23,6 @@ namespace
 
         void showChannel (int c, const ConsoleCore::ChannelView& v) override   { MixViewFeed::showChannel (large, small, c, v); }
         void showZoneMode (int c, int z, juce::uint8 m) override               { MixViewFeed::showZoneMode (large, c, z, m); }
-        void showSwitchLights (int, juce::uint16) override {}
-        void showMixOn (bool) override {}
-        void showRegister (int, juce::uint32) override {}
-        void showHardwareConnected (bool) override {}
-        void showConnectionBits (juce::uint8) override {}
-        void hardwareFirstHeartbeat() override {}
-        void refreshDeviceLists() override {}
-        void showPluginLamps (bool, int) override {}
-        void showRecallChannels (int, const std::vector<int>&) override {}
-        void systemInfoApplied (bool, bool) override {}
-        bool isLatchSelected() override { return true; }
 
         MixViewPanel large, small;
     };

@@ -1,24 +1,11 @@
 #include <gtest/gtest.h>
-#include "core/ConsoleCore.h"
+#include "QuietPages.h"
 
 namespace
 {
     /** Records the recall refreshes the core hands to the pages; can report a channel from inside one. */
-    struct RecallPages  : public ConsoleCore::Pages
+    struct RecallPages  : public QuietPages
     {
-        void showChannel (int, const ConsoleCore::ChannelView&) override {}
-        void showZoneMode (int, int, juce::uint8) override {}
-        void showSwitchLights (int, juce::uint16) override {}
-        void showMixOn (bool) override {}
-        void showRegister (int, juce::uint32) override {}
-        void showHardwareConnected (bool) override {}
-        void showConnectionBits (juce::uint8) override {}
-        void hardwareFirstHeartbeat() override {}
-        void refreshDeviceLists() override {}
-        void showPluginLamps (bool, int) override {}
-        void systemInfoApplied (bool, bool) override {}
-        bool isLatchSelected() override    { return true; }
-
         void showRecallChannels (int lastChannel, const std::vector<int>& channels) override
         {
             refreshes.push_back ({ lastChannel, channels });
