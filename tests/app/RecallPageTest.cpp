@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Screenshots.h"
 #include "app/FindChild.h"
 #include "StandInProgramTest.h"
 
@@ -19,20 +20,6 @@ namespace
         }
 
         return true;
-    }
-
-    /** Writes a picture of the component to $BRISVANE_SCREENSHOTS/<name>.png when that folder is set. */
-    void keepScreenshot (juce::Component& c, const juce::String& name)
-    {
-        const auto folder = juce::SystemStats::getEnvironmentVariable ("BRISVANE_SCREENSHOTS", {});
-
-        if (folder.isEmpty())
-            return;
-
-        const auto file = juce::File (folder).getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
     }
 }
 
@@ -156,10 +143,10 @@ TEST_F (RecallPage, ALoadedSnapshotMarksExactlyTheControlsThatDiffer)
     const auto veil = shot.getPixelAt (switchBounds.getX() + 2, switchBounds.getCentreY());
     EXPECT_GT (veil.getRed(), 150);
     EXPECT_LT (veil.getGreen(), 110);
-    keepScreenshot (*main, "recall-strip-mode");
+    saveScreenshot (*main, "recall-strip-mode");
 
     main->setSize (750, 556);
-    keepScreenshot (*main, "recall-strip-mode-750");
+    saveScreenshot (*main, "recall-strip-mode-750");
     main->setSize (1024, 760);
 
     page->buttons[1]->triggerClick();
@@ -170,8 +157,8 @@ TEST_F (RecallPage, ALoadedSnapshotMarksExactlyTheControlsThatDiffer)
         EXPECT_TRUE (markedIds (c).empty()) << c;
 
     EXPECT_EQ (markedIds (0), (std::set<int> { 12 })) << "bank mode shows the routing section only";
-    keepScreenshot (*main, "recall-bank-mode");
+    saveScreenshot (*main, "recall-bank-mode");
 
     main->setSize (750, 556);
-    keepScreenshot (*main, "recall-bank-mode-750");
+    saveScreenshot (*main, "recall-bank-mode-750");
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Screenshots.h"
 
 #include "app/setup/CalibrationComponent.h"
 #include "app/setup/SetupViewComponent.h"
@@ -11,22 +12,6 @@
 
 namespace
 {
-    /** Screenshots are written only when BRISVANE_SCREENSHOT_DIR names a folder (scripts/screenshots-setup.sh). */
-    juce::File screenshotFolder()
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("BRISVANE_SCREENSHOT_DIR", {});
-        return path.isEmpty() ? juce::File() : juce::File (path);
-    }
-
-    void save (juce::Component& component, const juce::String& name)
-    {
-        const auto file = screenshotFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (component.createComponentSnapshot (component.getLocalBounds()), stream);
-    }
-
     void pump (int ms)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -37,8 +22,6 @@ TEST (SetupScreenshots, SetupPageFirmwarePageAndServiceWindows)
 {
     if (screenshotFolder() == juce::File())
         GTEST_SKIP() << "BRISVANE_SCREENSHOT_DIR is not set";
-
-    screenshotFolder().createDirectory();
 
     struct Case { const char* name; bool connected; int type; };
     for (const auto& c : { Case { "setup-type7-connected", true, 7 }, Case { "setup-type9-connected", true, 9 },
@@ -59,18 +42,18 @@ TEST (SetupScreenshots, SetupPageFirmwarePageAndServiceWindows)
         page.setSize (1024, juce::jmax (672, (page.adminBottom + 9) * 672 / 100));
         page.resized();
         pump (50);
-        save (page, c.name);
+        saveScreenshot (page, c.name);
     }
 
     {
         CalibrationComponent calibration;
         calibration.setSize (370, 300);
-        save (calibration, "calibration-window");
+        saveScreenshot (calibration, "calibration-window");
 
         TestPatternComponent patterns;
         patterns.setSize (320, 380);
         patterns.patternButtons[4]->setToggleState (true, juce::dontSendNotification);
-        save (patterns, "test-pattern-window");
+        saveScreenshot (patterns, "test-pattern-window");
     }
 
     SimulatedMidiPortSystem ports;
@@ -104,7 +87,7 @@ TEST (SetupScreenshots, SetupPageFirmwarePageAndServiceWindows)
 
         // The bars move towards their values at their own pace.
         pump (1200);
-        save (firmware, "firmware-page-mid-flash");
+        saveScreenshot (firmware, "firmware-page-mid-flash");
     }
 
     folder.deleteRecursively();

@@ -1,26 +1,11 @@
 #include <gtest/gtest.h>
+#include "Screenshots.h"
 
 #include "FilesTestSupport.h"
 #include "files/FileViewComponent.h"
 
 namespace
 {
-    /** Screenshots are written only when BRISVANE_SCREENSHOT_DIR names a folder (scripts/screenshots-files.sh). */
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("BRISVANE_SCREENSHOT_DIR", {});
-
-        if (path.isEmpty())
-            return;
-
-        const auto file = juce::File (path).getChildFile (name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
-
     juce::Image render (juce::Component& c)
     {
         return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);

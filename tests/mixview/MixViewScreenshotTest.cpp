@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Screenshots.h"
 #include "app/MainComponent.h"
 #include "app/ScopedIpcPipe.h"
 #include "standin/SimulatedMidiPortSystem.h"
@@ -9,22 +10,6 @@ void tolerateXErrorsLikeTheProgram();
 
 namespace
 {
-    /** Screenshots are written only when BRISVANE_SCREENSHOT_DIR names a folder (scripts/screenshots-mixview.sh). */
-    juce::File screenshotFolder()
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("BRISVANE_SCREENSHOT_DIR", {});
-        return path.isEmpty() ? juce::File() : juce::File (path);
-    }
-
-    void save (juce::Component& component, const juce::String& name)
-    {
-        const auto file = screenshotFolder().getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (mixtest::render (component), stream);
-    }
-
     MixViewPanel* findPanel (juce::Component& parent)
     {
         for (auto* child : parent.getChildren())
@@ -39,8 +24,6 @@ TEST (MixViewScreenshots, WelcomeSystemsAndEditMode)
 {
     if (screenshotFolder() == juce::File())
         GTEST_SKIP() << "BRISVANE_SCREENSHOT_DIR is not set";
-
-    screenshotFolder().createDirectory();
     juce::Desktop::getInstance().getDisplays();
     tolerateXErrorsLikeTheProgram();
 
@@ -113,7 +96,7 @@ TEST (MixViewScreenshots, WelcomeSystemsAndEditMode)
             if (c.edit)
                 panel->enterEditMode();
 
-            save (main, c.name);
+            saveScreenshot (main, c.name);
         }
 
         if (console != nullptr)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Screenshots.h"
 #include "mixview/SnapshotManager.h"
 
 namespace
@@ -11,22 +12,6 @@ namespace
         g.fillAll (juce::Colours::black);
         component.paintEntireComponent (g, false);
         return image;
-    }
-
-    /** Screenshots are written only when BRISVANE_SCREENSHOT_DIR names a folder (scripts/screenshots-scenes.sh). */
-    void saveScreenshot (juce::Component& component, const juce::String& name)
-    {
-        const auto path = juce::SystemStats::getEnvironmentVariable ("BRISVANE_SCREENSHOT_DIR", {});
-
-        if (path.isEmpty())
-            return;
-
-        const auto file = juce::File (path).getChildFile (name + ".png");
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (render (component), stream);
     }
 
     /** A colour near the top-left corner of the face, clear of the outline and the caption. */
@@ -133,7 +118,7 @@ TEST (SnapshotPanelLooks, LoadStickySaveEraseAndUtilityStates)
     EXPECT_TRUE (near (image.getPixelAt (2, 2), juce::Colour (0xff1a1a1a))) << "the panel's background";
     const auto chorus = panel.slotButtons[2]->getBounds();
     EXPECT_TRUE (near (image.getPixelAt (chorus.getX() + 1, chorus.getCentreY()), juce::Colour (0xffffff00))) << "selected slot";
-    saveScreenshot (panel, "scene-panel-load");
+    saveScreenshot (render (panel), "scene-panel-load");
 
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
@@ -144,10 +129,10 @@ TEST (SnapshotPanelLooks, LoadStickySaveEraseAndUtilityStates)
     ASSERT_TRUE (panel.state.stickyMode);
     const auto save = panel.saveButton->getBounds();
     const auto litFace = render (panel).getPixelAt (save.getX() + 8, save.getY() + 6);
-    saveScreenshot (panel, "scene-panel-sticky-save-lit");
+    saveScreenshot (render (panel), "scene-panel-sticky-save-lit");
     panel.saveButton->timerCallback();
     const auto darkFace = render (panel).getPixelAt (save.getX() + 8, save.getY() + 6);
-    saveScreenshot (panel, "scene-panel-sticky-save-dark");
+    saveScreenshot (render (panel), "scene-panel-sticky-save-dark");
     EXPECT_GT (litFace.getGreen(), darkFace.getGreen() + 60);
     EXPECT_TRUE (near (darkFace, juce::Colour (0xff505050)));
     EXPECT_TRUE (panel.slotButtons[5]->isEnabled()) << "an empty slot takes a save";
@@ -155,12 +140,12 @@ TEST (SnapshotPanelLooks, LoadStickySaveEraseAndUtilityStates)
     panel.eraseButton->onClick();
     EXPECT_EQ (panel.state.panelMode, SnapshotState::eraseMode);
     EXPECT_FALSE (panel.slotButtons[5]->isEnabled());
-    saveScreenshot (panel, "scene-panel-erase");
+    saveScreenshot (render (panel), "scene-panel-erase");
 
     panel.pageButtons[8]->onClick();
     panel.slotButtons[0]->onClick();   // "0 dB" leaves erase mode
     EXPECT_EQ (panel.state.panelMode, SnapshotState::loadMode);
     const auto utility = panel.slotButtons[1]->getBounds();
     EXPECT_TRUE (near (render (panel).getPixelAt (utility.getX() + 6, utility.getY() + 5), juce::Colour (0xff004444)));
-    saveScreenshot (panel, "scene-panel-utility");
+    saveScreenshot (render (panel), "scene-panel-utility");
 }
