@@ -257,12 +257,24 @@ public:
 
             if (! deliver (*frame))
             {
-                connection.framesDropped = true;
+                ++connection.framesDropped;
                 continue;
             }
 
-            if (connection.framesDropped.exchange (false))
-                gate->post ([] (FramedPipeConnection& c) { c.deliveryResumed(); });
+            const auto dropped = connection.framesDropped.load();
+
+            if (dropped != dropsReported)
+            {
+                dropsReported = dropped;
+
+                // The owner may have made good for these drops meanwhile, e.g. a plug-in heard just now
+                // gets the whole state anyway; only drops it has not covered are worth a report.
+                gate->post ([dropped] (FramedPipeConnection& c)
+                {
+                    if (dropped > c.dropsMadeGoodFor.load())
+                        c.deliveryResumed();
+                });
+            }
         }
     }
 
@@ -350,6 +362,7 @@ private:
     const int timeoutMs;
     int output = -1;
     int readerRetryMs = firstReaderRetryMs;
+    juce::uint64 dropsReported = connection.dropsMadeGoodFor.load();
 };
 
 //==============================================================================
@@ -455,7 +468,7 @@ void FramedPipeConnection::disconnect()
     inputDescriptor = -1;
     path = {};
     seekMagic = false;
-    framesDropped = false;
+    forgetDroppedFrames();
 }
 
 bool FramedPipeConnection::isConnected() const
@@ -476,13 +489,13 @@ bool FramedPipeConnection::queueMessage (const juce::MemoryBlock& payload, juce:
     if (queue.push (frame.getMemoryBlock(), replaceKey))
         return true;
 
-    framesDropped = true;
+    ++framesDropped;
     return false;
 }
 
 void FramedPipeConnection::forgetDroppedFrames()
 {
-    framesDropped = false;
+    dropsMadeGoodFor = framesDropped.load();
 }
 
 size_t FramedPipeConnection::getNumWaitingFrames() const

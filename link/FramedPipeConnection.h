@@ -65,7 +65,8 @@ public:
         can take in one piece. */
     bool queueMessage (const juce::MemoryBlock& payload, juce::uint64 replaceKey = 0);
 
-    /** Forgets that frames were dropped, for an owner that makes good for them by other means. */
+    /** Forgets the frames dropped so far, for an owner that makes good for them by other means; a
+        delivery already under way then reports none of them either. */
     void forgetDroppedFrames();
 
     /** The number of frames waiting for the writer. */
@@ -80,7 +81,7 @@ public:
     /** One frame's payload arrived. */
     virtual void messageReceived (const juce::MemoryBlock& payload) = 0;
 
-    /** Frames were dropped since the last delivery, and now one has been delivered again. */
+    /** Frames were dropped since the last delivery and not forgotten, and now one has been delivered again. */
     virtual void deliveryResumed() = 0;
 
 private:
@@ -107,7 +108,8 @@ private:
     std::shared_ptr<CallbackGate> writerGate;
 
     FrameSendQueue queue;
-    std::atomic<bool> framesDropped { false };
+    /** Frames dropped since the connection was made, and how many of them the owner had made good for. */
+    std::atomic<juce::uint64> framesDropped { 0 }, dropsMadeGoodFor { 0 };
     std::atomic<bool> seekMagic { false };
     std::atomic<bool> sessionRunning { false };
 

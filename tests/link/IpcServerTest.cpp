@@ -392,6 +392,24 @@ TEST_F (IpcServerTest, MessagesDroppedWhileThePluginDidNotReadBringAResyncOnceIt
         ASSERT_EQ (lines[i], "/test/unkeyed i:" + juce::String (i));
 }
 
+TEST_F (IpcServerTest, MessagesDroppedBeforeAPluginWasHeardBringNoResyncBesideItsConnection)
+{
+    startServer();
+
+    // Nobody has connected: the queue fills and the rest are dropped.
+    const auto count = (int) SimplifiedIPCServer::maxWaitingMessages + 10;
+
+    for (int i = 0; i < count; ++i)
+        server->sendOSCMessage (juce::OSCMessage (juce::OSCAddressPattern ("/test/unkeyed"), (juce::int32) i));
+
+    // The plug-in is heard, so the whole state goes to it anyway: those drops need no second one.
+    auto client = connectClient();
+    sendAll (*client, { "send /cmd/transport 1" });
+    ASSERT_FALSE (client->collectMessagesUntil ("/test/unkeyed i:2040").isEmpty());
+    pumpUntil ([this] { return listener.events.contains ("resync"); }, 300);
+    EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1" }));
+}
+
 TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
 {
     startServer();
