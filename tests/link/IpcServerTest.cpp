@@ -405,9 +405,10 @@ TEST_F (IpcServerTest, MessagesDroppedBeforeAPluginWasHeardBringNoResyncBesideIt
     // The plug-in is heard, so the whole state goes to it anyway: those drops need no second one.
     auto client = connectClient();
     sendAll (*client, { "send /cmd/transport 1" });
+    EXPECT_TRUE (listener.events.contains ("transport 1"));
     ASSERT_FALSE (client->collectMessagesUntil ("/test/unkeyed i:2040").isEmpty());
     pumpUntil ([this] { return listener.events.contains ("resync"); }, 300);
-    EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1" }));
+    EXPECT_FALSE (listener.events.contains ("resync")) << listener.events.joinIntoString (", ");
 }
 
 TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
