@@ -1,8 +1,7 @@
 #include <benchmark/benchmark.h>
 #include "core/ConsoleCore.h"
 #include "QuietPages.h"
-#include "link/IpcMessageCodec.h"
-#include "link/Protocol.h"
+#include "InProcessPluginClient.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 
@@ -56,21 +55,6 @@ namespace
     };
 
     /** The plug-in's end of the pipe, in this process: it keeps the plug-in alive and reads what the core sends. */
-    class DrainingClient : public juce::InterprocessConnection
-    {
-    public:
-        DrainingClient() : juce::InterprocessConnection (false, 0xF9CA1234) {}
-        ~DrainingClient() override      { disconnect(); }
-
-        void connectionMade() override {}
-        void connectionLost() override {}
-        void messageReceived (const juce::MemoryBlock&) override {}
-
-        void sayHello()
-        {
-            sendMessage (IpcMessageCodec::encode (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG))));
-        }
-    };
 }
 
 /** From a fader-levels frame entering the stand-in console's port to the core's "/state/fader" send of
@@ -88,22 +72,16 @@ static void CoreFaderFrameToPluginLatency (benchmark::State& state)
     ConsoleCore core;
     SimplifiedIPCServer server;
     server.startServer();
+    InProcessPluginClient client;
 
-    for (int i = 0; i < 500 && ! server.isConnected(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    DrainingClient client;
-
-    if (! server.isConnected() || ! client.connectToPipe (name, -1))
+    if (! client.connectOnceOpen (server, name))
     {
         state.SkipWithError ("the pipe could not be opened");
         return;
     }
 
-    client.sayHello();
-
-    for (int i = 0; i < 500 && ! server.isPluginAlive(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    client.sendHeartbeat();
+    pumpMessagesUntil ([&server] { return server.isPluginAlive(); }, 5000, 10);
 
     MidiController link (ports);
     link.stopTimer();
@@ -127,7 +105,7 @@ static void CoreFaderFrameToPluginLatency (benchmark::State& state)
         for (int i = 0; i < frames; ++i)
         {
             if (i % 1000 == 0)
-                client.sayHello();
+                client.sendHeartbeat();
 
             std::array<juce::uint16, 8> levels;
             levels.fill ((juce::uint16) (100 + i % 800));

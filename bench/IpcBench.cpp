@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
-#include "link/IpcMessageCodec.h"
-#include "link/Protocol.h"
-#include "link/SimplifiedIPCServer.h"
+#include "InProcessPluginClient.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -30,14 +28,10 @@ namespace
     }
 
     /** The plug-in's end, in this process: stamps the time each frame has been decoded. */
-    class LatencyClient  : public juce::InterprocessConnection
+    class LatencyClient  : public InProcessPluginClient
     {
     public:
-        LatencyClient() : juce::InterprocessConnection (false, 0xF9CA1234) {}
         ~LatencyClient() override   { disconnect(); }
-
-        void connectionMade() override {}
-        void connectionLost() override {}
 
         void messageReceived (const juce::MemoryBlock& payload) override
         {
@@ -63,13 +57,9 @@ namespace
 
         SimplifiedIPCServer server;
         server.startServer();
-
-        for (int i = 0; i < 500 && ! server.isConnected(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
         LatencyClient client;
 
-        if (! server.isConnected() || ! client.connectToPipe (name, -1))
+        if (! client.connectOnceOpen (server, name))
         {
             state.SkipWithError ("the pipe could not be opened");
             return;

@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 #include "core/ConsoleCore.h"
-#include "link/IpcMessageCodec.h"
-#include "link/Protocol.h"
+#include "InProcessPluginClient.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 
@@ -10,20 +9,6 @@
 
 namespace
 {
-    /** The plug-in's end of the pipe, in this process: it plays back automation and reads what the core sends. */
-    class PlaybackClient : public juce::InterprocessConnection
-    {
-    public:
-        PlaybackClient() : juce::InterprocessConnection (false, 0xF9CA1234) {}
-        ~PlaybackClient() override      { disconnect(); }
-
-        void connectionMade() override {}
-        void connectionLost() override {}
-        void messageReceived (const juce::MemoryBlock&) override {}
-
-        bool send (const juce::OSCMessage& message)     { return sendMessage (IpcMessageCodec::encode (message)); }
-    };
-
     int levelOf (int command, int strip)
     {
         return (command * 7 + strip * 111) % 1024;
@@ -65,12 +50,10 @@ static void PluginPlaybackUnderLoad (benchmark::State& state)
 
     auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
 
-    for (int i = 0; i < 500 && ! server.isConnected(); ++i)
-        pump (10);
+    // The plug-in's end plays back automation and reads what the core sends.
+    InProcessPluginClient client;
 
-    PlaybackClient client;
-
-    if (! server.isConnected() || ! client.connectToPipe (name, -1))
+    if (! client.connectOnceOpen (server, name))
     {
         state.SkipWithError ("the pipe could not be opened");
         return;
@@ -79,10 +62,9 @@ static void PluginPlaybackUnderLoad (benchmark::State& state)
     link.timerCallback();
     console.setRegister (10, 1);
     console.sendHeartbeat();
-    client.send (juce::OSCMessage (juce::OSCAddressPattern (Protocol::HEARTBEAT_MSG)));
+    client.sendHeartbeat();
 
-    for (int i = 0; i < 500 && ! (core.mixOn.load() == 1 && server.isPluginAlive()); ++i)
-        pump (10);
+    pumpMessagesUntil ([&] { return core.mixOn.load() == 1 && server.isPluginAlive(); }, 5000, 10);
 
     if (core.mixOn.load() != 1 || ! server.isPluginAlive())
     {

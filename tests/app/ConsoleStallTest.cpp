@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PumpUntil.h"
 #include "app/MainComponent.h"
 #include "ScopedSharedRoot.h"
 #include "standin/SimulatedMidiPortSystem.h"
@@ -34,15 +35,9 @@ namespace
             return document && document->hasProperty ("systemSize") ? (int) document->getProperty ("systemSize", {}) : -1;
         }
 
-        template <typename Condition>
-        bool pumpUntil (Condition condition)
+        bool pumpUntil (const std::function<bool()>& condition)
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-
-            while (! condition() && juce::Time::getMillisecondCounter() < deadline)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-            return condition();
+            return pumpMessagesUntil (condition, 10000, 10);
         }
 
         ScopedProgramEnvironment environment { "brisvane_stall" };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PumpUntil.h"
 
 #include <map>
 
@@ -79,20 +80,9 @@ namespace
         }
 
         /** Pumps the message loop until the condition holds or 20 s have passed. */
-        template <typename Condition>
-        bool pumpUntil (Condition condition)
+        bool pumpUntil (const std::function<bool()>& condition)
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-            while (juce::Time::getMillisecondCounter() < deadline)
-            {
-                if (condition())
-                    return true;
-
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            }
-
-            return condition();
+            return pumpMessagesUntil (condition, 20000, 10);
         }
 
         juce::File writeImage (const juce::String& name, size_t size)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PumpUntil.h"
 #include "Screenshots.h"
 #include "app/FindChild.h"
 #include "StandInProgramTest.h"
@@ -7,19 +8,9 @@
 
 namespace
 {
-    bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return pumpMessagesUntil (condition, timeoutMs, 5);
     }
 }
 

@@ -3,23 +3,14 @@
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
 #include "lookandfeel/MessageBoxes.h"
+#include "PumpUntil.h"
 #include "StandInProgramTest.h"
 
 namespace
 {
-    bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            if (condition())
-                return true;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return condition();
+        return pumpMessagesUntil (condition, timeoutMs, 5);
     }
 
     /** The register writes among the frames the console received, as (register, value). */

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PumpUntil.h"
 
 #include "app/setup/SetupAction.h"
 #include "app/setup/SetupViewComponent.h"
@@ -144,15 +145,7 @@ namespace
 
         bool waitForRegister (int reg, juce::uint32 value)
         {
-            for (int i = 0; i < 200; ++i)
-            {
-                if (console.getRegister (reg) == value)
-                    return true;
-
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-            }
-
-            return false;
+            return pumpMessagesUntil ([this, reg, value] { return console.getRegister (reg) == value; }, 2000, 10);
         }
 
         SimulatedMidiPortSystem ports;

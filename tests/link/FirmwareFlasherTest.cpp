@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PumpUntil.h"
 
 #include <algorithm>
 
@@ -52,17 +53,10 @@ namespace
         }
 
         /** Pumps the message loop (where the engine's notices arrive) until the condition holds. */
-        bool pumpUntil (std::function<bool()> condition, int timeoutMs = 10000)
+        bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-            while (! condition())
-            {
-                if (juce::Time::getMillisecondCounter() > deadline)
-                    return false;
-
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-            }
+            if (! pumpMessagesUntil (condition, timeoutMs, 2))
+                return false;
 
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
             return true;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PumpUntil.h"
 
 #include "firmware/GiteaUpdateChecker.h"
 #include "firmware/ReleaseServerSettings.h"
@@ -418,12 +419,7 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
         return false;
     };
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-
-    while (! partialImageOnDisk() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    ASSERT_TRUE (partialImageOnDisk());
+    ASSERT_TRUE (pumpMessagesUntil (partialImageOnDisk, 20000, 5));
     checker->signalThreadShouldExit();
     waitForTask();
 

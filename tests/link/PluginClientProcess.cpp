@@ -1,4 +1,5 @@
 #include "PluginClientProcess.h"
+#include "PumpUntil.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,17 +11,7 @@ extern char** environ;
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
+    return pumpMessagesUntil (condition, timeoutMs, 2);
 }
 
 PluginClientProcess::PluginClientProcess (bool writeOnly)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/ScopedSharedRoot.h"
+#include "PumpUntil.h"
 
 namespace mixtest
 {
@@ -14,17 +15,7 @@ namespace mixtest
     /** Pumps the message loop until the condition holds or the time is up. */
     inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-
-        return true;
+        return pumpMessagesUntil (condition, timeoutMs, 5);
     }
 
     /** A mouse event on a component at a position, pressed at another. */

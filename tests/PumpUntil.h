@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <functional>
+
+/** Runs the message loop in slices of the given length until the condition holds or the time runs out;
+    returns whether it held. Each suite wraps it with the bound that suits its waits. */
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs, int sliceMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (sliceMs);
+    }
+
+    return true;
+}
