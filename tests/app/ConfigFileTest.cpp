@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "JsonKeys.h"
 #include "TempFolder.h"
 #include "core/ConfigFile.h"
 
@@ -150,11 +151,7 @@ TEST (ConfigFile, SaveKeepsUnknownKeysAndTheirOrderAndWritesCrLf)
     auto* object = document->getDynamicObject();
     const auto& props = object->getProperties();
 
-    juce::StringArray keys;
-    for (auto& p : props)
-        keys.add (p.name.toString());
-
-    EXPECT_EQ (keys.joinIntoString (","),
+    EXPECT_EQ (keysOf (*document).joinIntoString (","),
                "bankOrder,projectsFolderPath,recallStereoMode,snapshotFolderPath,currentProject,"
                "recallConsoleType,systemType,systemSize,windowWidth,windowHeight,version");
     EXPECT_EQ (props["bankOrder"].size(), 3);

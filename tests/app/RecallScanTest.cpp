@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "JsonKeys.h"
 #include "app/FindChild.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
@@ -129,12 +130,7 @@ TEST_F (RecallScan, ScanSaveAndCompareEndToEnd)
     const auto file = fileView->getRecallSubfolder().getChildFile ("Take1.json");
     const auto document = RecallSnapshotFile::load (file);
     ASSERT_TRUE (document.has_value());
-    juce::StringArray keys;
-
-    for (auto& p : document->getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-
-    EXPECT_EQ (keys.joinIntoString (","), "filename,title,artist,customer,producer,date,type,comments,data,embeddedMixScene");
+    EXPECT_EQ (keysOf (*document).joinIntoString (","), "filename,title,artist,customer,producer,date,type,comments,data,embeddedMixScene");
 
     // The RECALL page compares the console with the new snapshot: nothing differs yet.
     EXPECT_EQ (recallView->snapshotStatusButton.getButtonText(), "Current: First take");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "JsonKeys.h"
 #include "TempFolder.h"
 
 #include "core/RecallSnapshotFile.h"
@@ -15,16 +16,6 @@ namespace
         d.producer = "Prod";
         d.comments = "line one\nline two";
         return d;
-    }
-
-    juce::StringArray keysOf (const juce::var& document)
-    {
-        juce::StringArray keys;
-
-        for (auto& p : document.getDynamicObject()->getProperties())
-            keys.add (p.name.toString());
-
-        return keys;
     }
 
     const juce::Time saved (2026, 0, 7, 15, 7, 42, 0, true);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "JsonKeys.h"
 
 #include "FilesTestSupport.h"
 #include "files/FileViewComponent.h"
@@ -151,12 +152,7 @@ TEST_F (SaveSnapTest, RecallSnapshotHoldsTheMembersInOrderWithTheSceneLast)
     const auto document = RecallSnapshotFile::load (file);
     ASSERT_TRUE (document.has_value());
 
-    juce::StringArray keys;
-
-    for (auto& p : document->getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-
-    EXPECT_EQ (keys.joinIntoString (","), "filename,title,artist,customer,producer,date,type,comments,data,embeddedMixScene");
+    EXPECT_EQ (keysOf (*document).joinIntoString (","), "filename,title,artist,customer,producer,date,type,comments,data,embeddedMixScene");
     EXPECT_EQ ((*document)["data"].size(), 272);
     EXPECT_EQ ((int) (*document)["type"], 7);
     EXPECT_EQ ((*document)["comments"].toString(), "two\nlines");
