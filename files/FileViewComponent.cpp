@@ -184,15 +184,21 @@ void FileViewComponent::updateProjectList()
     for (const auto& folder : projectFolders)
         signature << folder.getFullPathName() << '\x1e';
 
-    if (signature != projectsSignature || projectList.files != projectFolders)
-    {
-        projectsSignature = signature;
-        projectList.files = projectFolders;
-        projectList.drawRows();
-    }
-
+    showListing (projectList, projectsSignature, projectFolders, signature);
     resized();
     showLabels();
+}
+
+void FileViewComponent::showListing (FilesListComponent& list, juce::String& shownSignature,
+                                     const juce::Array<juce::File>& files, const juce::String& signature)
+{
+    // The page rescans every second: rebuilding rows that show the same files would repaint the list for nothing.
+    if (signature != shownSignature || list.files != files)
+    {
+        shownSignature = signature;
+        list.files = files;
+        list.drawRows();
+    }
 }
 
 juce::Array<juce::File> FileViewComponent::findSnapFiles (const juce::File& folder, bool isMixFolder)
@@ -202,54 +208,35 @@ juce::Array<juce::File> FileViewComponent::findSnapFiles (const juce::File& fold
 
 void FileViewComponent::updateMixSnaps()
 {
-    if (currentProjectName.isEmpty())
-    {
-        mixSnapFiles.clear();
-        mixSignature.clear();
-        mixList.files.clear();
-        mixList.drawRows();
-        resized();
-        return;
-    }
-
-    const auto folder = getMixSubfolder();
-    mixSnapFiles = findSnapFiles (folder, true);
-
-    if (const auto signature = SnapshotFileIndex::signatureOf (mixSnapFiles); signature != mixSignature || mixList.files != mixSnapFiles)
-    {
-        mixSignature = signature;
-        mixList.files = mixSnapFiles;
-        mixList.drawRows();
-    }
-
-    resized();
-    savePage.mixFolder = folder;
+    rescanSnapshots (true);
 }
 
 void FileViewComponent::updateRecallSnaps()
 {
+    rescanSnapshots (false);
+}
+
+void FileViewComponent::rescanSnapshots (bool isMixFolder)
+{
+    auto& files = isMixFolder ? mixSnapFiles : recallSnapFiles;
+    auto& shownSignature = isMixFolder ? mixSignature : recallSignature;
+    auto& list = isMixFolder ? mixList : recallList;
+
     if (currentProjectName.isEmpty())
     {
-        recallSnapFiles.clear();
-        recallSignature.clear();
-        recallList.files.clear();
-        recallList.drawRows();
+        files.clear();
+        shownSignature.clear();
+        list.files.clear();
+        list.drawRows();
         resized();
         return;
     }
 
-    const auto folder = getRecallSubfolder();
-    recallSnapFiles = findSnapFiles (folder, false);
-
-    if (const auto signature = SnapshotFileIndex::signatureOf (recallSnapFiles); signature != recallSignature || recallList.files != recallSnapFiles)
-    {
-        recallSignature = signature;
-        recallList.files = recallSnapFiles;
-        recallList.drawRows();
-    }
-
+    const auto folder = isMixFolder ? getMixSubfolder() : getRecallSubfolder();
+    files = findSnapFiles (folder, isMixFolder);
+    showListing (list, shownSignature, files, SnapshotFileIndex::signatureOf (files));
     resized();
-    savePage.recallFolder = folder;
+    (isMixFolder ? savePage.mixFolder : savePage.recallFolder) = folder;
 }
 
 //==============================================================================

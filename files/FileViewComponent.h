@@ -145,6 +145,11 @@ private:
     void timerCallback() override;
     void sendAction (int code, const juce::String& path);
     void projectFolderDeleted (const juce::File& folder);
+    /** Rescans the open project's "mix" or "recall" folder into its files and list. */
+    void rescanSnapshots (bool isMixFolder);
+    /** Gives the list these files, drawing its rows again only when the listing changed. */
+    static void showListing (FilesListComponent& list, juce::String& shownSignature,
+                             const juce::Array<juce::File>& files, const juce::String& signature);
 
     SnapshotFileIndex snapshotIndex;
     juce::String projectsSignature, mixSignature, recallSignature;
