@@ -64,38 +64,22 @@ void GroupsLinksPanel::showReportedMode (juce::uint32 value)
 
 void GroupsLinksPanel::updateButtonStates()
 {
-    auto show = [] (TwoLineButton& button, const juce::String& text, bool lit)
+    // The lit button reads EXIT and is always enabled, so the mode can be left even after the hardware
+    // went straight from one mode to the other while that button was disabled. While one mode is on,
+    // the other mode's button is disabled.
+    const bool aModeIsOn = groupLinkMode == 1 || groupLinkMode == 2;
+
+    auto show = [this, aModeIsOn] (TwoLineButton& button, int ownMode, const juce::String& text)
     {
-        button.bottomText = text;
+        const bool lit = groupLinkMode == ownMode;
+        button.bottomText = lit ? juce::String ("EXIT") : text;
         button.setToggleState (lit, juce::dontSendNotification);
+        button.setEnabled (lit || ! aModeIsOn);
         button.repaint();
     };
 
-    // The lit button reads EXIT and is always enabled, so the mode can be left even after the hardware
-    // went straight from one mode to the other while that button was disabled.
-    switch (groupLinkMode)
-    {
-        case 1:
-            show (*groupsButton, "EXIT", true);
-            groupsButton->setEnabled (true);
-            show (*linksButton, "LINKS", false);
-            linksButton->setEnabled (false);
-            break;
-
-        case 2:
-            show (*groupsButton, "GROUPS", false);
-            groupsButton->setEnabled (false);
-            show (*linksButton, "EXIT", true);
-            linksButton->setEnabled (true);
-            break;
-
-        default:
-            show (*groupsButton, "GROUPS", false);
-            groupsButton->setEnabled (true);
-            show (*linksButton, "LINKS", false);
-            linksButton->setEnabled (true);
-            break;
-    }
+    show (*groupsButton, 1, "GROUPS");
+    show (*linksButton, 2, "LINKS");
 
     repaint();
 }
