@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClickSupport.h"
+#include "PaintedImage.h"
 #include "core/ConsoleCore.h"
 #include "mixview/MixViewComponent.h"
 
@@ -115,12 +116,7 @@ TEST (MixGroupPanel, MarkedPlusButtonIsOutlinedWithASmallGreyPlus)
     button.isMarked = true;
     button.setSize (25, 25);
 
-    juce::Image image (juce::Image::ARGB, 25, 25, true);
-    {
-        juce::Graphics g (image);
-        button.paintEntireComponent (g, true);
-    }
-
+    const auto image = paintedOnClear (button);
     EXPECT_EQ (image.getPixelAt (12, 12), juce::Colour (0xffcccccc));
     EXPECT_GT (image.getPixelAt (2, 12).getBrightness(), 0.8f);
 }

@@ -1,4 +1,5 @@
 #include "ClickSupport.h"
+#include "PaintedImage.h"
 #include "ConsoleLink.h"
 #include "mixview/MixViewComponent.h"
 
@@ -23,14 +24,6 @@ namespace
 
         MixViewComponent page;
     };
-
-    juce::Image render (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-        return image;
-    }
 
     /** The page's own painting, without its children (the fader grid lies over the indicators' rows only where
         it draws banks). */
@@ -277,7 +270,7 @@ TEST (MixViewComponent, ShiftOnType7SwitchesTheStatusPanelWithin50Ms)
     EXPECT_TRUE (page.shiftHeld);
     EXPECT_TRUE (page.statusPanel->showingSmall);
 
-    auto image = render (page);
+    auto image = paintedOnClear (page);
     juce::ModifierKeys::currentModifiers = before;
     page.timerCallback();
     EXPECT_FALSE (page.statusPanel->showingSmall);
@@ -337,10 +330,7 @@ TEST (MixViewComponent, HeaderButtonsDrawADarkUnderlayFadedWhenDisabled)
 
     auto cornerOf = [&button]
     {
-        juce::Image image (juce::Image::ARGB, 40, 45, true);
-        juce::Graphics g (image);
-        button.paintEntireComponent (g, true);
-        return image.getPixelAt (3, 3);
+        return paintedOnClear (button).getPixelAt (3, 3);
     };
 
     const auto enabled = cornerOf();

@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
+#include "PaintedImage.h"
 #include "Screenshots.h"
 #include "mixview/SnapshotManager.h"
 
 namespace
 {
-    /** The component painted on black, as it shows on the panel. */
-    juce::Image render (juce::Component& component)
-    {
-        juce::Image image (juce::Image::RGB, component.getWidth(), component.getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::black);
-        component.paintEntireComponent (g, false);
-        return image;
-    }
-
     /** A colour near the top-left corner of the face, clear of the outline and the caption. */
-    juce::Colour face (juce::Component& c)             { return render (c).getPixelAt (6, 5); }
+    juce::Colour face (juce::Component& c)             { return paintedOnBlack (c).getPixelAt (6, 5); }
     /** A pixel on the left outline, halfway down. */
-    juce::Colour leftOutline (juce::Component& c)      { return render (c).getPixelAt (1, c.getHeight() / 2); }
+    juce::Colour leftOutline (juce::Component& c)      { return paintedOnBlack (c).getPixelAt (1, c.getHeight() / 2); }
 
     bool near (juce::Colour a, juce::Colour b, int tolerance = 3)
     {
@@ -114,11 +105,11 @@ TEST (SnapshotPanelLooks, LoadStickySaveEraseAndUtilityStates)
     panel.projectLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff17a26));
     panel.updateButtonStates();
 
-    auto image = render (panel);
+    auto image = paintedOnBlack (panel);
     EXPECT_TRUE (near (image.getPixelAt (2, 2), juce::Colour (0xff1a1a1a))) << "the panel's background";
     const auto chorus = panel.slotButtons[2]->getBounds();
     EXPECT_TRUE (near (image.getPixelAt (chorus.getX() + 1, chorus.getCentreY()), juce::Colour (0xffffff00))) << "selected slot";
-    saveScreenshot (render (panel), "scene-panel-load");
+    saveScreenshot (paintedOnBlack (panel), "scene-panel-load");
 
     {
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
@@ -128,11 +119,11 @@ TEST (SnapshotPanelLooks, LoadStickySaveEraseAndUtilityStates)
 
     ASSERT_TRUE (panel.state.stickyMode);
     const auto save = panel.saveButton->getBounds();
-    const auto litFace = render (panel).getPixelAt (save.getX() + 8, save.getY() + 6);
-    saveScreenshot (render (panel), "scene-panel-sticky-save-lit");
+    const auto litFace = paintedOnBlack (panel).getPixelAt (save.getX() + 8, save.getY() + 6);
+    saveScreenshot (paintedOnBlack (panel), "scene-panel-sticky-save-lit");
     panel.saveButton->timerCallback();
-    const auto darkFace = render (panel).getPixelAt (save.getX() + 8, save.getY() + 6);
-    saveScreenshot (render (panel), "scene-panel-sticky-save-dark");
+    const auto darkFace = paintedOnBlack (panel).getPixelAt (save.getX() + 8, save.getY() + 6);
+    saveScreenshot (paintedOnBlack (panel), "scene-panel-sticky-save-dark");
     EXPECT_GT (litFace.getGreen(), darkFace.getGreen() + 60);
     EXPECT_TRUE (near (darkFace, juce::Colour (0xff505050)));
     EXPECT_TRUE (panel.slotButtons[5]->isEnabled()) << "an empty slot takes a save";
@@ -140,12 +131,12 @@ TEST (SnapshotPanelLooks, LoadStickySaveEraseAndUtilityStates)
     panel.eraseButton->onClick();
     EXPECT_EQ (panel.state.panelMode, SnapshotState::eraseMode);
     EXPECT_FALSE (panel.slotButtons[5]->isEnabled());
-    saveScreenshot (render (panel), "scene-panel-erase");
+    saveScreenshot (paintedOnBlack (panel), "scene-panel-erase");
 
     panel.pageButtons[8]->onClick();
     panel.slotButtons[0]->onClick();   // "0 dB" leaves erase mode
     EXPECT_EQ (panel.state.panelMode, SnapshotState::loadMode);
     const auto utility = panel.slotButtons[1]->getBounds();
-    EXPECT_TRUE (near (render (panel).getPixelAt (utility.getX() + 6, utility.getY() + 5), juce::Colour (0xff004444)));
-    saveScreenshot (render (panel), "scene-panel-utility");
+    EXPECT_TRUE (near (paintedOnBlack (panel).getPixelAt (utility.getX() + 6, utility.getY() + 5), juce::Colour (0xff004444)));
+    saveScreenshot (paintedOnBlack (panel), "scene-panel-utility");
 }

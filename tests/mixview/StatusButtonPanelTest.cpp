@@ -1,4 +1,5 @@
 #include "ClickSupport.h"
+#include "PaintedImage.h"
 #include "ConsoleLink.h"
 #include "mixview/StatusButtonPanel.h"
 
@@ -123,10 +124,5 @@ TEST (GlobalModeToggleButton, DrawsNothingBelowTenByEight)
 {
     GlobalModeToggleButton button ("READ", "WRITE");
     button.setSize (9, 20);
-    juce::Image image (juce::Image::ARGB, 9, 20, true);
-    {
-        juce::Graphics g (image);
-        button.paintEntireComponent (g, true);
-    }
-    EXPECT_EQ (image.getPixelAt (4, 10).getAlpha(), 0);
+    EXPECT_EQ (paintedOnClear (button).getPixelAt (4, 10).getAlpha(), 0);
 }

@@ -1,4 +1,5 @@
 #include "ClickSupport.h"
+#include "PaintedImage.h"
 #include "ConsoleLink.h"
 #include "mixview/LatchTouchToggle.h"
 #include "mixview/WideAutomationPanel.h"
@@ -122,20 +123,8 @@ TEST (TwoLineButton, PaintsOnColourWithWhiteLinesWhenToggledOn)
     button.setSize (100, 40);
     button.setToggleState (true, juce::dontSendNotification);
 
-    juce::Image image (juce::Image::ARGB, 100, 40, true);
-    {
-        juce::Graphics g (image);
-        button.paintEntireComponent (g, true);
-    }
-
-    EXPECT_EQ (image.getPixelAt (6, 20).withAlpha ((juce::uint8) 255), juce::Colour (0xff008800));
+    EXPECT_EQ (paintedOnClear (button).getPixelAt (6, 20).withAlpha ((juce::uint8) 255), juce::Colour (0xff008800));
 
     button.setToggleState (false, juce::dontSendNotification);
-    image.clear (image.getBounds());
-    {
-        juce::Graphics g (image);
-        button.paintEntireComponent (g, true);
-    }
-
-    EXPECT_EQ (image.getPixelAt (6, 20).withAlpha ((juce::uint8) 255), juce::Colour (0xff222222));
+    EXPECT_EQ (paintedOnClear (button).getPixelAt (6, 20).withAlpha ((juce::uint8) 255), juce::Colour (0xff222222));
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "PaintedImage.h"
 #include "recall/faderObject.h"
 #include "recall/knobObject.h"
 #include "recall/knobSwitchObject.h"
@@ -20,16 +21,6 @@ namespace
         if (kind == "led")       return std::make_unique<ledObject> (id, 0, 0, "led");
         if (kind == "thumb")     return std::make_unique<thumbObject> (id, 0, 4, "switch_g");
         return std::make_unique<recallObject> (id, 0, 0, "plain");
-    }
-
-    /** Paints a component and its children over black. */
-    juce::Image render (juce::Component& c)
-    {
-        juce::Image image (juce::Image::RGB, c.getWidth(), c.getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::black);
-        c.paintEntireComponent (g, false);
-        return image;
     }
 
     bool sameTransform (const juce::AffineTransform& a, const juce::AffineTransform& b)
@@ -270,7 +261,7 @@ namespace
         if (value)
             object->updateValue (differ ? 0.0f : 1.0f);
 
-        return isRed (render (*object).getPixelAt (p.probe.x, p.probe.y));
+        return isRed (paintedOnBlack (*object).getPixelAt (p.probe.x, p.probe.y));
     }
 }
 
@@ -291,6 +282,6 @@ TEST (RecallObjects, ThumbwheelPaintsWithoutAParent)
     thumbObject wheel (132, 0, 4, "switch_g");
     wheel.setSize (40, 40);
     wheel.updateValue (1.0f);
-    const auto image = render (wheel);
+    const auto image = paintedOnBlack (wheel);
     EXPECT_EQ (image.getPixelAt (20, 20).getRed(), 0x88);
 }
