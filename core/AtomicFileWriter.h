@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The one way this program writes a file: every scene, snapshot, project and configuration goes through it.
+
+    The bytes go to a temporary file of our own naming in the target's own folder. Every write(2) is checked
+    (a nearly full disk answers a short write, not an error), the file's size on disk is compared with the
+    bytes meant, the file is flushed to the disk with fsync, and only then is it renamed over the target and
+    the folder flushed as well. On any failure the temporary file is removed and the old target is left as it
+    was, byte for byte.
+
+    The temporary name is a dot, a fixed word and random hex digits: it never starts with "~", holds no
+    separator and is short, so it neither leaves the folder nor passes the file system's 255-byte name limit,
+    whatever the target is called.
+*/
+class AtomicFileWriter
+{
+public:
+    /** Replaces the target with the bytes given; false, with the target untouched, when that failed. */
+    static bool write (const juce::File& target, const void* data, size_t size);
+
+    /** Replaces the target with the text, as UTF-8 without a byte-order mark. */
+    static bool writeText (const juce::File& target, const juce::String& text);
+
+    /** The prefix of every temporary file this writer makes, so listings can pass them over. */
+    static constexpr const char* temporaryPrefix = ".brisvane-write-";
+};

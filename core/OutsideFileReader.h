@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/**
+    The one way this program reads a file it did not just make: configuration, scenes, snapshots, projects
+    and layouts are outside input, left there by other programs, careless copies or other users.
+
+    Only a regular file is read (a link to one is fine): a FIFO would block the reading thread in open()
+    for good, and a device such as /dev/zero never ends. The file is opened without blocking and read to at
+    most the reader's cap plus one byte, so a file that is too big, or grows while it is read, is refused
+    without being read whole.
+*/
+class OutsideFileReader
+{
+public:
+    /** True when the path names a regular file, following links. */
+    static bool isRegularFile (const juce::File& file);
+
+    /** The whole content of a regular file of at most maxBytes bytes; nothing for anything else. */
+    static std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes);
+};
