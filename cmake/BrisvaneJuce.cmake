@@ -1,8 +1,6 @@
 # JUCE's modules are INTERFACE libraries that would be compiled into every target linking them.
 # They are compiled once here, into brisvane_juce, which the application, tests and benchmarks share.
 
-string(TIMESTAMP BRISVANE_BUILD_DATE "%Y-%m-%d" UTC)
-
 add_library(brisvane_juce STATIC ${CMAKE_SOURCE_DIR}/cmake/JuceLibrary.cpp)
 
 target_link_libraries(brisvane_juce

@@ -1,36 +1,61 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build, then a clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer that also runs the fuzzers for a bounded time, then a ThreadSanitizer build.
+# Each sanitizer build builds and runs only the tests of what its sanitizer checks (tests/CMakeLists.txt says which).
+# At the end it prints each pass's wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 jobs="${BRISVANE_JOBS:-$(nproc)}"
 xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
-echo "== layers: no include runs upward =="
-scripts/check-includes.sh
+pass_names=()
+pass_seconds=()
+pass_started=$SECONDS
+begin_pass() { pass_started=$SECONDS; echo "== $1 =="; pass_names+=("$1"); }
+end_pass() { pass_seconds+=($((SECONDS - pass_started))); }
+print_times()
+{
+  echo "== wall time of each pass =="
+  for i in "${!pass_seconds[@]}"; do
+    printf '%-72s %4d s\n' "${pass_names[$i]}" "${pass_seconds[$i]}"
+  done
+  printf '%-72s %4d s\n' "all" "$SECONDS"
+}
+trap print_times EXIT
 
-echo "== build and test =="
+begin_pass "setup"
+scripts/setup.sh
+end_pass
+
+begin_pass "layers: no include runs upward"
+scripts/check-includes.sh
+end_pass
+
+begin_pass "build and test"
 scripts/build.sh build
 (cd build && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
+end_pass
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz =="
-CC=clang CXX=clang++ scripts/build.sh build-asan -DBRISVANE_SANITIZE=address,undefined -DBRISVANE_FUZZ=ON -DBRISVANE_BENCH=OFF
+begin_pass "build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz"
+scripts/build.sh build-asan -DBRISVANE_SANITIZE=address,undefined -DBRISVANE_FUZZ=ON -DBRISVANE_BENCH=OFF
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
-for fuzzer in build-asan/fuzz/*Fuzzer; do
-  [ -x "$fuzzer" ] || continue
-  echo "fuzz: $(basename "$fuzzer") for ${BRISVANE_FUZZ_SECONDS:-20} s"
-  "$fuzzer" -max_total_time="${BRISVANE_FUZZ_SECONDS:-20}" -print_final_stats=0 >"build-asan/$(basename "$fuzzer").log" 2>&1 \
-    || { tail -n 60 "build-asan/$(basename "$fuzzer").log"; exit 1; }
-done
+# Each fuzzer runs for the same time; they run side by side, one a core.
+fuzz_seconds="${BRISVANE_FUZZ_SECONDS:-20}"
+find build-asan/fuzz -maxdepth 1 -type f -name '*Fuzzer' -perm -u+x -print0 | sort -z \
+  | xargs -0 -r -n 1 -P "$jobs" sh -c '
+      log="build-asan/$(basename "$1").log"
+      echo "fuzz: $(basename "$1") for $2 s"
+      "$1" -max_total_time="$2" -print_final_stats=0 >"$log" 2>&1 || { tail -n 60 "$log"; exit 255; }' fuzz "$fuzz_seconds"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+end_pass
 
-echo "== build and test with ThreadSanitizer =="
-CC=clang CXX=clang++ scripts/build.sh build-tsan -DBRISVANE_SANITIZE=thread -DBRISVANE_BENCH=OFF
+begin_pass "build and test with ThreadSanitizer"
+scripts/build.sh build-tsan -DBRISVANE_SANITIZE=thread -DBRISVANE_BENCH=OFF
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
 (cd build-tsan && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
+end_pass
 
 echo "== all tests passed =="
