@@ -796,7 +796,7 @@ void MainComponent::saveMixScene (int page, int slot)
     auto& panel = mixView.snapshotManager;
     const auto project = getOpenProjectFolder (fileView);
 
-    switch (sceneEngine.save (project, page, slot, panel.getSlotName (page, slot)))
+    switch (sceneEngine.save (project, page, slot))
     {
         case MixSceneEngine::SaveResult::noProject:
             MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "No Project",

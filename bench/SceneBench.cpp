@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "core/MixSceneDirectory.h"
 #include "core/MixSceneEngine.h"
 #include "mixview/SnapshotManager.h"
 #include "standin/SimulatedMidiPortSystem.h"
@@ -32,7 +33,8 @@ namespace
         {
             for (int i = 0; i < MixSceneFile::numSlots; ++i)
             {
-                engine.save (folder, i / 8, i % 8, "Scene " + juce::String (i + 1));
+                engine.save (folder, i / 8, i % 8);
+                MixSceneDirectory::writeSlotName (folder, i / 8, i % 8, "Scene " + juce::String (i + 1));
                 MixSceneFile::getSlotFile (folder, i / 8, i % 8)
                     .setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1));
             }

@@ -123,7 +123,7 @@ void MixSceneEngine::storeChannel (int channel, juce::uint16 level, juce::uint16
 }
 
 //==============================================================================
-MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder, int page, int slot, const juce::String& slotName)
+MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder, int page, int slot)
 {
     if (! MixSceneFile::isValidSlot (page, slot))
         return SaveResult::invalidSlot;
@@ -131,8 +131,7 @@ MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder
     if (projectFolder == juce::File())
         return SaveResult::noProject;
 
-    const auto scene = MixSceneFile::makeScene (page, slot, projectFolder.getFileName(), clock(), slotName,
-                                                presentChannels());
+    const auto scene = MixSceneFile::makeScene (page, slot, projectFolder.getFileName(), clock(), {}, presentChannels());
 
     return MixSceneFile::write (MixSceneFile::getSlotFile (projectFolder, page, slot), scene) ? SaveResult::saved
                                                                                            : SaveResult::writeFailed;

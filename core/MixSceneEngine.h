@@ -58,10 +58,10 @@ public:
     /** @param clock  the local time a save or an embedded scene stamps; juce::Time::getCurrentTime by default */
     explicit MixSceneEngine (ConsoleCore& core, std::function<juce::Time()> clock = {});
 
-    /** Writes the console state of channels below the system size into the slot's file, with the name
-        given (the one the slot has, so a re-save keeps it). Nothing is written without a project or
-        for a page or slot outside 0..7; a write that fails leaves any earlier file as it was. */
-    SaveResult save (const juce::File& projectFolder, int page, int slot, const juce::String& slotName);
+    /** Writes the console state of channels below the system size into the slot's file, with an empty
+        "slotName": a re-saved slot shows its number until it is named again. Nothing is written without
+        a project or for a page or slot outside 0..7; a write that fails leaves any earlier file as it was. */
+    SaveResult save (const juce::File& projectFolder, int page, int slot);
 
     /** Reads the slot's file and applies it; false when nothing was sent (no project, no file, a file
         that is not a scene). A file that is a scene but whose "data" is not an array takes the undo copy

@@ -40,6 +40,12 @@ FileViewComponent::FileViewComponent()
     for (auto index : { projectNameLabel, mixCaption, recallCaption })
         labels[index]->setColour (juce::Label::textColourId, orange);
 
+    // While the save page is shown the column captions stay, and the mix column's lies across its
+    // File name field: the save page lies above them, so the field takes the clicks meant for it and
+    // what is typed there is not drawn over.
+    for (auto index : { mixCaption, recallCaption })
+        labels[index]->toBehind (&savePage);
+
     for (auto* list : { &projectList, &recallList, &mixList })
         list->documents = &snapshotIndex;
 

@@ -68,6 +68,7 @@ void SaveSnapComponent::setPageLayout()
         fieldLabels[i]->setText (captions[i], juce::dontSendNotification);
 
     editors[5]->setMultiLine (true, true);
+    editors[5]->setReturnKeyStartsNewLine (true);
 
     auto* save = pageButtons[0];
     save->setButtonText ("Save");

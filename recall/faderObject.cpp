@@ -8,6 +8,9 @@ faderObject::faderObject (int id, int channelIndex, int sectionIndex, const juce
     capComponent.setImage (capImage, juce::RectanglePlacement::centred);
     capComponent.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (capComponent);
+
+    // Near the bottom of its travel the cap reaches below the fader; the fader cuts it off.
+    setPaintingIsUnclipped (false);
 }
 
 faderObject::~faderObject() = default;
@@ -39,7 +42,6 @@ void faderObject::paint (juce::Graphics& g)
 
     const auto w = getWidth();
     const auto h = getHeight();
-    g.reduceClipRegion (getLocalBounds());
 
     g.setColour (juce::Colour (0x99ff0000));
     g.fillRoundedRectangle ((float) (w / 2 - w / 4), (float) (h / 10 + 2), (float) ((2 * w) / 9), (float) ((80 * h) / 100), 5.0f);

@@ -49,6 +49,10 @@ knobObject::knobObject (int id, int channelIndex, int sectionIndex, const juce::
     knobComponent.setInterceptsMouseClicks (false, false);
     knobComponent.setPaintingIsUnclipped (true);
     addAndMakeVisible (knobComponent);
+
+    // The big knob's pointer is larger than the knob's own square, and its bar reaches past it.
+    if (isBig())
+        setPaintingIsUnclipped (false);
 }
 
 knobObject::~knobObject() = default;
@@ -102,6 +106,9 @@ void knobObject::paint (juce::Graphics& g)
 {
     if (! isMismatchShown())
         return;
+
+    // On a small knob the ring's outer half reaches past the bounds.
+    g.reduceClipRegion (getLocalBounds());
 
     const auto w = getWidth();
     g.setColour (juce::Colour (0x99ff0000));

@@ -19,6 +19,9 @@ void knobSwitchObject::paint (juce::Graphics& g)
     if (! isMismatchShown())
         return;
 
+    // The square follows the width; a switch laid out lower than wide is cut at its bottom.
+    g.reduceClipRegion (getLocalBounds());
+
     const auto w = (float) getWidth();
     g.setColour (juce::Colour (0x99ff0000));
     g.drawRect (0.0f, 0.0f, w, w, 3.0f);

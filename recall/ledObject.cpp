@@ -17,6 +17,9 @@ ledObject::ledObject (int id, int channelIndex, int sectionIndex, const juce::St
         child->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (child);
     }
+
+    // The cap lies below the LED and reaches past the bottom of the square it is laid out in.
+    setPaintingIsUnclipped (false);
 }
 
 ledObject::~ledObject() = default;
@@ -47,7 +50,6 @@ void ledObject::paint (juce::Graphics& g)
         return;
 
     const auto w = (float) getWidth();
-    g.reduceClipRegion (getLocalBounds());
     g.setColour (juce::Colour (0xffcc0000));
     g.fillEllipse (0.0f, (float) (getWidth() / 2), w, w);
 }

@@ -8,7 +8,8 @@ recallObject::recallObject (int id, int channelIndex, int sectionIndex, const ju
 
     // The page holds thousands of these, nearly all hidden. A clipped child makes its parent look through
     // every later sibling for opaque ones at each paint; unclipped, a shown control costs only its own
-    // drawing. The kinds whose marks reach past their bounds clip themselves.
+    // drawing. Unclipped, a control is handed the whole area the page is redrawing, so every kind limits
+    // its own drawing to its bounds, and the kinds whose pictures reach past their bounds stay clipped.
     setPaintingIsUnclipped (true);
 }
 

@@ -130,6 +130,9 @@ void switchObject::paint (juce::Graphics& g)
         markArea = markArea.withHeight (0.6f * h);
     }
 
+    // A caption or channel number too large for a small switch is cut at its edge.
+    g.reduceClipRegion (getLocalBounds());
+
     if (isMismatchShown() && objectId != unmarkedObjectId && style != 'r')
     {
         g.setColour (juce::Colour (0x99ff0000));

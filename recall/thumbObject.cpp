@@ -57,9 +57,12 @@ void thumbObject::paint (juce::Graphics& g)
     const auto frame = w / 7.0f;
     const juce::Rectangle<float> window (frame, frame, w - 2.0f * frame, h - 2.0f * frame);
 
+    g.reduceClipRegion (getLocalBounds());
+
     if (isMismatchShown())
     {
-        g.fillAll (juce::Colour (0xffcc0000));
+        g.setColour (juce::Colour (0xffcc0000));
+        g.fillRect (getLocalBounds());
         g.setColour (boxColour);
         g.fillRect (window);
         g.drawImage (arrowImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);

@@ -132,7 +132,7 @@ TEST_F (SceneCommands, StickySavesCoalescedIntoOneMessageEachSaveTheirOwnSlot)
     EXPECT_FALSE (panel().eraseButton->isBlinking);
 }
 
-TEST_F (SceneCommands, ARenameSurvivesTheResyncAndAResave)
+TEST_F (SceneCommands, ARenameSurvivesTheResyncAndAResaveEmptiesIt)
 {
     panel().saveButton->onClick();
     panel().slotButtons[2]->onClick();
@@ -152,12 +152,15 @@ TEST_F (SceneCommands, ARenameSurvivesTheResyncAndAResave)
     EXPECT_EQ (MixSceneFile::readObject (slotFile (0, 2)).value()["slotName"].toString(), "Verse");
     EXPECT_EQ (panel().slotButtons[2]->getButtonText(), "Verse");
 
-    // Saving into the named slot again keeps its name.
+    // Saving into the named slot again writes an empty name: the slot shows its number until named again.
     panel().saveButton->onClick();
     panel().slotButtons[2]->onClick();
     dispatch();
-    EXPECT_EQ (MixSceneFile::readObject (slotFile (0, 2)).value()["slotName"].toString(), "Verse");
-    EXPECT_EQ (panel().slotButtons[2]->getButtonText(), "Verse");
+    const auto resaved = MixSceneFile::readObject (slotFile (0, 2)).value();
+    EXPECT_TRUE (resaved.hasProperty ("slotName"));
+    EXPECT_EQ (resaved["slotName"].toString(), "");
+    EXPECT_EQ (panel().state.slotNames[2], "");
+    EXPECT_EQ (panel().slotButtons[2]->getButtonText(), "3");
 }
 
 TEST_F (SceneCommands, AFailedSaveIsReportedAndTheSlotStaysEmpty)

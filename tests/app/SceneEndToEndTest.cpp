@@ -46,7 +46,7 @@ TEST_F (SceneEndToEnd, SaveMoveLoadReachesTheConsoleBankByBankAndThePlugin)
     console.sendFaderLevels (0, 1, { 100, 110, 120, 130, 140, 150, 160, 170 });
     console.sendFaderLevels (1, 1, { 200, 210, 220, 230, 240, 250, 260, 270 });
     ASSERT_TRUE (pumpUntil ([this] { return core.channels.getLargeFaderLevel (15) == 270; }));
-    ASSERT_EQ (engine.save (project, 0, 0, {}), MixSceneEngine::SaveResult::saved);
+    ASSERT_EQ (engine.save (project, 0, 0), MixSceneEngine::SaveResult::saved);
 
     console.sendFaderLevels (0, 1, { 900, 900, 900, 900, 900, 900, 900, 900 });
     console.sendFaderLevels (1, 1, { 900, 900, 900, 900, 900, 900, 900, 900 });

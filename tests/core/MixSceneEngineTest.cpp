@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "core/MixSceneDirectory.h"
 #include "core/MixSceneEngine.h"
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
@@ -127,25 +128,28 @@ protected:
     MixSceneEngine engine { core, fixedTime };
 };
 
-TEST_F (MixSceneEngineTest, SaveWritesEveryChannelAndKeepsTheNameGiven)
+TEST_F (MixSceneEngineTest, SaveWritesEveryChannelAndAnEmptySlotName)
 {
     setSystemSize (2);
     setChannel (0, 100, true, 0x1FF, false);
     setChannel (1, 1023, false, 3, true);
     core.channels.setSmallFaderLevel (1, 40);
 
-    EXPECT_EQ (engine.save (project, 2, 1, "Chorus"), MixSceneEngine::SaveResult::saved);
+    // The slot was saved and named before: saving into it again empties the name.
+    ASSERT_EQ (engine.save (project, 2, 1), MixSceneEngine::SaveResult::saved);
+    ASSERT_TRUE (MixSceneDirectory::writeSlotName (project, 2, 1, "Chorus"));
+    EXPECT_EQ (engine.save (project, 2, 1), MixSceneEngine::SaveResult::saved);
 
     const auto file = project.getChildFile ("mix/C/snapshot_2.json");
     EXPECT_EQ (file.loadFileAsString(),
                "{\"id\": 17, \"bank\": \"C\", \"scene\": 2, \"project\": \"Song\", \"timestamp\": \"9 Mar 2026 7:05pm\", "
-               "\"slotName\": \"Chorus\", \"data\": ["
+               "\"slotName\": \"\", \"data\": ["
                "{\"channel\": 0, \"fader\": 100, \"smallFader\": 0, \"cut\": 1, \"smallCut\": 0, \"automation\": 511}, "
                "{\"channel\": 1, \"fader\": 1023, \"smallFader\": 40, \"cut\": 0, \"smallCut\": 1, \"automation\": 3}]}");
 
-    EXPECT_EQ (engine.save (project, 8, 0, {}), MixSceneEngine::SaveResult::invalidSlot);
-    EXPECT_EQ (engine.save (project, 0, -1, {}), MixSceneEngine::SaveResult::invalidSlot);
-    EXPECT_EQ (engine.save (juce::File(), 0, 0, {}), MixSceneEngine::SaveResult::noProject);
+    EXPECT_EQ (engine.save (project, 8, 0), MixSceneEngine::SaveResult::invalidSlot);
+    EXPECT_EQ (engine.save (project, 0, -1), MixSceneEngine::SaveResult::invalidSlot);
+    EXPECT_EQ (engine.save (juce::File(), 0, 0), MixSceneEngine::SaveResult::noProject);
     EXPECT_EQ (receive (0).frames, 0u);
 }
 
@@ -156,12 +160,12 @@ TEST_F (MixSceneEngineTest, FailedSaveIsReported)
     // A folder where the slot file should be.
     const auto file = MixSceneFile::getSlotFile (project, 0, 0);
     ASSERT_TRUE (file.createDirectory());
-    EXPECT_EQ (engine.save (project, 0, 0, {}), MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_EQ (engine.save (project, 0, 0), MixSceneEngine::SaveResult::writeFailed);
     EXPECT_TRUE (file.isDirectory());
 
     // A file where the page folder should be.
     ASSERT_TRUE (project.getChildFile ("mix/B").replaceWithText ("not a folder"));
-    EXPECT_EQ (engine.save (project, 1, 0, {}), MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_EQ (engine.save (project, 1, 0), MixSceneEngine::SaveResult::writeFailed);
     EXPECT_EQ (project.getChildFile ("mix/B").loadFileAsString(), "not a folder");
     EXPECT_EQ (project.getChildFile ("mix").getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
 }
@@ -299,7 +303,7 @@ TEST_F (MixSceneEngineTest, FilesThatAreNotScenesChangeNothing)
 
 TEST_F (MixSceneEngineTest, EraseRemovesOnlyAnExistingSlotFile)
 {
-    ASSERT_EQ (engine.save (project, 4, 3, {}), MixSceneEngine::SaveResult::saved);
+    ASSERT_EQ (engine.save (project, 4, 3), MixSceneEngine::SaveResult::saved);
     EXPECT_TRUE (engine.erase (project, 4, 3));
     EXPECT_FALSE (MixSceneFile::getSlotFile (project, 4, 3).exists());
     EXPECT_FALSE (engine.erase (project, 4, 3));

@@ -8,6 +8,7 @@
 #include "recall/thumbObject.h"
 
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -284,4 +285,66 @@ TEST (RecallObjects, ThumbwheelPaintsWithoutAParent)
     wheel.updateValue (1.0f);
     const auto image = paintedOnBlack (wheel);
     EXPECT_EQ (image.getPixelAt (20, 20).getRed(), 0x88);
+}
+
+//==============================================================================
+namespace
+{
+    /** The first pixel of the picture outside the area that is not fully transparent; nullopt when none. */
+    std::optional<juce::Point<int>> firstPaintedOutside (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (! area.contains (x, y) && image.getPixelAt (x, y).getAlpha() != 0)
+                    return juce::Point<int> (x, y);
+
+        return std::nullopt;
+    }
+}
+
+// The page holds its controls as unclipped children, so a control is handed the whole area the page is
+// redrawing; whatever it draws past its own bounds lands on the page's other controls and buttons.
+TEST (RecallObjects, AMarkedControlPaintsNothingOutsideItsBounds)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<std::unique_ptr<recallObject>()> build;
+        int width, height;
+        float target, value;
+    };
+
+    const Row rows[] = {
+        { "thumbwheel",        [] { return std::make_unique<thumbObject> (132, 0, 4, "switch_g"); }, 30, 30, 1.0f, 0.0f },
+        { "switch_k",          [] { return std::make_unique<switchObject> (24, 0, 0, "switch_k", juce::JSON::parse ("[\"LF\"]"), ""); }, 30, 30, 1.0f, 0.0f },
+        { "switch_j",          [] { return std::make_unique<switchObject> (3, 0, 0, "switch_j", juce::JSON::parse ("[\"4/28\"]"), ""); }, 16, 16, 1.0f, 0.0f },
+        { "switch_j, caption taller than the switch", [] { return std::make_unique<switchObject> (3, 0, 0, "switch_j", juce::JSON::parse ("[\"4/28\"]"), ""); }, 60, 12, 1.0f, 0.0f },
+        { "switch_v",          [] { return std::make_unique<switchObject> (5, 0, 0, "switch_v", juce::JSON::parse ("[\"V\"]"), ""); }, 30, 50, 1.0f, 0.0f },
+        { "channel ident",     [] { return std::make_unique<switchObject> (130, 95, 4, "switch_r", juce::var(), ""); }, 30, 16, 1.0f, 0.0f },
+        { "small knob",        [] { return std::make_unique<knobObject> (50, 0, 1, "knob_blue", "blue"); }, 16, 16, 1.0f, 0.0f },
+        { "big knob",          [] { return std::make_unique<knobObject> (122, 0, 4, "knob_big", "big"); }, 60, 60, 1.0f, 0.0f },
+        { "pull switch",       [] { return std::make_unique<knobSwitchObject> (123, 0, 3, "PotSwitch"); }, 30, 20, 1.0f, 0.0f },
+        { "fader at the bottom", [] { return std::make_unique<faderObject> (121, 0, 4, "fader"); }, 34, 170, 1.0f, 0.0f },
+        { "led",               [] { return std::make_unique<ledObject> (1, 0, 0, "led"); }, 30, 30, 1.0f, 0.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::Component parent;
+        parent.setSize (3 * row.width, 3 * row.height);
+
+        auto object = row.build();
+        parent.addAndMakeVisible (*object);
+        object->setBounds (row.width, row.height, row.width, row.height);
+        object->tolerance = 0.05f;
+        object->updateTarget (row.target);
+        object->updateValue (row.value);
+        ASSERT_TRUE (object->isMismatchShown());
+
+        const auto image = paintedOnClear (parent);
+        const auto outside = firstPaintedOutside (image, object->getBounds());
+        EXPECT_FALSE (outside.has_value()) << "painted at " << outside.value_or (juce::Point<int>()).toString();
+        EXPECT_TRUE (firstPaintedOutside (image, {}).has_value()) << "the control itself is drawn";
+    }
 }

@@ -3,6 +3,9 @@
 #include "recall/ConsoleLayoutDocument.h"
 #include "recall/RecallViewComponent.h"
 #include "recall/switchObject.h"
+#include "recall/thumbObject.h"
+#include "PaintedImage.h"
+#include "Screenshots.h"
 
 namespace
 {
@@ -502,4 +505,51 @@ TEST (RecallView, ARaisedSystemSizeWithoutARebuildStaysWithinTheBuiltChannels)
     view.refresh();
     EXPECT_EQ (view.objects.size(), 40);
     EXPECT_EQ (visibleObjects (view), 8 * 43);
+}
+
+// A snapshot that differs from the console only in the thumbwheel of the channel shown turns that wheel
+// red and nothing else: not the section buttons, arrows or Take Snapshot button beside or below it.
+TEST (RecallView, AMismatchedThumbwheelIsTheOnlyRedOnThePage)
+{
+    // Every control at 0 but the thumbwheel (id 132) of channel 1, whose live value stays 0.
+    const SnapshotFixture fixture (SnapshotFixture::withData ("Mix", 96 * 136, [] (int c, int id) { return c == 0 && id == 132 ? 1.0f : 0.0f; }));
+    const juce::Colour markRed (0xffcc0000);
+
+    struct Row { const char* name; bool bankMode; };
+    const Row rows[] = { { "strip mode", false }, { "bank mode, Monitor", true } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Page page;
+        page.view.snapshotFile = fixture.file.getFile();
+        page.view.refresh();
+
+        auto* wheel = dynamic_cast<thumbObject*> (page.object (0, 132));
+        ASSERT_NE (wheel, nullptr);
+
+        if (row.bankMode)
+        {
+            page.view.setBankMode (true);
+            page.view.setSection (4);
+        }
+
+        page.view.setTargetChannel (0);
+        page.view.refreshChannelFromDataModel (0);
+        ASSERT_TRUE (wheel->isVisible());
+        ASSERT_TRUE (wheel->isMismatchShown());
+
+        const auto image = paintedOnBlack (page.view);
+        saveScreenshot (image, juce::String ("recall-thumbwheel-mismatch-") + (row.bankMode ? "bank" : "strip"));
+
+        int redInside = 0, redOutside = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == markRed)
+                    ++(wheel->getBounds().contains (x, y) ? redInside : redOutside);
+
+        EXPECT_GT (redInside, 0);
+        EXPECT_EQ (redOutside, 0);
+    }
 }

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.h"
+#include "Screenshots.h"
+#include "files/FileViewComponent.h"
+
+void tolerateXErrorsLikeTheProgram();
+
+// The save page as the user meets it: the FILE page on screen after a channel scan, the mouse and keys
+// delivered by the window's peer, as the display delivers them.
+namespace
+{
+    class SavePageOnScreen : public ::testing::Test
+    {
+    protected:
+        SavePageOnScreen()
+        {
+            tolerateXErrorsLikeTheProgram();
+
+            const auto projects = temp.folder.getChildFile ("projects");
+            project = projects.getChildFile ("Song");
+            project.getChildFile ("mix").createDirectory();
+            project.getChildFile ("recall").createDirectory();
+            project.getChildFile ("project.json").replaceWithText ("{}");
+
+            window.setSize (1024, 672);
+            window.addAndMakeVisible (page);
+            page.setBounds (window.getLocalBounds());
+            page.systemType = 7;
+            page.setProjectsFolder (projects.getFullPathName());
+            page.loadProject ("Song");
+            page.setListView (true, false);
+
+            window.addToDesktop (0);
+            window.setVisible (true);
+            window.toFront (true);
+            pump();
+
+            // What the end of a scan does.
+            page.setListView (false, false);
+            page.savePage.recallValues = { 0.0, 0.5, 1.0 };
+            pump();
+        }
+
+        ~SavePageOnScreen() override
+        {
+            window.removeFromDesktop();
+        }
+
+        static void pump()  { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+        /** A press and release of the left button at a point of the page. */
+        void clickAt (juce::Point<int> pointInPage)
+        {
+            const auto at = window.getLocalPoint (&page, pointInPage).toFloat();
+            const auto now = juce::Time::currentTimeMillis();
+            auto* peer = window.getPeer();
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, now);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
+                                    juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, now + 1);
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, now + 2);
+            pump();
+        }
+
+        /** Clicks the middle of a field of the save page. */
+        void clickInto (juce::TextEditor& field)
+        {
+            clickAt (page.getLocalArea (&field, field.getLocalBounds()).getCentre());
+        }
+
+        /** Keys as the display hands them to the window: printable characters, "\n" for Return. */
+        void type (const juce::String& text)
+        {
+            for (auto c : text)
+            {
+                const auto key = c == '\n' ? juce::KeyPress (juce::KeyPress::returnKey)
+                                           : juce::KeyPress ((int) c, {}, c);
+                window.getPeer()->handleKeyPress (key);
+            }
+
+            pump();
+        }
+
+        TempFolder temp;
+        juce::File project;
+        DialogAnswerer dialogs;
+        juce::Component window;
+        FileViewComponent page;
+    };
+}
+
+TEST_F (SavePageOnScreen, AClickInTheMiddleOfTheFileNameFieldFocusesItAndTypingLandsThere)
+{
+    auto& fields = page.savePage.editors;
+    ASSERT_TRUE (page.savePage.isShowing());
+    saveScreenshot (page, "file-page-save-page-after-a-scan");
+
+    for (int i : { 1, 0 })
+    {
+        SCOPED_TRACE (i);
+        clickInto (*fields[i]);
+        EXPECT_TRUE (fields[i]->hasKeyboardFocus (false));
+    }
+
+    type ("Take");
+    EXPECT_EQ (fields[0]->getText(), "Take");
+    EXPECT_EQ (fields[1]->getText(), "");
+    saveScreenshot (page, "file-page-save-page-file-name-typed");
+
+    // Nothing of the page is drawn over what was typed.
+    const auto area = page.getLocalArea (fields[0], fields[0]->getLocalBounds());
+    const auto underMiddle = page.getComponentAt (area.getCentre());
+    EXPECT_TRUE (underMiddle == fields[0] || fields[0]->isParentOf (underMiddle));
+}
+
+TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEditBox)
+{
+    auto& fields = page.savePage.editors;
+    clickInto (*fields[0]);
+    type ("Notes");
+    clickInto (*fields[1]);
+    type ("Verse");
+    clickInto (*fields[5]);
+    type ("line one\nline two");
+    ASSERT_EQ (fields[5]->getText(), "line one\nline two");
+
+    click (*page.savePage.pageButtons[0]);
+    const auto file = project.getChildFile ("recall").getChildFile ("Notes.json");
+    ASSERT_TRUE (file.existsAsFile()) << dialogs.last();
+    EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
+
+    ASSERT_EQ (page.recallList.files.size(), 1);
+    EXPECT_EQ (page.recallList.rowLabels[3]->getText(), "line one\nline two");
+    saveScreenshot (page, "file-page-recall-row-with-two-line-notes");
+
+    dialogs.answer (false);
+    click (*page.recallList.editButtons[0]);
+    ASSERT_FALSE (dialogs.boxes.empty());
+    EXPECT_EQ (dialogs.boxes.back().title, "Edit Comments");
+    EXPECT_EQ (dialogs.boxes.back().text, "line one\nline two");
+    EXPECT_TRUE (dialogs.boxes.back().multiLine);
+
+    // The box itself, as the program shows it: its field holds both lines, and saving keeps them.
+    MessageBoxes::setTextPresenter ({});
+    click (*page.recallList.editButtons[0]);
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextEditorContents ("notes"), "line one\nline two");
+    box->exitModalState (1);
+    pump();
+    EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
+}
