@@ -1,4 +1,5 @@
 #include "firmware/GiteaUpdateChecker.h"
+#include "core/AtomicFileWriter.h"
 #include "firmware/FirmwareProtocol.h"
 #include "firmware/ReleaseListing.h"
 #include "firmware/ReleaseServerSettings.h"
@@ -263,17 +264,12 @@ void GiteaUpdateChecker::performDownload()
     if (stream->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
         return fail (FirmwareProtocol::getImageTooLargeMessage());
 
-    // The image is written beside the target under a temporary name and replaces it only when complete,
-    // so an interrupted or failed download never leaves a partial image behind.
-    juce::TemporaryFile temporary (target);
-    juce::int64 bytesWritten = 0;
+    // The image is gathered whole (it is at most maxImageSize bytes) and written by the checked writer
+    // only when complete, so an interrupted or failed download, or a full disk, never leaves a partial
+    // image behind nor spoils the one downloaded before.
+    juce::MemoryOutputStream image;
 
     {
-        juce::FileOutputStream output (temporary.getFile(), 32768);
-
-        if (! output.openedOk())
-            return fail ("Failed to create output file");
-
         juce::HeapBlock<char> buffer (readChunkSize);
 
         while (! threadShouldExit())
@@ -283,20 +279,15 @@ void GiteaUpdateChecker::performDownload()
             if (bytesRead <= 0)
                 break;
 
-            if ((juce::uint64) (bytesWritten + bytesRead) > (juce::uint64) FirmwareProtocol::maxImageSize)
+            if ((juce::uint64) image.getDataSize() + (juce::uint64) bytesRead > (juce::uint64) FirmwareProtocol::maxImageSize)
                 return fail (FirmwareProtocol::getImageTooLargeMessage());
 
-            if (! output.write (buffer, (size_t) bytesRead))
+            if (! image.write (buffer, (size_t) bytesRead))
                 return fail ("Failed to create output file");
-
-            bytesWritten += bytesRead;
         }
-
-        output.flush();
-
-        if (output.getStatus().failed())
-            return fail ("Failed to create output file");
     }
+
+    const auto bytesWritten = (juce::int64) image.getDataSize();
 
     if (bytesWritten == 0)
         return fail ("Downloaded file is empty");
@@ -309,8 +300,8 @@ void GiteaUpdateChecker::performDownload()
     if (stream->isError() || (expectedLength > 0 && bytesWritten != expectedLength))
         return fail ("Download incomplete");
 
-    if (! temporary.overwriteTargetFileWithTemporary() || ! target.existsAsFile())
-        return fail ("Downloaded file not found");
+    if (! AtomicFileWriter::write (target, image.getData(), image.getDataSize()))
+        return fail ("Failed to create output file");
 
     downloadTask = false;
     setStateAndNotify (downloadedState);

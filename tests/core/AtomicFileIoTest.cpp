@@ -1,37 +1,14 @@
 #include <gtest/gtest.h>
+#include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 #include "core/AtomicFileWriter.h"
 #include "core/OutsideFileReader.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-    /** Files this process writes stop at the given size, as on a disk with that much room left: write(2)
-        returns a short count across the limit and then fails. */
-    struct ScopedFileSizeLimit
-    {
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &saved);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limit { bytes, saved.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~ScopedFileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &saved);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit saved {};
-        void (*previousHandler) (int) = nullptr;
-    };
-
     juce::Array<juce::File> filesIn (const juce::File& folder)
     {
         return folder.findChildFiles (juce::File::findFiles, false, "*");
