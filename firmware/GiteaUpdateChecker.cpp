@@ -264,10 +264,14 @@ void GiteaUpdateChecker::performDownload()
     if (stream->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
         return fail (FirmwareProtocol::getImageTooLargeMessage());
 
-    // The image is gathered whole (it is at most maxImageSize bytes) and written by the checked writer
-    // only when complete, so an interrupted or failed download, or a full disk, never leaves a partial
-    // image behind nor spoils the one downloaded before.
-    juce::MemoryOutputStream image;
+    // The image goes through the checked writer: beside the target under a temporary name, every write
+    // checked, and over the target only when complete, so an interrupted or failed download, or a full
+    // disk, never leaves a partial image behind nor spoils the one downloaded before.
+    AtomicFileWriter::Stream output (target);
+    juce::int64 bytesWritten = 0;
+
+    if (! output.isOpen())
+        return fail ("Failed to create output file");
 
     {
         juce::HeapBlock<char> buffer (readChunkSize);
@@ -279,15 +283,15 @@ void GiteaUpdateChecker::performDownload()
             if (bytesRead <= 0)
                 break;
 
-            if ((juce::uint64) image.getDataSize() + (juce::uint64) bytesRead > (juce::uint64) FirmwareProtocol::maxImageSize)
+            if ((juce::uint64) (bytesWritten + bytesRead) > (juce::uint64) FirmwareProtocol::maxImageSize)
                 return fail (FirmwareProtocol::getImageTooLargeMessage());
 
-            if (! image.write (buffer, (size_t) bytesRead))
+            if (! output.write (buffer, (size_t) bytesRead))
                 return fail ("Failed to create output file");
+
+            bytesWritten += bytesRead;
         }
     }
-
-    const auto bytesWritten = (juce::int64) image.getDataSize();
 
     if (bytesWritten == 0)
         return fail ("Downloaded file is empty");
@@ -300,7 +304,7 @@ void GiteaUpdateChecker::performDownload()
     if (stream->isError() || (expectedLength > 0 && bytesWritten != expectedLength))
         return fail ("Download incomplete");
 
-    if (! AtomicFileWriter::write (target, image.getData(), image.getDataSize()))
+    if (! output.finish())
         return fail ("Failed to create output file");
 
     downloadTask = false;

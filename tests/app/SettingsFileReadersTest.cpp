@@ -165,8 +165,8 @@ TEST (SettingsFileReaders, AFullDiskLeavesBothFilesByteForByteAndTheSaversSaySo)
 
         EXPECT_FALSE (savedMain);
         EXPECT_FALSE (savedOrder);
-        EXPECT_EQ (textOf (mainFile), mainBefore);
-        EXPECT_EQ (textOf (mixFile), mixBefore);
+        EXPECT_TRUE (textOf (mainFile) == mainBefore) << "the main settings file changed";
+        EXPECT_TRUE (textOf (mixFile) == mixBefore) << "the mix view settings file changed";
         EXPECT_EQ (mainFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
         EXPECT_EQ (mixFile.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     }
