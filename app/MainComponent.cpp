@@ -736,14 +736,9 @@ void MainComponent::manageFileView()
 
 juce::File MainComponent::getOpenProjectFolder (const FileViewComponent& page)
 {
-    const auto& name = page.currentProjectName;
-
-    if (name.isEmpty() || page.projectsFolder == juce::File())
-        return {};
-
-    // getChildFile resolves "..", "~" and separators: anything but a direct child is no project.
-    const auto folder = page.projectsFolder.getChildFile (name);
-    return folder.getParentDirectory() == page.projectsFolder && folder.getFileName() == name ? folder : juce::File();
+    // The name is joined to the projects folder as it stands (getChildFile would read a leading "~" as the
+    // home folder): a project folder of any name the FILE page lists is found, and none leads outside.
+    return ProjectFolder::folderFor (page.projectsFolder, page.currentProjectName);
 }
 
 void MainComponent::syncScenePanel()

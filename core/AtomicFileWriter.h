@@ -26,4 +26,37 @@ public:
 
     /** The prefix of every temporary file this writer makes, so listings can pass them over. */
     static constexpr const char* temporaryPrefix = ".brisvane-write-";
+
+    /**
+        The same write for content that arrives piece by piece (a download): the pieces go to the
+        temporary file as they come, each write checked, and finish() flushes the file, reads it back
+        against the pieces written and only then renames it over the target. A stream that is not
+        finished, or whose finish fails, removes its temporary file and leaves the target as it was.
+    */
+    class Stream
+    {
+    public:
+        /** Opens a temporary file beside the target; isOpen() tells whether that worked. */
+        explicit Stream (const juce::File& target);
+        ~Stream();
+
+        bool isOpen() const noexcept  { return descriptor >= 0; }
+
+        /** Appends the bytes; false, for good, once any write failed. */
+        bool write (const void* data, size_t size);
+
+        /** Replaces the target with everything written; false, with the target untouched, when that failed. */
+        bool finish();
+
+    private:
+        void abandon();
+
+        juce::File target, temporary;
+        int descriptor = -1;
+        bool failed = false;
+        juce::uint64 bytesWritten = 0;
+        juce::uint64 checksum;
+
+        JUCE_DECLARE_NON_COPYABLE (Stream)
+    };
 };

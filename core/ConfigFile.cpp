@@ -1,6 +1,12 @@
 #include "core/ConfigFile.h"
-#include "core/OutsideJson.h"
+#include "core/AtomicFileWriter.h"
+#include "core/OutsideFileReader.h"
+#include "core/ProjectFolder.h"
 #include "core/SharedDataRoot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace
 {
@@ -54,17 +60,6 @@ namespace
         return {};
     }
 
-    /** A project is a folder directly inside the projects folder: a plain name only. */
-    bool isPlainFolderName (const juce::String& name)
-    {
-        return name.isNotEmpty()
-            && name.trim() == name
-            && name != "." && name != ".."
-            && ! name.startsWithChar ('~')
-            && ! name.containsAnyOf ("/\\")
-            && name.length() <= 255;
-    }
-
     /** Every line end as "\r\n", in one pass: String::replace copies the rest of the text at every match,
         which a snapshot of thousands of lines would pay for thousands of times. */
     juce::String withCrLf (const juce::String& text)
@@ -105,40 +100,57 @@ juce::String ConfigFile::makeDefaultText (const juce::String& projectsFolderPath
 
 bool ConfigFile::createIfMissing (const juce::String& defaultText) const
 {
-    if (file.exists())
+    if (file.isDirectory())
+        return false;
+
+    if (loadObject (file))
         return true;
+
+    // Anything there that holds no settings is kept for the user, and the defaults take its place: the
+    // projects folder among them, so the FILE page has its folder from this start on.
+    if (! moveAside (file, getSetAsideFile()))
+        return false;
 
     return writeTextSafely (file, defaultText);
 }
 
-std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
+std::optional<juce::var> ConfigFile::parseDocument (const void* data, size_t size)
 {
-    if (! source.existsAsFile())
-        return {};
-
-    // The file is outside input: a configuration never comes near this size, and anything JUCE's JSON
-    // reader cannot take safely counts as no object at all.
-    constexpr size_t maxFileSize = 1024 * 1024;
-
-    if (source.getSize() > (juce::int64) maxFileSize)
-        return {};
-
-    juce::MemoryBlock bytes;
-
-    if (! source.loadFileAsData (bytes))
-        return {};
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
+    const auto* bytes = static_cast<const juce::uint8*> (data);
 
     // A byte-order mark, as some editors write one, is not part of the document.
-    if (size >= 3 && (juce::uint8) data[0] == 0xef && (juce::uint8) data[1] == 0xbb && (juce::uint8) data[2] == 0xbf)
+    if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
     {
-        data += 3;
+        bytes += 3;
         size -= 3;
     }
 
-    return OutsideJson::parseObject (data, size, maxFileSize, {});
+    return OutsideJson::parseObject (bytes, size, maxFileSize, documentLimits);
+}
+
+std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
+{
+    if (const auto bytes = OutsideFileReader::read (source, maxFileSize))
+        return parseDocument (bytes->getData(), bytes->getSize());
+
+    return {};
+}
+
+bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside)
+{
+    struct stat info {};
+
+    // Nothing there (not even a dangling link): nothing to keep.
+    if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+
+    // An empty file, or one of white space only, holds nothing worth keeping.
+    if (OutsideFileReader::isRegularFile (target))
+        if (const auto bytes = OutsideFileReader::read (target, maxFileSize); bytes && bytes->toString().trim().isEmpty())
+            return true;
+
+    const auto keep = setAside.getNonexistentSibling (false);
+    return ::rename (target.getFullPathName().toRawUTF8(), keep.getFullPathName().toRawUTF8()) == 0;
 }
 
 ConfigFile::Settings ConfigFile::read() const
@@ -171,7 +183,7 @@ ConfigFile::Settings ConfigFile::read() const
 
     const auto project = object.getProperty ("currentProject", {});
 
-    if (project.isString() && isPlainFolderName (project.toString()) && settings.projectsFolderPath.isNotEmpty())
+    if (project.isString() && ProjectFolder::isFolderName (project.toString()) && settings.projectsFolderPath.isNotEmpty())
         settings.currentProject = project.toString();
 
     const auto consoleType = object.getProperty ("recallConsoleType", {});
@@ -200,9 +212,8 @@ bool ConfigFile::save (const State& state) const
 
     if (! document)
     {
-        if (file.existsAsFile() && file.loadFileAsString().trim().isNotEmpty())
-            if (! file.moveFileTo (getSetAsideFile().getNonexistentSibling (false)))
-                return false;
+        if (! moveAside (file, getSetAsideFile()))
+            return false;
 
         document = juce::var (new juce::DynamicObject());
     }
@@ -235,23 +246,5 @@ bool ConfigFile::save (const State& state) const
 
 bool ConfigFile::writeTextSafely (const juce::File& target, const juce::String& text)
 {
-    if (! target.getParentDirectory().createDirectory())
-        return false;
-
-    juce::TemporaryFile temporary (target);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.writeText (withCrLf (text), false, false, nullptr);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFileWriter::writeText (target, withCrLf (text));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OutsideJson.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 #include <optional>
@@ -10,7 +12,11 @@
     A plain class with no window: it creates the file with its default content, reads the settings the
     program starts with and writes them back. Writing is read-modify-write, so keys written by others
     or by hand are kept; a file that does not parse to an object is moved aside, not overwritten.
-    Every write goes to a temporary file that replaces the target only once it is complete.
+    Every write goes through AtomicFileWriter, so a failed one leaves the old file as it was.
+
+    Both settings files ("Brisvane_V3/config.json" and the mix view's "Brisvane9K/config.json") are read
+    through loadObject, whoever reads them, so one document is never readable to one reader and
+    unreadable to another.
 */
 class ConfigFile
 {
@@ -53,7 +59,17 @@ public:
 
     const juce::File& getFile() const noexcept  { return file; }
 
-    /** When the file does not exist, creates its folder and writes the text given; false when that failed. */
+    /** The largest settings file read; one holds a few hundred bytes. */
+    static constexpr size_t maxFileSize = 1 << 20;
+
+    /** How far a settings document may go, for every reader of either settings file. Integers as long
+        as JUCE's reader gathers safely; a fraction of any length (the reader keeps its significant digits). */
+    static constexpr OutsideJson::Limits documentLimits { 32, 18, OutsideJson::unlimitedDigits };
+
+    /** Gives the file the text given when it does not exist, or when what is there holds no settings
+        document (a text that does not parse to an object, a FIFO, a device): that is first moved aside
+        (see getSetAsideFile), so the defaults apply from this start on and nothing of the old file is
+        lost. A readable file is left alone. False when the file could not be made readable. */
     bool createIfMissing (const juce::String& defaultText) const;
 
     /** Reads the settings. A missing, unreadable or non-object file gives no settings at all;
@@ -71,12 +87,20 @@ public:
     /** The text written when the file is missing: "projectsFolderPath" and "version" "1.0". */
     static juce::String makeDefaultText (const juce::String& projectsFolderPath);
 
-    /** Parses the file to a JSON object; nothing when it is missing, a folder, unreadable or not an object. */
+    /** Parses a settings file's bytes (a leading byte-order mark skipped) within maxFileSize and
+        documentLimits; nothing unless they hold a JSON object. */
+    static std::optional<juce::var> parseDocument (const void* data, size_t size);
+
+    /** Parses the file to a JSON object; nothing when it is missing, not a regular file, too large,
+        unreadable or not an object. Never blocks on a FIFO and never reads more than maxFileSize + 1 bytes. */
     static std::optional<juce::var> loadObject (const juce::File& source);
 
-    /** Writes the text with "\r\n" line ends through a temporary file that is flushed and checked
-        before it replaces the target; creates the parent folder. */
+    /** Writes the text with "\r\n" line ends through AtomicFileWriter; creates the parent folder. */
     static bool writeTextSafely (const juce::File& target, const juce::String& text);
+
+    /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
+        the user; an empty regular file is simply replaced later. False when it could not be moved. */
+    static bool moveAside (const juce::File& file, const juce::File& setAside);
 
 private:
     juce::File file;

@@ -1,5 +1,5 @@
 #include "MixSceneFile.h"
-#include "ConfigFile.h"
+#include "AtomicFileWriter.h"
 #include "OutsideJson.h"
 
 namespace
@@ -209,7 +209,7 @@ bool MixSceneFile::write (const juce::File& file, const juce::var& object)
     if (file == juce::File() || object.getDynamicObject() == nullptr || file.isDirectory())
         return false;
 
-    return ConfigFile::writeTextSafely (file, toText (object));
+    return AtomicFileWriter::writeText (file, toText (object));
 }
 
 //==============================================================================

@@ -97,8 +97,8 @@ public:
     /** Reads and parses a file the same way; nothing when it is missing, a folder or unreadable. */
     static std::optional<juce::var> readObject (const juce::File& file);
 
-    /** Writes the object's one-line text through a temporary file that replaces the target only when
-        it is complete; creates the missing folders. False when anything failed. */
+    /** Writes the object's one-line text through AtomicFileWriter, which replaces the target only with
+        a complete, checked file; creates the missing folders. False when anything failed. */
     static bool write (const juce::File& file, const juce::var& object);
 
     //==============================================================================

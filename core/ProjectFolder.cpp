@@ -1,5 +1,10 @@
 #include "core/ProjectFolder.h"
-#include "core/ConfigFile.h"
+#include "core/AtomicFileWriter.h"
+#include "link/StrictUtf8.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
 
 juce::String ProjectFolder::cleanName (const juce::String& typedText)
 {
@@ -32,14 +37,21 @@ juce::String ProjectFolder::cleanName (const juce::String& typedText)
     return name.trim();
 }
 
+bool ProjectFolder::isFolderName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".."
+        && ! name.containsChar ('/')
+        && name.getNumBytesAsUTF8() <= (size_t) maxEntryBytes;
+}
+
 juce::File ProjectFolder::folderFor (const juce::File& projectsFolder, const juce::String& name)
 {
-    if (name.isEmpty() || projectsFolder == juce::File() || name != cleanName (name))
+    if (projectsFolder == juce::File() || ! isFolderName (name))
         return {};
 
     const juce::File folder (projectsFolder.getFullPathName() + juce::File::getSeparatorString() + name);
 
-    if (folder.getParentDirectory() != projectsFolder || ! folder.isAChildOf (projectsFolder))
+    if (folder.getParentDirectory() != projectsFolder || ! folder.isAChildOf (projectsFolder) || folder.getFileName() != name)
         return {};
 
     return folder;
@@ -47,7 +59,7 @@ juce::File ProjectFolder::folderFor (const juce::File& projectsFolder, const juc
 
 bool ProjectFolder::isProject (const juce::File& folder)
 {
-    return folder.getChildFile ("project.json").existsAsFile();
+    return folder != juce::File() && folder.getChildFile ("project.json").existsAsFile();
 }
 
 juce::Array<juce::File> ProjectFolder::findProjects (const juce::File& projectsFolder)
@@ -57,10 +69,29 @@ juce::Array<juce::File> ProjectFolder::findProjects (const juce::File& projectsF
     if (! projectsFolder.isDirectory())
         return projects;
 
-    for (const auto& folder : projectsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
-        if (isProject (folder))
-            projects.add (folder);
+    auto* listing = ::opendir (projectsFolder.getFullPathName().toRawUTF8());
 
+    if (listing == nullptr)
+        return projects;
+
+    // The names are read as bytes: a name that is not UTF-8 would reach a juce::String changed, and the
+    // Open button would then name another folder or none.
+    while (const auto* entry = ::readdir (listing))
+    {
+        const auto length = std::strlen (entry->d_name);
+
+        if (! StrictUtf8::isValid (reinterpret_cast<const juce::uint8*> (entry->d_name), length))
+            continue;
+
+        const auto folder = folderFor (projectsFolder, juce::String::fromUTF8 (entry->d_name, (int) length));
+        struct stat info {};
+
+        if (folder != juce::File() && ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+             && isProject (folder))
+            projects.add (folder);
+    }
+
+    ::closedir (listing);
     return projects;
 }
 
@@ -93,7 +124,7 @@ juce::Result ProjectFolder::create (const juce::File& projectFolder, const juce:
     const auto made = projectFolder.createDirectory().wasOk()
                    && projectFolder.getChildFile ("mix").createDirectory().wasOk()
                    && projectFolder.getChildFile ("recall").createDirectory().wasOk()
-                   && ConfigFile::writeTextSafely (projectFolder.getChildFile ("project.json"),
+                   && AtomicFileWriter::writeText (projectFolder.getChildFile ("project.json"),
                                                    makeProjectFileText (name, created, systemType));
 
     if (made)

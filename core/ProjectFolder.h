@@ -9,6 +9,12 @@
 
     A plain class without windows: it turns a typed name into a safe project name, finds the projects of
     a folder and creates new ones. Nothing here reads "project.json" back.
+
+    A typed name is cleaned before a project is made of it (cleanName), but a folder that is already
+    there is taken by the name it has, however odd: a leading "~" or ".", spaces at either end, control
+    characters and names up to the file system's limit all open. Paths are built by joining the name to
+    the projects folder, never with getChildFile, so no name leaves the folder. A folder whose name is not
+    well-formed UTF-8 cannot be named by the program's paths at all, so it is not listed.
 */
 class ProjectFolder
 {
@@ -25,15 +31,23 @@ public:
         characters (and maxNameBytes bytes) and trimmed again. The result is always one path component. */
     static juce::String cleanName (const juce::String& typedText);
 
-    /** The folder of the named project: a direct child of the projects folder. Built without
-        getChildFile, which would read "~" as the home folder and resolve ".."; a name that still would
-        not give a direct child gives juce::File(). */
+    /** The most UTF-8 bytes of one entry of a folder on the file systems the program runs on. */
+    static constexpr int maxEntryBytes = 255;
+
+    /** True when the name can be one entry of a folder: not empty, not "." or "..", no "/", at most
+        maxEntryBytes bytes of UTF-8. Every other character is allowed. */
+    static bool isFolderName (const juce::String& name);
+
+    /** The folder of the named project: a direct child of the projects folder, for every name that
+        isFolderName allows. Built without getChildFile, which would read "~" as the home folder and
+        resolve ".."; any other name gives juce::File(). */
     static juce::File folderFor (const juce::File& projectsFolder, const juce::String& name);
 
     /** True when the folder holds an entry "project.json" that exists and is not a folder. */
     static bool isProject (const juce::File& folder);
 
-    /** The projects directly inside the projects folder, in listing order; none when it is not a folder. */
+    /** The projects directly inside the projects folder, in listing order (hidden ones included, links
+        followed); none when it is not a folder. Every folder returned opens through folderFor with its name. */
     static juce::Array<juce::File> findProjects (const juce::File& projectsFolder);
 
     /** "SSL 9000 K" for 7, "Slidebank" for 9, else "Unknown". */

@@ -1,5 +1,5 @@
 #include "core/RecallSnapshotFile.h"
-#include "core/ConfigFile.h"
+#include "core/AtomicFileWriter.h"
 #include "core/OutsideJson.h"
 
 #include <cmath>
@@ -139,7 +139,13 @@ juce::String RecallSnapshotFile::diskNameFor (const juce::String& typedName)
 
 juce::File RecallSnapshotFile::fileFor (const juce::File& folder, const juce::String& typedName)
 {
-    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + diskNameFor (typedName));
+    if (folder == juce::File())
+        return {};
+
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + diskNameFor (typedName));
+
+    // The disk name holds no separator and always ends in ".json", so this only guards the rule itself.
+    return file.getParentDirectory() == folder && file.isAChildOf (folder) ? file : juce::File();
 }
 
 juce::String RecallSnapshotFile::formatDate (juce::Time time)
@@ -214,7 +220,7 @@ juce::String RecallSnapshotFile::toText (const juce::var& document)
 
 bool RecallSnapshotFile::write (const juce::File& target, const juce::String& text)
 {
-    return ConfigFile::writeTextSafely (target, text);
+    return AtomicFileWriter::writeText (target, text);
 }
 
 //==============================================================================

@@ -77,7 +77,8 @@ public:
     static juce::String diskNameFor (const juce::String& typedName);
 
     /** The file a typed name is saved as inside the folder. Built without getChildFile (which reads a
-        leading "~" as the home folder), so the result always lies directly inside the folder. */
+        leading "~" as the home folder), so the result always lies directly inside the folder;
+        juce::File() when there is no folder. */
     static juce::File fileFor (const juce::File& folder, const juce::String& typedName);
 
     /** "7 Jan 2026": day without leading zero, English month abbreviation, four-digit year. */
@@ -104,8 +105,8 @@ public:
     /** The document as text: one member per line, nested values indented, "\r\n" line ends. */
     static juce::String toText (const juce::var& document);
 
-    /** Writes the text through a temporary file that is flushed and checked before it replaces the
-        target, so a failed write leaves the old file as it was. */
+    /** Writes the text through AtomicFileWriter, so a failed write (a full disk among the causes) leaves
+        the old file as it was, byte for byte. */
     static bool write (const juce::File& target, const juce::String& text);
 
     //==============================================================================

@@ -1,4 +1,6 @@
 #include "firmware/FirmwareUpdateComponent.h"
+#include "core/AtomicFileWriter.h"
+#include "core/OutsideFileReader.h"
 #include "firmware/FirmwareProtocol.h"
 #include "firmware/ReleaseServerSettings.h"
 #include "lookandfeel/MessageBoxes.h"
@@ -486,12 +488,15 @@ void FirmwareUpdateComponent::moveDownloadedFile()
     const auto target = folder.getChildFile (downloaded.getFileName());
     auto moved = downloaded == target;
 
+    // Copied through the checked writer rather than moved (the temporary folder may be on another disk,
+    // where a move is a copy that nobody checks): the image kept before is replaced only by a complete one.
     if (! moved)
     {
-        if (target.existsAsFile())
-            target.deleteFile();
+        if (const auto image = OutsideFileReader::read (downloaded, FirmwareProtocol::maxImageSize))
+            moved = AtomicFileWriter::write (target, image->getData(), image->getSize());
 
-        moved = downloaded.moveFileTo (target);
+        if (moved)
+            downloaded.deleteFile();
     }
 
     const auto path = (moved ? target : downloaded).getFullPathName();

@@ -1,4 +1,5 @@
 #include "firmware/GiteaUpdateChecker.h"
+#include "core/AtomicFileWriter.h"
 #include "firmware/FirmwareProtocol.h"
 #include "firmware/ReleaseListing.h"
 #include "firmware/ReleaseServerSettings.h"
@@ -263,17 +264,16 @@ void GiteaUpdateChecker::performDownload()
     if (stream->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
         return fail (FirmwareProtocol::getImageTooLargeMessage());
 
-    // The image is written beside the target under a temporary name and replaces it only when complete,
-    // so an interrupted or failed download never leaves a partial image behind.
-    juce::TemporaryFile temporary (target);
+    // The image goes through the checked writer: beside the target under a temporary name, every write
+    // checked, and over the target only when complete, so an interrupted or failed download, or a full
+    // disk, never leaves a partial image behind nor spoils the one downloaded before.
+    AtomicFileWriter::Stream output (target);
     juce::int64 bytesWritten = 0;
 
+    if (! output.isOpen())
+        return fail ("Failed to create output file");
+
     {
-        juce::FileOutputStream output (temporary.getFile(), 32768);
-
-        if (! output.openedOk())
-            return fail ("Failed to create output file");
-
         juce::HeapBlock<char> buffer (readChunkSize);
 
         while (! threadShouldExit())
@@ -291,11 +291,6 @@ void GiteaUpdateChecker::performDownload()
 
             bytesWritten += bytesRead;
         }
-
-        output.flush();
-
-        if (output.getStatus().failed())
-            return fail ("Failed to create output file");
     }
 
     if (bytesWritten == 0)
@@ -309,8 +304,8 @@ void GiteaUpdateChecker::performDownload()
     if (stream->isError() || (expectedLength > 0 && bytesWritten != expectedLength))
         return fail ("Download incomplete");
 
-    if (! temporary.overwriteTargetFileWithTemporary() || ! target.existsAsFile())
-        return fail ("Downloaded file not found");
+    if (! output.finish())
+        return fail ("Failed to create output file");
 
     downloadTask = false;
     setStateAndNotify (downloadedState);

@@ -1,6 +1,5 @@
 #include "mixview/BankOrderFile.h"
 #include "core/ConfigFile.h"
-#include "core/OutsideJson.h"
 #include "core/SharedDataRoot.h"
 
 BankOrderFile::BankOrderFile (juce::File f)  : file (std::move (f)) {}
@@ -15,42 +14,14 @@ juce::File BankOrderFile::getSetAsideFile() const
     return file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension());
 }
 
-std::optional<juce::var> BankOrderFile::readDocument (bool& present) const
-{
-    present = file.existsAsFile();
-
-    if (! present || file.getSize() > maxFileSize)
-        return {};
-
-    juce::MemoryBlock content;
-
-    if (! file.loadFileAsData (content))
-        return {};
-
-    return parseDocument (content);
-}
-
 std::optional<juce::var> BankOrderFile::parseDocument (const juce::MemoryBlock& content)
 {
-    const auto* bytes = static_cast<const juce::uint8*> (content.getData());
-    auto size = content.getSize();
-
-    // A byte-order mark is not JSON; editors write one all the same.
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-    {
-        bytes += 3;
-        size -= 3;
-    }
-
-    // No run of digits in a bank order comes near 9.
-    return OutsideJson::parseObject (bytes, size, (size_t) maxFileSize, { maxNesting, 9, 9 });
+    return ConfigFile::parseDocument (content.getData(), content.getSize());
 }
 
 std::optional<juce::var> BankOrderFile::readStoredOrder() const
 {
-    bool present = false;
-
-    if (auto document = readDocument (present))
+    if (auto document = ConfigFile::loadObject (file))
         if (auto* object = document->getDynamicObject(); object->hasProperty ("bankOrder"))
             return object->getProperty ("bankOrder");
 
@@ -62,15 +33,13 @@ bool BankOrderFile::save (const juce::Array<int>& order) const
     if (file.isDirectory())
         return false;
 
-    bool present = false;
-    auto document = readDocument (present);
+    auto document = ConfigFile::loadObject (file);
 
     if (! document)
     {
         // Whatever is there is not ours to destroy: keep it beside the new file.
-        if (present && file.getSize() > 0)
-            if (! file.moveFileTo (getSetAsideFile().getNonexistentSibling (false)))
-                return false;
+        if (! ConfigFile::moveAside (file, getSetAsideFile()))
+            return false;
 
         document = juce::var (new juce::DynamicObject());
     }

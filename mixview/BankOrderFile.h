@@ -7,20 +7,15 @@
     The stored bank order of the MIX VIEW page: the property "bankOrder" of the mix view's settings
     file, one bank index per display slot from left to right.
 
-    The file also holds other settings (the main window's size), so a save reads the document again,
-    sets only "bankOrder" and keeps everything else; a file that is not a JSON object is moved aside
-    rather than overwritten. Reads are size-capped, and an order is applied only when it places every
-    shown bank exactly once.
+    The file also holds other settings (the main window's size, read at start-up), so a save reads the
+    document again, sets only "bankOrder" and keeps everything else; a file that is not a JSON object is
+    moved aside rather than overwritten. The file is read as every settings file is (ConfigFile::loadObject):
+    a document the window-size reader takes is never refused here, nor moved aside. An order is applied
+    only when it places every shown bank exactly once.
 */
 class BankOrderFile
 {
 public:
-    /** The largest file read; a settings file is a few hundred bytes. */
-    static constexpr juce::int64 maxFileSize = 1 << 20;
-
-    /** The deepest nesting of arrays and objects read; the settings need two. */
-    static constexpr int maxNesting = 32;
-
     explicit BankOrderFile (juce::File file);
 
     /** "Brisvane9K/config.json" under the shared-data root. */
@@ -34,9 +29,7 @@ public:
     /** Writes the order into the document, keeping its other properties; false when it could not be written. */
     bool save (const juce::Array<int>& order) const;
 
-    /** The document a file's bytes hold: a JSON object in well-formed UTF-8 of at most
-        maxFileSize bytes, nested at most maxNesting deep, with no
-        run of more than 9 digits outside a text (4 in an exponent). */
+    /** The document a file's bytes hold, read as ConfigFile::parseDocument reads every settings file. */
     static std::optional<juce::var> parseDocument (const juce::MemoryBlock& content);
 
     /** Where a file that is not a JSON object is kept when a save replaces it. */
@@ -57,7 +50,5 @@ public:
     static std::optional<juce::Array<int>> orderFor (const juce::var& stored, int bankComponents, int shownSlots);
 
 private:
-    std::optional<juce::var> readDocument (bool& present) const;
-
     juce::File file;
 };

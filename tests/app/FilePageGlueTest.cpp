@@ -48,3 +48,25 @@ TEST (FilePageGlue, LeavingTheProjectSavesAnEmptyCurrentProject)
     EXPECT_TRUE (document->hasProperty ("currentProject"));
     EXPECT_EQ (document->getProperty ("currentProject", {}).toString(), "");
 }
+
+TEST (FilePageGlue, AProjectWithAnOddFolderNameOpensAgainAtTheNextStart)
+{
+    for (const auto* name : { "~y", " sp ", ".dot", "~" })
+    {
+        SCOPED_TRACE (name);
+        ScopedProgramEnvironment root { "brisvane_filepage" };
+        const juce::File folder (root.projects().getFullPathName() + "/" + name);
+        ASSERT_TRUE (folder.getChildFile ("project.json").create().wasOk());
+
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("projectsFolderPath", root.projects().getFullPathName());
+        object->setProperty ("currentProject", juce::String (name));
+        ASSERT_TRUE (ConfigFile::writeTextSafely (root.configFile(), juce::JSON::toString (juce::var (object))));
+
+        MainComponent main;
+        auto* page = findChild<FileViewComponent> (main);
+        ASSERT_NE (page, nullptr);
+        EXPECT_EQ (page->currentProjectName, juce::String (name));
+        EXPECT_EQ (MainComponent::getOpenProjectFolder (*page), folder);
+    }
+}

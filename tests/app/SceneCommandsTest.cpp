@@ -3,6 +3,7 @@
 #include "lookandfeel/MessageBoxes.h"
 #include "link/PluginClientProcess.h"
 #include "StandInProgramTest.h"
+#include "ScopedFileSizeLimit.h"
 
 namespace
 {
@@ -87,10 +88,17 @@ TEST_F (SceneCommands, SaveWithoutAProjectSaysSoAndWritesNothing)
 
 TEST_F (SceneCommands, ProjectNamesThatLeaveTheProjectsFolderAreNoProject)
 {
-    for (auto name : { "~", "~/x", "..", ".", "a/b", "../Song" })
+    for (auto name : { "~/x", "..", ".", "a/b", "../Song" })
     {
         fileView->currentProjectName = name;
         EXPECT_EQ (MainComponent::getOpenProjectFolder (*fileView), juce::File()) << name;
+    }
+
+    // A project folder called "~" or "~y" is the folder of that name, not the home folder.
+    for (auto name : { "~", "~y", " sp " })
+    {
+        fileView->currentProjectName = name;
+        EXPECT_EQ (MainComponent::getOpenProjectFolder (*fileView).getFullPathName(), projects.getFullPathName() + "/" + name) << name;
     }
 
     fileView->currentProjectName = "Song";
@@ -175,6 +183,33 @@ TEST_F (SceneCommands, AFailedSaveIsReportedAndTheSlotStaysEmpty)
     EXPECT_EQ (boxes[0].title, "Scene Not Saved");
     EXPECT_TRUE (boxes[0].message.contains (slotFile (3, 0).getFullPathName()));
     EXPECT_FALSE (panel().state.slotHasData[24]);
+}
+
+TEST_F (SceneCommands, ASaveOnAFullDiskIsReportedAndLeavesTheSceneSavedBeforeByteForByte)
+{
+    panel().saveButton->onClick();
+    panel().slotButtons[1]->onClick();
+    dispatch();
+    ASSERT_TRUE (boxes.empty());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (slotFile (0, 1).loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 4096u) << "a 96-channel scene needs more room than the disk has left";
+
+    {
+        ScopedFileSizeLimit full (4096);
+        panel().saveButton->onClick();
+        panel().slotButtons[1]->onClick();
+        dispatch();
+    }
+
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].title, "Scene Not Saved");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (slotFile (0, 1).loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (slotFile (0, 1).getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+        << "no temporary file is left behind";
+    EXPECT_TRUE (panel().state.slotHasData[1]);
 }
 
 TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)

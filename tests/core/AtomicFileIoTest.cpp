@@ -1,37 +1,15 @@
 #include <gtest/gtest.h>
+#include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 #include "core/AtomicFileWriter.h"
 #include "core/OutsideFileReader.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-    /** Files this process writes stop at the given size, as on a disk with that much room left: write(2)
-        returns a short count across the limit and then fails. */
-    struct ScopedFileSizeLimit
-    {
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &saved);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limit { bytes, saved.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~ScopedFileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &saved);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit saved {};
-        void (*previousHandler) (int) = nullptr;
-    };
-
     juce::Array<juce::File> filesIn (const juce::File& folder)
     {
         return folder.findChildFiles (juce::File::findFiles, false, "*");
@@ -80,6 +58,51 @@ TEST (AtomicFileWriterTest, AShortWriteLeavesTheOldFileByteForByteAndReportsFail
 
     EXPECT_TRUE (AtomicFileWriter::writeText (target, longer));
     EXPECT_EQ (target.loadFileAsString(), longer);
+}
+
+TEST (AtomicFileWriterTest, AStreamReplacesTheTargetOnlyWhenFinishedWhole)
+{
+    TempFolder temp;
+    const auto target = temp.folder.getChildFile ("image.bin");
+    const juce::String old ("previous image");
+    ASSERT_TRUE (AtomicFileWriter::writeText (target, old));
+
+    const std::string piece (10000, 'p');
+
+    struct Case { const char* label; rlim_t room; bool finish; bool replaced; };
+    const Case cases[] = {
+        { "abandoned part way",        RLIM_INFINITY, false, false },
+        { "disk full part way",        25000,         true,  false },
+        { "disk full before anything", 0,             true,  false },
+        { "finished whole",            RLIM_INFINITY, true,  true  },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        bool finished = false;
+        {
+            std::optional<ScopedFileSizeLimit> full;
+
+            if (c.room != RLIM_INFINITY)
+                full.emplace (c.room);
+
+            AtomicFileWriter::Stream stream (target);
+            ASSERT_TRUE (stream.isOpen());
+
+            for (int i = 0; i < 5; ++i)
+                stream.write (piece.data(), piece.size());
+
+            EXPECT_TRUE (target.loadFileAsString() == old) << "the target is untouched until the stream finishes";
+
+            if (c.finish)
+                finished = stream.finish();
+        }
+
+        EXPECT_EQ (finished, c.replaced);
+        EXPECT_EQ (target.getSize(), c.replaced ? (juce::int64) (5 * piece.size()) : (juce::int64) old.length());
+        EXPECT_EQ (filesIn (temp.folder).size(), 1) << "the temporary file is removed";
+    }
 }
 
 TEST (AtomicFileWriterTest, RefusesAFolderAndAnEmptyTarget)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "core/MixSceneDirectory.h"
 #include "core/MixSceneEngine.h"
+#include "core/MixSceneDirectory.h"
+#include "ScopedFileSizeLimit.h"
 #include "link/PluginClientProcess.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
@@ -168,6 +170,31 @@ TEST_F (MixSceneEngineTest, FailedSaveIsReported)
     EXPECT_EQ (engine.save (project, 1, 0), MixSceneEngine::SaveResult::writeFailed);
     EXPECT_EQ (project.getChildFile ("mix/B").loadFileAsString(), "not a folder");
     EXPECT_EQ (project.getChildFile ("mix").getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
+}
+
+TEST_F (MixSceneEngineTest, ASaveOrARenameOnAFullDiskLeavesTheSlotFileByteForByte)
+{
+    setSystemSize (96);
+    ASSERT_EQ (engine.save (project, 0, 1, "Verse"), MixSceneEngine::SaveResult::saved);
+    const auto file = MixSceneFile::getSlotFile (project, 0, 1);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 4096u);
+
+    auto saved = MixSceneEngine::SaveResult::saved;
+    bool renamed = true;
+    {
+        ScopedFileSizeLimit full (4096);
+        saved = engine.save (project, 0, 1, "Chorus");
+        renamed = MixSceneDirectory::writeSlotName (project, 0, 1, "Bridge");
+    }
+
+    EXPECT_EQ (saved, MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_FALSE (renamed);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no temporary file left";
 }
 
 TEST_F (MixSceneEngineTest, LoadSendsBankByBankAndStoresWhatItSends)

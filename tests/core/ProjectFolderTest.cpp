@@ -73,12 +73,27 @@ TEST (ProjectFolder, TypedNamesBecomeOnePlainFolderName)
     }
 }
 
-TEST (ProjectFolder, OnlyPlainNamesGiveAFolder)
+TEST (ProjectFolder, EveryFolderNameGivesItsOwnFolderInsideAndNothingElseGivesOne)
 {
     TempFolder temp;
 
-    for (const auto* name : { "", ".", "..", "~", "~x", "a/b", "../x", " x", "x " })
+    // Not one entry of a folder: no folder, never one outside.
+    for (const auto& name : { juce::String(), juce::String ("."), juce::String (".."), juce::String ("a/b"),
+                              juce::String ("../x"), juce::String ("/x"), juce::String ("x/"),
+                              juce::String::repeatedString ("n", ProjectFolder::maxEntryBytes + 1) })
         EXPECT_EQ (ProjectFolder::folderFor (temp.folder, name), juce::File()) << name;
+
+    // Every other name is the folder of that very name: "~" is no home folder and spaces are kept.
+    for (const auto& name : { juce::String ("~"), juce::String ("~x"), juce::String (" x"), juce::String ("x "),
+                              juce::String (".dot"), juce::String ("a..b"), juce::String ("x."), juce::String ("back\\slash"),
+                              "ctl" + juce::String::charToString (1),
+                              juce::String::repeatedString ("n", ProjectFolder::maxEntryBytes) })
+    {
+        const auto folder = ProjectFolder::folderFor (temp.folder, name);
+        EXPECT_EQ (folder.getFullPathName(), temp.folder.getFullPathName() + "/" + name) << name;
+        EXPECT_EQ (folder.getParentDirectory(), temp.folder) << name;
+        EXPECT_EQ (folder.getFileName(), name) << name;
+    }
 
     EXPECT_EQ (ProjectFolder::folderFor (juce::File(), "x"), juce::File());
     EXPECT_EQ (ProjectFolder::folderFor (temp.folder, "Song"), temp.folder.getChildFile ("Song"));

@@ -4,6 +4,10 @@
 #include "core/ProjectFolder.h"
 #include "files/FileViewComponent.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     enum { folderPathLabel, folderCaption, noProjectsLabel, noFolderLabel, projectNameLabel, mixCaption, recallCaption };
@@ -173,6 +177,66 @@ TEST_F (FileViewTest, NewProjectNamesAndChecks)
     dialogs.type ("***");
     click (page.newProjectButton);
     EXPECT_EQ (dialogs.last(), "Error / Please select a projects folder first.");
+}
+
+TEST_F (FileViewTest, EveryListedProjectOpensWhateverItsFolderIsCalled)
+{
+    page.systemType = 7;
+
+    // Made with the bytes as they stand: no path rule of ours or of the framework comes between.
+    const auto makeRaw = [this] (const std::string& name)
+    {
+        const auto folder = projects.getFullPathName().toStdString() + "/" + name;
+
+        if (::mkdir (folder.c_str(), 0755) != 0 || ::mkdir ((folder + "/recall").c_str(), 0755) != 0)
+            return false;
+
+        const auto projectFile = ::open ((folder + "/project.json").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const auto written = projectFile >= 0 && ::write (projectFile, "{}", 2) == 2;
+        return ::close (projectFile) == 0 && written;
+    };
+
+    const juce::StringArray oddNames { "~y", "~", ".dot", " sp ", "ctl" + juce::String::charToString (1) + "name",
+                                       "back\\slash", "a..b", "x.", juce::String::repeatedString ("a", 150),
+                                       juce::String::repeatedString ("b", 255),
+                                       juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 127) };
+
+    for (const auto& name : oddNames)
+        ASSERT_TRUE (makeRaw (name.toStdString())) << name;
+
+    // Names that are not UTF-8 cannot be named by the program's paths: such a folder is not listed.
+    for (const std::string name : { "bad\xff", "caf\xe9", "lone\x80" })
+        ASSERT_TRUE (makeRaw (name));
+
+    page.setProjectsFolder (projects.getFullPathName());
+    ASSERT_EQ (page.projectList.files.size(), oddNames.size());
+
+    juce::StringArray opened;
+
+    for (int row = 0; row < page.projectList.files.size(); ++row)
+    {
+        const auto folder = page.projectList.files[row];
+        SCOPED_TRACE (folder.getFileName().toStdString());
+        ASSERT_EQ (page.projectList.loadButtons[row]->getButtonText(), "Open");
+
+        click (*page.projectList.loadButtons[row]);
+
+        EXPECT_EQ (page.listState, FileViewComponent::projectOpenState);
+        EXPECT_EQ (page.currentProjectName, folder.getFileName());
+        EXPECT_EQ (page.getProjectFolder(), folder);
+        EXPECT_EQ (page.savePage.recallFolder, folder.getChildFile ("recall"));
+        EXPECT_TRUE (page.savePage.recallFolder.isDirectory());
+        EXPECT_TRUE (dialogs.boxes.empty()) << dialogs.last();
+        opened.add (page.currentProjectName);
+
+        page.backToProjects();
+        ASSERT_EQ (page.projectList.files.size(), oddNames.size()) << "the list is the same after each visit";
+    }
+
+    opened.sort (false);
+    auto expected = oddNames;
+    expected.sort (false);
+    EXPECT_EQ (opened, expected);
 }
 
 TEST_F (FileViewTest, NewProjectThatCannotBeWrittenIsReportedAndNotOpened)
@@ -385,10 +449,16 @@ TEST_F (FileViewTest, BackAndFolderChooser)
     EXPECT_EQ (page.projectList.files.size(), 1);
     EXPECT_TRUE (page.mixList.files.isEmpty());
 
-    // A name from outside that is not one plain folder name opens nothing.
+    // A name from outside that is not one folder name opens nothing.
     page.loadProject ("../Song");
-    page.loadProject ("~");
+    page.loadProject ("a/b");
+    page.loadProject ("..");
     EXPECT_TRUE (page.currentProjectName.isEmpty());
+
+    // "~" names the folder of that name inside the projects folder, not the home folder.
+    page.loadProject ("~");
+    EXPECT_EQ (page.getProjectFolder().getFullPathName(), projects.getFullPathName() + "/~");
+    page.backToProjects();
 
     // The chooser opens at the folder; a cancelled chooser changes nothing.
     int folderChanges = 0;

@@ -2,6 +2,7 @@
 #include "JsonKeys.h"
 
 #include "FilesTestSupport.h"
+#include "ScopedFileSizeLimit.h"
 #include "files/FileViewComponent.h"
 
 namespace
@@ -235,4 +236,71 @@ TEST_F (SaveSnapTest, MixModeWritesIntoTheMixFolderAndStays)
 
     click (page.savePage.leaveButton);
     EXPECT_EQ (page.requestCode, 3);
+}
+
+TEST_F (SaveSnapTest, AFullDiskKeepsTheSnapshotSavedBeforeByteForByteAndSaysSo)
+{
+    page.setListView (false, false);
+
+    for (int i = 0; i < 48 * 136; ++i)
+        page.savePage.recallValues.add (RecallSnapshotFile::storedValue ((float) (i % 128) / 127.0f));
+
+    fill ("keep", "Keep");
+    click (*page.savePage.pageButtons[0]);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (recallFile ("keep.json").loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 100000u);
+
+    page.setListView (false, false);
+    fill ("keep", "Keep again");
+    dialogs.answer (true);
+    {
+        ScopedFileSizeLimit full (32768);
+        click (*page.savePage.pageButtons[0]);
+    }
+
+    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved.");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (recallFile ("keep.json").loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (project.getChildFile ("recall").getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (page.savePage.editors[1]->getText(), "Keep again") << "what was typed stays";
+    EXPECT_EQ (savedCalls, 1);
+}
+
+TEST_F (SaveSnapTest, EveryAcceptedNameSavesExactlyOneFileInsideTheRecallFolder)
+{
+    const auto recall = project.getChildFile ("recall");
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+    const auto workingBefore = workingFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size();
+
+    struct Case { juce::String typed; juce::String onDisk; };
+    const Case cases[] = {
+        { "~x",                                    "~x.json" },
+        { "~",                                     "~.json" },
+        { "..",                                    "...json" },
+        { juce::String::repeatedString ("n", 240), juce::String::repeatedString ("n", 240) + ".json" },
+        { juce::String::repeatedString ("m", 250), juce::String::repeatedString ("m", 250) + ".json" },
+        { juce::String::repeatedString ("o", 300), juce::String::repeatedString ("o", 250) + ".json" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed.toStdString());
+        page.setListView (false, false);
+        fill (c.typed, "Title");
+        dialogs.boxes.clear();
+        click (*page.savePage.pageButtons[0]);
+
+        EXPECT_TRUE (dialogs.boxes.empty()) << dialogs.last();
+        const auto files = recall.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+        ASSERT_EQ (files.size(), 1);
+        EXPECT_EQ (files[0].getFileName(), c.onDisk);
+        EXPECT_EQ (RecallSnapshotFile::load (files[0]).value_or (juce::var())["title"].toString(), "Title");
+        EXPECT_EQ (page.selectedRecallSnapshotPath, files[0].getFullPathName());
+        files[0].deleteFile();
+    }
+
+    EXPECT_EQ (workingFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), workingBefore)
+        << "nothing was written into the working folder";
 }

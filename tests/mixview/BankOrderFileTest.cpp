@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "mixview/BankOrderFile.h"
+#include "core/ConfigFile.h"
 #include "mixview/MixViewPanel.h"
 #include "MixViewTestSupport.h"
 
@@ -102,7 +103,7 @@ TEST (BankOrderFile, OversizedFileIsNotRead)
     mixtest::ScopedSharedRoot root;
     root.mixViewFile().getParentDirectory().createDirectory();
     juce::String big ("{ \"bankOrder\": [1, 0], \"pad\": \"");
-    big << juce::String::repeatedString ("x", (int) BankOrderFile::maxFileSize) << "\" }";
+    big << juce::String::repeatedString ("x", (int) ConfigFile::maxFileSize) << "\" }";
     root.mixViewFile().replaceWithText (big);
 
     EXPECT_FALSE (BankOrderFile (root.mixViewFile()).readStoredOrder().has_value());
@@ -171,13 +172,13 @@ TEST (BankOrderFile, DeepNestingIsRefusedBeforeParsing)
     auto parse = [] (const juce::String& text) { return BankOrderFile::parseDocument (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8())); };
 
     const auto depth = [] (int n) { return "{\"a\": " + juce::String::repeatedString ("[", n - 1) + juce::String::repeatedString ("]", n - 1) + "}"; };
-    EXPECT_TRUE (parse (depth (BankOrderFile::maxNesting)).has_value());
-    EXPECT_FALSE (parse (depth (BankOrderFile::maxNesting + 1)).has_value());
+    EXPECT_TRUE (parse (depth (ConfigFile::documentLimits.maxDepth)).has_value());
+    EXPECT_FALSE (parse (depth (ConfigFile::documentLimits.maxDepth + 1)).has_value());
     EXPECT_FALSE (parse (juce::String::repeatedString ("[", 500000)).has_value());
 
     // Numbers the reader could overflow while gathering their digits are refused; long texts of digits are fine.
-    EXPECT_TRUE (parse ("{\"a\": [123456789, 1.5e300]}").has_value());
-    EXPECT_FALSE (parse ("{\"a\": [1234567890]}").has_value());
+    EXPECT_TRUE (parse ("{\"a\": [123456789012345678, 1.5e300]}").has_value());
+    EXPECT_FALSE (parse ("{\"a\": [1234567890123456789]}").has_value());
     EXPECT_FALSE (parse ("{\"a\": [1e1234567890]}").has_value());
     EXPECT_TRUE (parse ("{\"a\": \"1234567890123456789012\"}").has_value());
 
