@@ -50,6 +50,7 @@ namespace
         ConnectedCore()
         {
             ensureJuce();
+            console.setKeepsReceived (true);
             ports.addConsole (console);
             link.stopTimer();
             link.timerCallback();
