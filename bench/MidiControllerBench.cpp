@@ -76,6 +76,7 @@ namespace
         ConnectedController()
         {
             ensureJuce();
+            console.setKeepsReceived (true);
             ports.addConsole (console);
             controller.stopTimer();
             controller.timerCallback();

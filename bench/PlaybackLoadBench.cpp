@@ -36,6 +36,7 @@ static void PluginPlaybackUnderLoad (benchmark::State& state)
 
     SimulatedMidiPortSystem ports;
     StandInConsole console ("Quorvella 9k", 96);
+    console.setKeepsReceived (true);
     ports.addConsole (console);
 
     ConsoleCore core;

@@ -52,6 +52,7 @@ namespace
         ConnectedCore()
         {
             ensureJuce();
+            console.setKeepsReceived (true);
             ports.addConsole (console);
             link.stopTimer();
             link.timerCallback();

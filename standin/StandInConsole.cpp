@@ -258,6 +258,15 @@ void StandInConsole::setFirmwareHandler (std::function<void (const std::vector<j
 }
 
 //==============================================================================
+void StandInConsole::setKeepsReceived (bool shouldKeep)
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    keepsReceived = shouldKeep;
+
+    if (! shouldKeep)
+        std::vector<juce::MidiMessage>().swap (received);
+}
+
 std::vector<juce::MidiMessage> StandInConsole::getReceived() const
 {
     const std::lock_guard<std::mutex> l (stateLock);
@@ -279,12 +288,20 @@ bool StandInConsole::waitForReceived (std::function<bool (const std::vector<juce
 //==============================================================================
 void StandInConsole::handleHostMessage (const juce::MidiMessage& message)
 {
+    bool kept = false;
+
     {
         const std::lock_guard<std::mutex> l (stateLock);
-        received.push_back (message);
+
+        if (keepsReceived)
+        {
+            received.push_back (message);
+            kept = true;
+        }
     }
 
-    receivedChanged.notify_all();
+    if (kept)
+        receivedChanged.notify_all();
 
     {
         const std::lock_guard<std::mutex> wl (workerLock);
@@ -385,8 +402,8 @@ void StandInConsole::answerHostMessage (const juce::MidiMessage& message)
         case typeRegister:           answerRegisterWrite (payload, payloadSize); break;
         case typeAutomationObjects:  answerSwitchPress (payload, payloadSize); break;
         case typeFaderLevels:        storeFaderLevels (payload, payloadSize); break;
-        case typeCuts:               storeCuts (payload, payloadSize); break;
-        case typeZoneModes:          storeZoneModes (payload, payloadSize); break;
+        case typeCuts:               answerCuts (payload, payloadSize); break;
+        case typeZoneModes:          answerZoneModes (payload, payloadSize); break;
 
         case typeFirmware:
         {
@@ -506,36 +523,55 @@ void StandInConsole::storeFaderLevels (const juce::uint8* payload, int size)
             = (juce::uint16) ((payload[2 + 2 * strip] & 0x7F) << 7 | (payload[3 + 2 * strip] & 0x7F));
 }
 
-void StandInConsole::storeCuts (const juce::uint8* payload, int size)
+void StandInConsole::answerCuts (const juce::uint8* payload, int size)
 {
     if (size < 3 || (payload[0] & 0x0F) >= numBanks)
         return;
 
     const int bank = payload[0] & 0x0F;
     const auto smallFader = (payload[0] & 0x10) != 0;
+    auto& cuts = cutStates[smallFader ? 1 : 0];
+    std::array<bool, 8> cutsOfBank {};
 
-    const std::lock_guard<std::mutex> l (stateLock);
+    // The console reports the bank's cuts of that fader as they now stand, in the layout of the command.
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
 
-    for (int strip = 0; strip < 8; ++strip)
-        cutStates[smallFader ? 1 : 0][(size_t) (bank * 8 + strip)]
-            = strip < 7 ? ((payload[1] >> strip) & 1) != 0 : (payload[2] & 1) != 0;
+    {
+        const std::lock_guard<std::mutex> l (stateLock);
+
+        for (int strip = 0; strip < 8; ++strip)
+        {
+            auto& cut = cuts[(size_t) (bank * 8 + strip)];
+            cut = strip < 7 ? ((payload[1] >> strip) & 1) != 0 : (payload[2] & 1) != 0;
+            cutsOfBank[(size_t) strip] = cut;
+        }
+    }
+
+    sendCuts (bank, smallFader, cutsOfBank);
 }
 
-void StandInConsole::storeZoneModes (const juce::uint8* payload, int size)
+void StandInConsole::answerZoneModes (const juce::uint8* payload, int size)
 {
     if (size < 3)
         return;
 
-    const std::lock_guard<std::mutex> l (stateLock);
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
 
     if (payload[0] == zoneModesGlobalForm)
     {
+        const auto zoneMask = (juce::uint8) (payload[1] & 0x1F);
         const auto mode = (juce::uint8) (payload[2] & 0x0F);
 
-        for (int zone = 0; zone < numZones; ++zone)
-            if ((payload[1] >> zone) & 1)
-                zoneModes[(size_t) zone].fill (mode);
+        {
+            const std::lock_guard<std::mutex> l (stateLock);
 
+            for (int zone = 0; zone < numZones; ++zone)
+                if ((zoneMask >> zone) & 1)
+                    zoneModes[(size_t) zone].fill (mode);
+        }
+
+        // The console reports a mode set for whole zones in the same form.
+        transmitDeviceFrame (typeZoneModes, { zoneModesGlobalForm, zoneMask, mode });
         return;
     }
 
@@ -544,13 +580,24 @@ void StandInConsole::storeZoneModes (const juce::uint8* payload, int size)
 
     const int zone = payload[0] / numBanks;
     const int bank = payload[0] % numBanks;
+    std::array<juce::uint8, 8> modesOfBank {};
 
-    for (int pair = 0; pair < 4; ++pair)
     {
-        const auto both = (juce::uint8) ((payload[1 + pair] & 0x7F) | ((payload[5] >> pair) & 1) << 7);
-        zoneModes[(size_t) zone][(size_t) (bank * 8 + 2 * pair)] = both & 0x0F;
-        zoneModes[(size_t) zone][(size_t) (bank * 8 + 2 * pair + 1)] = (juce::uint8) (both >> 4);
+        const std::lock_guard<std::mutex> l (stateLock);
+        auto& modes = zoneModes[(size_t) zone];
+
+        for (int pair = 0; pair < 4; ++pair)
+        {
+            const auto both = (juce::uint8) ((payload[1 + pair] & 0x7F) | ((payload[5] >> pair) & 1) << 7);
+            modes[(size_t) (bank * 8 + 2 * pair)] = both & 0x0F;
+            modes[(size_t) (bank * 8 + 2 * pair + 1)] = (juce::uint8) (both >> 4);
+        }
+
+        for (int strip = 0; strip < 8; ++strip)
+            modesOfBank[(size_t) strip] = modes[(size_t) (bank * 8 + strip)];
     }
+
+    sendZoneModes (zone, bank, modesOfBank);
 }
 
 //==============================================================================
@@ -579,7 +626,7 @@ std::vector<juce::uint8> StandInConsole::buildAutomationObjects (int bank) const
 namespace
 {
     constexpr juce::uint8 typeRecallObjects = 6;
-    constexpr int recallTargetRegister = 49, recallStripPageRegister = 71, recallBankPageRegister = 72;
+    constexpr int recallTargetRegister = 49, recallModeRegister = 51, recallStripPageRegister = 71, recallBankPageRegister = 72;
 
     /** The ids a recall message can carry: a 7-bit byte each. */
     constexpr int reportableRecallObjects = 128;
@@ -609,7 +656,7 @@ void StandInConsole::setRecallValue (int channel, int objectId, int value)
     {
         const std::lock_guard<std::mutex> l (stateLock);
         recallValues[(size_t) channel][(size_t) objectId] = data7 ((juce::uint32) value);
-        inView = channel == recallChannel;
+        inView = channel == recallChannel || (recallBankMode && channel / 8 == recallChannel / 8);
     }
 
     if (inView)
@@ -627,6 +674,12 @@ int StandInConsole::getRecallChannel() const
 {
     const std::lock_guard<std::mutex> l (stateLock);
     return recallChannel;
+}
+
+bool StandInConsole::isRecallBankMode() const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return recallBankMode;
 }
 
 void StandInConsole::sendRecallObjects (int channel)
@@ -671,18 +724,49 @@ std::vector<std::vector<juce::uint8>> StandInConsole::buildRecallObjects (int ch
 
 void StandInConsole::answerRecallRegister (int reg, juce::uint32 value)
 {
-    if (reg != recallTargetRegister && reg != recallStripPageRegister && reg != recallBankPageRegister)
+    if (reg != recallTargetRegister && reg != recallModeRegister && reg != recallStripPageRegister && reg != recallBankPageRegister)
         return;
 
     const auto channel = (int) (value & 0x7F);
-
-    if (! juce::isPositiveAndBelow (channel, juce::jmin (channelCount, numChannels)))
-        return;
+    const auto namesChannel = reg != recallModeRegister;
 
     {
         const std::lock_guard<std::mutex> l (stateLock);
-        recallChannel = channel;
+
+        if (reg == recallModeRegister)
+            recallBankMode = value != 0;
+        else if (reg != recallTargetRegister)
+            recallBankMode = reg == recallBankPageRegister;
+
+        if (namesChannel)
+        {
+            if (! juce::isPositiveAndBelow (channel, juce::jmin (channelCount, numChannels)))
+                return;
+
+            recallChannel = channel;
+        }
     }
 
-    sendRecallObjects (channel);
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
+
+    for (auto shown : recallChannelsOnShow())
+        sendRecallObjects (shown);
+}
+
+std::vector<int> StandInConsole::recallChannelsOnShow() const
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+
+    if (! recallBankMode)
+        return { recallChannel };
+
+    std::vector<int> shown;
+    const auto bankStart = recallChannel - recallChannel % 8;
+
+    for (int channel = bankStart; channel < bankStart + 8 && channel < juce::jmin (channelCount, numChannels); ++channel)
+        if (channel != recallChannel)
+            shown.push_back (channel);
+
+    shown.push_back (recallChannel);
+    return shown;
 }

@@ -21,9 +21,15 @@
     that holds it: 34, 35, 36, 37 as 2, 3, 4, 5, 83 as 7, 109 as 23, 119 as 13; 38 = 0, 1 or 2 as the group/link
     mode in register 6, other values of 38 unanswered; a press of 33 toggles MIX ON in register 10 and reports it;
     any other register as itself), a write of register 124 = N reports register N, a switch press toggles the
-    pressed switches and reports the bank's new words; fader levels, cuts and zone modes are stored; firmware
-    messages go to the firmware handler. It starts as a console is switched on: status modes 3, both zone links
-    on, READ after WRITE, motor on and a fader noise threshold of 5; MIX is off.
+    pressed switches and reports the bank's new words, a cut command reports the bank's cuts of that fader, a
+    zone-mode command reports the modes it set (the per-bank form as the bank's modes in that zone, the form for
+    all channels as itself), and a recall register reports the channels on show (see Recall below); fader levels
+    are stored without an answer; firmware messages go to the firmware handler. It starts as a console is
+    switched on: status modes 3, both zone links on, READ after WRITE, motor on and a fader noise threshold of 5;
+    MIX is off.
+
+    What the host sends is kept for getReceived() only once a test asks for it with setKeepsReceived(), so a
+    console that runs for hours under playback holds no more than its state.
 
     Host frames are answered on the console's own worker thread, which also sends the periodic heartbeats.
     Every member function is thread safe.
@@ -112,7 +118,11 @@ public:
     void setFirmwareHandler (std::function<void (const std::vector<juce::uint8>& payload)> handler);
 
     //==============================================================================
-    /** Every message that reached its output port, in arrival order. */
+    /** true: every message that reaches its output port from now on is kept for getReceived(), until
+        cleared; false (the default): none is kept, and what was kept is dropped. */
+    void setKeepsReceived (bool shouldKeep);
+
+    /** Every message that reached its output port while kept, in arrival order. */
     std::vector<juce::MidiMessage> getReceived() const;
     void clearReceived();
 
@@ -121,9 +131,13 @@ public:
 
     //==============================================================================
     // Recall: the positions of the console's channel-strip controls, 136 per channel, 7 bits each.
+    // The host names the channel in view with register 49, and the page's mode with 51 (1 bank, 0 strip) or
+    // with 71 (strip) and 72 (bank) together with the channel. Each of these writes reports the channels on
+    // show: in strip mode the channel in view, in bank mode every channel of its bank that the console has,
+    // the channel in view last, so that a page following the last reported channel stays on it.
 
-    /** A control's recall value (the low 7 bits are kept); when the channel is the one in view, the console
-        reports the channel again, as turning a control on the console does. */
+    /** A control's recall value (the low 7 bits are kept); when the channel is on show, the console reports
+        the channel again, as turning a control on the console does. */
     void setRecallValue (int channel, int objectId, int value);
     int getRecallValue (int channel, int objectId) const;
 
@@ -132,6 +146,9 @@ public:
 
     /** The channel the host last asked to see (register 49, or 71 and 72 when its page opens). */
     int getRecallChannel() const;
+
+    /** true while the host's recall page is in bank mode (register 51 = 1, or 72), false in strip mode. */
+    bool isRecallBankMode() const;
 
     static constexpr int numRecallObjects = 136;
 
@@ -156,12 +173,13 @@ private:
     void answerRegisterWrite (const juce::uint8* payload, int size);
     void answerSwitchPress (const juce::uint8* payload, int size);
     void storeFaderLevels (const juce::uint8* payload, int size);
-    void storeCuts (const juce::uint8* payload, int size);
-    void storeZoneModes (const juce::uint8* payload, int size);
+    void answerCuts (const juce::uint8* payload, int size);
+    void answerZoneModes (const juce::uint8* payload, int size);
     std::vector<juce::uint8> buildRegisterReport (int reg) const;
     std::vector<juce::uint8> buildAutomationObjects (int bank) const;
     void initialiseRecallValues();
     void answerRecallRegister (int reg, juce::uint32 value);
+    std::vector<int> recallChannelsOnShow() const;
     std::vector<std::vector<juce::uint8>> buildRecallObjects (int channel) const;
 
     const juce::String portName;
@@ -178,6 +196,8 @@ private:
     std::array<std::array<juce::uint8, numChannels>, numZones> zoneModes {};
     std::array<std::array<juce::uint8, numRecallObjects>, numChannels> recallValues {};
     int recallChannel = 0;
+    bool recallBankMode = false;
+    bool keepsReceived = false;
     std::vector<juce::MidiMessage> received;
     std::function<void (const std::vector<juce::uint8>&)> firmwareHandler;
 

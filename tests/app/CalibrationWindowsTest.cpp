@@ -41,6 +41,7 @@ namespace
     protected:
         ServiceWindowsTest()
         {
+            console.setKeepsReceived (true);
             ports.addConsole (console);
             controller.stopTimer();
             controller.timerCallback();

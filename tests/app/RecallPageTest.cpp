@@ -92,6 +92,34 @@ TEST_F (RecallPage, ShowsTheStripsAndFollowsTheConsole)
     EXPECT_EQ (page->channelCombo.getText(), "22");
 }
 
+TEST_F (RecallPage, BankModeShowsEveryChannelOfTheBankAsTheConsoleReportsIt)
+{
+    showRecallPage();
+    ASSERT_TRUE (showsConsoleValue (0, 12));
+
+    // "To Bank Mode": the console reports the eight channels of the bank, not only the one in view.
+    page->buttons[1]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return page->bankMode; }));
+
+    for (int c = 0; c < 8; ++c)
+        EXPECT_TRUE (showsConsoleValue (c, 12)) << c;
+
+    // "→": the next bank, every column filled; the page stays at the bank's first channel.
+    page->buttons[3]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return page->targetChannel == 8; }));
+
+    for (int c = 8; c < 16; ++c)
+        EXPECT_TRUE (showsConsoleValue (c, 12)) << c;
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (page->targetChannel, 8);
+    EXPECT_EQ (console.getRecallChannel(), 8);
+
+    // A control turned on any channel of the bank on show reaches its column.
+    console.setRecallValue (13, 12, 127);
+    EXPECT_TRUE (pumpUntil ([&] { return object (13, 12)->currentValue == 1.0f; }));
+}
+
 TEST_F (RecallPage, ALoadedSnapshotMarksExactlyTheControlsThatDiffer)
 {
     // The snapshot holds the console as it is, but for three controls of channel 0 that have moved since.

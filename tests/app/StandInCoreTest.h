@@ -24,6 +24,7 @@ protected:
 
     void SetUp() override
     {
+        console.setKeepsReceived (true);
         ports.addConsole (console);
         link = std::make_unique<MidiController> (ports);
         server = std::make_unique<SimplifiedIPCServer>();

@@ -23,6 +23,7 @@ protected:
         that the test drives every tick. */
     void startWithTicksStopped()
     {
+        console.setKeepsReceived (true);
         ports.addConsole (console);
         main = std::make_unique<MainComponent> (ports);
         main->juce::Timer::stopTimer();

@@ -95,6 +95,7 @@ TEST_F (StatusComponentTest, NoPortsChangeNothing)
 TEST_F (StatusComponentTest, MarkerPortIsOpenedInBothDirectionsAndReported)
 {
     StandInConsole console ("QUORVELLA AUTOMATION 5", 48);
+    console.setKeepsReceived (true);
     ports.addConsole (console);
 
     watch();

@@ -70,6 +70,7 @@ protected:
     void SetUp() override
     {
         project.createDirectory();
+        console.setKeepsReceived (true);
         ports.addConsole (console);
         link = std::make_unique<MidiController> (ports);
         link->stopTimer();

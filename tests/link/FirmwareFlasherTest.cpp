@@ -30,6 +30,7 @@ namespace
     protected:
         void SetUp() override
         {
+            console.setKeepsReceived (true);
             ports.addConsole (console);
             link = std::make_unique<MidiController> (ports, clock);
             link->stopTimer();

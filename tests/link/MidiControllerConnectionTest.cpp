@@ -70,7 +70,9 @@ TEST (MidiControllerDiscovery, UsesTheFirstListedMatchingPort)
 {
     StandInConsole first ("Quorvella A", 64), second ("Quorvella B", 64);
     SimulatedMidiPortSystem ports;
+    first.setKeepsReceived (true);
     ports.addConsole (first);
+    second.setKeepsReceived (true);
     ports.addConsole (second);
     ASSERT_EQ (ports.getAvailableInputs()[0].name, "Quorvella A");
     RecordingListener listener;

@@ -232,6 +232,7 @@ namespace linktest
         explicit ConnectedControllerTest (juce::String portName = "Quorvella 9K")
             : console (portName, 96)
         {
+            console.setKeepsReceived (true);
             ports.simulated.addConsole (console);
             controller.stopTimer();
             controller.addListener (&listener);

@@ -52,6 +52,7 @@ namespace mixviewtest
         explicit ConsoleLink (const juce::String& portName = "Quorvella 9k")
             : console (portName, 96)
         {
+            console.setKeepsReceived (true);
             ports.addConsole (console);
             controller.stopTimer();
             controller.timerCallback();

@@ -90,7 +90,11 @@ namespace
     class StandInTest : public ::testing::Test
     {
     protected:
-        StandInTest()    { ports.addConsole (console); }
+        StandInTest()
+        {
+            console.setKeepsReceived (true);
+            ports.addConsole (console);
+        }
 
         std::unique_ptr<MidiPortInput> openStartedInput (Recorder& callback)
         {
@@ -367,23 +371,40 @@ TEST (StandInConsole, StartsAsAConsoleSwitchedOn)
         EXPECT_EQ (console.getRegister (row.reg), row.value) << "register " << row.reg;
 }
 
-TEST_F (StandInTest, StoresFaderLevelsCutsAndZoneModesWithoutAnswering)
+TEST_F (StandInTest, AnswersCutAndZoneModeCommandsAndStoresFaderLevels)
 {
     Bytes levelsBank2Large { 0x01, 0x02, 0x01 };
 
     for (int strip = 0; strip < 8; ++strip)
         levelsBank2Large.insert (levelsBank2Large.end(), { (juce::uint8) (strip == 0 ? 0x07 : 0x00), (juce::uint8) (strip == 0 ? 0x7F : 0x64) });
 
-    const std::vector<Bytes> hostMessages
+    struct Case { const char* what; Bytes command; std::vector<Bytes> answers; };
+    const Case cases[] =
     {
-        levelsBank2Large,
-        { 0x08, 0x13, 0x01, 0x01 },                            // bank 3 small-fader cuts: strips 0 and 7
-        { 0x0A, 0x51, 0x05, 0x03 },                            // zones 0 and 2 of every channel: TOUCH
-        { 0x0A, 4 * 12 + 11, 0x21, 0x43, 0x65, 0x07, 0x08 },   // zone 4 bank 11: modes 1 to 7, then 8 with its top bit
+        { "large fader levels: stored, no answer", levelsBank2Large, {} },
+        { "small cuts of bank 3, strips 0 and 7", { 0x08, 0x13, 0x01, 0x01 },
+          { deviceFrame (8, { 0x13, 0x01, 0x01 }) } },
+        { "large cuts of bank 3, unused bits of the first byte set", { 0x08, 0x63, 0x7F, 0x01 },
+          { deviceFrame (8, { 0x03, 0x7F, 0x01 }) } },
+        { "small cuts of bank 11, none", { 0x08, 0x1B, 0x00, 0x00 },
+          { deviceFrame (8, { 0x1B, 0x00, 0x00 }) } },
+        { "cuts of bank 12", { 0x08, 0x0C, 0x01, 0x01 }, {} },
+        { "short cut command", { 0x08, 0x03, 0x01 }, {} },
+        { "zones 0 and 2 of every channel: TOUCH", { 0x0A, 0x51, 0x05, 0x03 },
+          { deviceFrame (10, { 0x51, 0x05, 0x03 }) } },
+        { "zone 4 of every channel: WRITE", { 0x0A, 0x51, 0x10, 0x01 },
+          { deviceFrame (10, { 0x51, 0x10, 0x01 }) } },
+        { "zone 4 bank 11: modes 1 to 7, then 8 with its top bit", { 0x0A, 4 * 12 + 11, 0x21, 0x43, 0x65, 0x07, 0x08 },
+          { deviceFrame (10, { 59, 0x21, 0x43, 0x65, 0x07, 0x08 }) } },
+        { "zone 0 bank 0: strip 1 WRITE, the rest TOUCH; unused top bits set", { 0x0A, 0, 0x13, 0x33, 0x33, 0x33, 0x70 },
+          { deviceFrame (10, { 0, 0x13, 0x33, 0x33, 0x33, 0x00 }) } },
+        { "zone-mode selector 60", { 0x0A, 60, 0x11, 0x11, 0x11, 0x11, 0x00 }, {} },
+        { "short per-bank zone-mode command", { 0x0A, 12, 0x11, 0x11, 0x11 }, {} },
+        { "the one-zone form the host never sends", { 0x0A, 0x50, 0x01, 0x02 }, {} },
     };
 
-    for (const auto& message : hostMessages)
-        EXPECT_TRUE (answersTo (hostFrame (message)).empty());
+    for (const auto& c : cases)
+        EXPECT_EQ (answersTo (hostFrame (c.command)), c.answers) << c.what;
 
     EXPECT_EQ (console.getFaderLevel (16, 1), 1023);
     EXPECT_EQ (console.getFaderLevel (17, 1), 100);
@@ -392,13 +413,33 @@ TEST_F (StandInTest, StoresFaderLevelsCutsAndZoneModesWithoutAnswering)
     for (int strip = 0; strip < 8; ++strip)
     {
         EXPECT_EQ (console.getCut (24 + strip, true), strip == 0 || strip == 7) << strip;
-        EXPECT_FALSE (console.getCut (24 + strip, false)) << strip;
+        EXPECT_TRUE (console.getCut (24 + strip, false)) << strip;
+        EXPECT_FALSE (console.getCut (88 + strip, true)) << strip;
         EXPECT_EQ (console.getZoneMode (88 + strip, 4), strip + 1) << strip;
+        EXPECT_EQ (console.getZoneMode (strip, 0), strip == 1 ? 1 : 3) << strip;
     }
 
-    EXPECT_EQ (console.getZoneMode (0, 0), 3);
     EXPECT_EQ (console.getZoneMode (95, 2), 3);
     EXPECT_EQ (console.getZoneMode (95, 1), 0);
+    EXPECT_EQ (console.getZoneMode (0, 4), 1);
+}
+
+TEST (StandInConsole, KeepsWhatTheHostSentOnlyWhenAsked)
+{
+    StandInConsole console { "Quorvella 9k", 48 };
+    const auto write = hostFrame ({ 0x04, 0x15, 0, 0, 0, 1 });
+
+    struct Step { bool keep; int sent; size_t kept; };
+
+    for (const auto& step : { Step { false, 50, 0 }, Step { true, 3, 3 }, Step { true, 2, 5 }, Step { false, 4, 0 } })
+    {
+        console.setKeepsReceived (step.keep);
+
+        for (int i = 0; i < step.sent; ++i)
+            console.handleHostMessage (write);
+
+        EXPECT_EQ (console.getReceived().size(), step.kept) << "keep " << step.keep << ", sent " << step.sent;
+    }
 }
 
 TEST_F (StandInTest, DeviceReportsUseTheDeviceFrameAndItsByteOrders)

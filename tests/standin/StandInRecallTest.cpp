@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -145,6 +146,134 @@ TEST (StandInRecall, AnswersTheTargetChannelAndReportsChangesOfTheChannelInView)
     payloads = recorder.waitFor (8);
     EXPECT_EQ (payloads.size(), 8u);
     EXPECT_EQ (console.getRecallChannel(), 30);
+
+    input->stop();
+    ports.removeConsole (console);
+}
+
+namespace
+{
+    /** Keeps the channel of every recall message an input delivers, until the echo of a marker register write. */
+    struct RecallChannelRecorder : public MidiPortInputCallback
+    {
+        static constexpr int markerRegister = 0x7E;
+
+        void handleIncomingMidiMessage (MidiPortInput*, const juce::MidiMessage& message) override
+        {
+            const auto* d = message.getSysExData();
+
+            if (! message.isSysEx() || message.getSysExDataSize() < 4 || d[0] != 0x7D)
+                return;
+
+            {
+                const std::lock_guard<std::mutex> l (lock);
+
+                if (d[1] == 6)
+                    channels.push_back (d[3]);
+                else if (d[1] == 4 && d[3] == markerRegister)
+                    markerSeen = true;
+            }
+
+            changed.notify_all();
+        }
+
+        /** The channels reported since the last call, once the marker's echo arrived. */
+        std::vector<int> takeUntilMarker()
+        {
+            std::unique_lock<std::mutex> l (lock);
+            EXPECT_TRUE (changed.wait_for (l, std::chrono::seconds (5), [this] { return markerSeen; }));
+            markerSeen = false;
+            return std::exchange (channels, {});
+        }
+
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<int> channels;
+        bool markerSeen = false;
+    };
+
+    /** Each channel twice: the console reports a channel's 128 values in two messages. */
+    std::vector<int> twiceEach (std::initializer_list<int> channels)
+    {
+        std::vector<int> messages;
+
+        for (auto c : channels)
+            messages.insert (messages.end(), { c, c });
+
+        return messages;
+    }
+}
+
+TEST (StandInRecall, ReportsEveryChannelOnShowInStripAndBankMode)
+{
+    struct Row { int reg; juce::uint32 value; std::vector<int> reported; const char* what; };
+
+    const auto run = [] (int consoleChannels, const std::vector<Row>& rows)
+    {
+        StandInConsole console ("Quorvella 9k", consoleChannels);
+        SimulatedMidiPortSystem ports;
+        ports.addConsole (console);
+
+        RecallChannelRecorder recorder;
+        auto input = ports.openInput ("sim-in:Quorvella 9k", &recorder);
+        ASSERT_NE (input, nullptr);
+        input->start();
+        auto output = ports.openOutput ("sim-out:Quorvella 9k");
+
+        for (const auto& row : rows)
+        {
+            output->sendMessageNow (registerWrite (row.reg, row.value));
+            output->sendMessageNow (registerWrite (RecallChannelRecorder::markerRegister, 0));
+            EXPECT_EQ (recorder.takeUntilMarker(), row.reported)
+                << consoleChannels << " channels, register " << row.reg << " = " << row.value << ": " << row.what;
+        }
+
+        input->stop();
+        ports.removeConsole (console);
+    };
+
+    run (96, {
+        { 49, 12, twiceEach ({ 12 }),                               "strip mode: the channel in view" },
+        { 51, 1,  twiceEach ({ 8, 9, 10, 11, 13, 14, 15, 12 }),     "to bank mode: its bank, the channel in view last" },
+        { 52, 2,  {},                                               "a section changes no channel" },
+        { 49, 16, twiceEach ({ 17, 18, 19, 20, 21, 22, 23, 16 }),   "the next bank" },
+        { 51, 0,  twiceEach ({ 16 }),                               "back to strip mode" },
+        { 72, 35, twiceEach ({ 32, 33, 34, 36, 37, 38, 39, 35 }),   "the page opening in bank mode" },
+        { 71, 35, twiceEach ({ 35 }),                               "the page opening in strip mode" },
+        { 72, 93, twiceEach ({ 88, 89, 90, 91, 92, 94, 95, 93 }),   "the last bank" },
+        { 49, 100, {},                                              "a channel the console lacks" },
+        { 51, 1,  twiceEach ({ 88, 89, 90, 91, 92, 94, 95, 93 }),   "bank mode again, still at 93" },
+    });
+
+    run (20, {
+        { 72, 17, twiceEach ({ 16, 18, 19, 17 }),                   "a bank the console has in part" },
+        { 49, 20, {},                                               "a channel beyond the console" },
+        { 49, 3,  twiceEach ({ 0, 1, 2, 4, 5, 6, 7, 3 }),           "the first bank" },
+    });
+}
+
+TEST (StandInRecall, InBankModeAChangeOnAnyChannelOfTheBankIsReported)
+{
+    StandInConsole console ("Quorvella 9k", 96);
+    SimulatedMidiPortSystem ports;
+    ports.addConsole (console);
+
+    RecallChannelRecorder recorder;
+    auto input = ports.openInput ("sim-in:Quorvella 9k", &recorder);
+    ASSERT_NE (input, nullptr);
+    input->start();
+    auto output = ports.openOutput ("sim-out:Quorvella 9k");
+
+    output->sendMessageNow (registerWrite (72, 12));
+    output->sendMessageNow (registerWrite (RecallChannelRecorder::markerRegister, 0));
+    recorder.takeUntilMarker();
+    ASSERT_TRUE (console.isRecallBankMode());
+
+    console.setRecallValue (15, 3, 1);     // in the bank on show
+    console.setRecallValue (16, 3, 1);     // in the next bank
+    console.setRecallValue (8, 3, 1);
+    output->sendMessageNow (registerWrite (RecallChannelRecorder::markerRegister, 0));
+    EXPECT_EQ (recorder.takeUntilMarker(), twiceEach ({ 15, 8 }));
 
     input->stop();
     ports.removeConsole (console);
