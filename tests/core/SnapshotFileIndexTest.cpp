@@ -28,16 +28,11 @@ namespace
         return names.joinIntoString ("|");
     }
 
-    /** A recall snapshot with a full "data" array for the channels, as the scan writes it. */
-    juce::String bigRecallText (const juce::String& title, int channels)
+    /** A recall snapshot larger than what a look reads itself. */
+    juce::String bigRecallText (const juce::String& title)
     {
-        juce::String text;
-        text << "{\"filename\": \"" << title << ".json\", \"title\": \"" << title << "\", \"data\": [";
-
-        for (int i = 0; i < channels * 136; ++i)
-            text << (i > 0 ? ", " : "") << "0.503937005996704";
-
-        return text + "]}";
+        return "{\"filename\": \"" + title + ".json\", \"title\": \"" + title + "\", \"customer\": \""
+             + juce::String::repeatedString ("c", 300 * 1024) + "\"}";
     }
 }
 
@@ -169,7 +164,7 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
 {
     TempFolder temp;
     put (temp.folder, "small.json", R"({"filename": "small.json", "title": "Small"})", 1);
-    const auto big = put (temp.folder, "big.json", bigRecallText ("Big", 128), 2);
+    const auto big = put (temp.folder, "big.json", bigRecallText ("Big"), 2);
     ASSERT_GT (big.getSize(), SnapshotFileIndex::defaultBytesReadInline);
 
     SnapshotFileIndex index;
@@ -189,7 +184,7 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
     EXPECT_EQ (notices, 1);
 
     // A big file that changes keeps its old row until the new one is read.
-    put (temp.folder, "big.json", bigRecallText ("Bigger", 128), 3);
+    put (temp.folder, "big.json", bigRecallText ("Bigger"), 3);
     EXPECT_EQ (namesOf (index.find (temp.folder, false)), "big.json|small.json");
     EXPECT_EQ (index.rowOf (big)->title, "Big");
     ASSERT_TRUE (index.waitForBackgroundReads (20000));
