@@ -2,6 +2,7 @@
 #include "mixview/MixViewFeed.h"
 #include "link/MonotonicClock.h"
 #include "app/setup/SetupAction.h"
+#include "core/OutsideFileReader.h"
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
 #include "core/SharedDataRoot.h"
@@ -636,7 +637,7 @@ void MainComponent::handleFileAction (const PageAction& action)
             const juce::String path = action.params.getWithDefault ("path", fileView.selectedRecallSnapshotPath);
             const juce::File file (path);
 
-            if (path.isNotEmpty() && file.existsAsFile())
+            if (path.isNotEmpty() && OutsideFileReader::isRegularFile (file))
             {
                 const auto contents = RecallSnapshotFile::contentsOf (RecallSnapshotFile::load (file).value_or (juce::var()));
 

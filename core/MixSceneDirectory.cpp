@@ -24,6 +24,8 @@ const std::array<MixSceneDirectory::Slot, MixSceneFile::numSlots>& MixSceneDirec
         return slots;
     }
 
+    juce::int64 bytesRead = 0;
+
     for (int page = 0; page < MixSceneFile::numPages; ++page)
     {
         const bool pageExists = MixSceneFile::getPageFolder (projectFolder, page).isDirectory();
@@ -33,25 +35,24 @@ const std::array<MixSceneDirectory::Slot, MixSceneFile::numSlots>& MixSceneDirec
             const auto index = (size_t) (page * MixSceneFile::slotsPerPage + slot);
             auto& entry = entries[index];
             const auto file = MixSceneFile::getSlotFile (projectFolder, page, slot);
+            const auto stamp = pageExists ? FileStamp::of (file) : std::nullopt;
 
-            if (! pageExists || ! file.existsAsFile())
+            if (! stamp.has_value())
             {
                 entry = {};
                 continue;
             }
 
-            const auto size = file.getSize();
-            const auto modified = file.getLastModificationTime().toMilliseconds();
-            const bool unchanged = entry.present && entry.size == size && entry.modified == modified
-                                    && entry.readAt - modified > settleMs;
+            const bool settled = std::abs (entry.readAt - stamp->modifiedMs()) > settleMs;
+            const bool unchanged = entry.readStamp == stamp && settled;
+            const bool withinBudget = filesRead == 0 || bytesRead + stamp->size <= bytesReadPerScan;
 
-            if (! unchanged)
+            if (! unchanged && withinBudget)
             {
-                entry.present = true;
-                entry.size = size;
-                entry.modified = modified;
+                entry.readStamp = stamp;
                 entry.readAt = juce::Time::currentTimeMillis();
                 entry.name = {};
+                bytesRead += stamp->size;
                 ++filesRead;
 
                 if (const auto scene = MixSceneFile::readObject (file))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileStamp.h"
 #include "core/MixSceneFile.h"
 
 #include <array>
@@ -7,9 +8,13 @@
 /**
     Which of a project's 64 scene slots hold a file, and the names their files give them.
 
-    A rescan looks at every slot file's size and modification time and reads again only the files that
-    changed since the last scan, or that were written so recently that a change within the same
-    moment could not be seen in those two. Used on the message thread.
+    A slot holds a file when a regular file lies at its path (a link to one counts); a FIFO or a device
+    there is never opened and leaves the slot empty. A rescan stats every slot file and reads again only
+    the files that changed since the last scan, or that were written so close to their reading that a
+    change within the same moment could not be seen in their stamps. One scan reads at most
+    bytesReadPerScan bytes (always at least one file), so slots full of large files cost one bounded
+    piece of work per scan: a slot whose file waits shows as filled, with the name it had, until its turn.
+    Used on the message thread.
 */
 class MixSceneDirectory
 {
@@ -20,6 +25,9 @@ public:
         bool filled = false;
         juce::String name;
     };
+
+    /** What one scan reads at most, beyond its first file: a 96-channel scene is about 10 kB. */
+    static constexpr juce::int64 bytesReadPerScan = 256 * 1024;
 
     MixSceneDirectory() = default;
 
@@ -41,9 +49,8 @@ public:
 private:
     struct Entry
     {
-        bool present = false;
-        juce::int64 size = -1;
-        juce::int64 modified = 0;
+        /** The stamp of the file when it was read; nothing before the first read. */
+        std::optional<FileStamp> readStamp;
         juce::int64 readAt = 0;
         juce::String name;
     };

@@ -1,5 +1,6 @@
 #include "MixSceneFile.h"
 #include "AtomicFileWriter.h"
+#include "OutsideFileReader.h"
 #include "OutsideJson.h"
 
 namespace
@@ -190,18 +191,12 @@ std::optional<juce::var> MixSceneFile::parseObject (const void* data, size_t siz
 
 std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileSize)
+    const auto bytes = OutsideFileReader::read (file, (size_t) maxFileSize);
+
+    if (! bytes.has_value())
         return {};
 
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk())
-        return {};
-
-    // Read at most one byte past the limit, in case the file grew since its size was taken.
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxFileSize + 1);
-    return parseObject (bytes.getData(), bytes.getSize());
+    return parseObject (bytes->getData(), bytes->getSize());
 }
 
 bool MixSceneFile::write (const juce::File& file, const juce::var& object)

@@ -94,7 +94,8 @@ public:
         or do not parse to an object. */
     static std::optional<juce::var> parseObject (const void* data, size_t size);
 
-    /** Reads and parses a file the same way; nothing when it is missing, a folder or unreadable. */
+    /** Reads and parses a file the same way; nothing when it is missing, not a regular file (a FIFO or a
+        device is never opened), larger than maxFileSize or unreadable. */
     static std::optional<juce::var> readObject (const juce::File& file);
 
     /** Writes the object's one-line text through AtomicFileWriter, which replaces the target only with

@@ -1,5 +1,6 @@
 #include "core/RecallSnapshotFile.h"
 #include "core/AtomicFileWriter.h"
+#include "core/OutsideFileReader.h"
 #include "core/OutsideJson.h"
 
 #include <cmath>
@@ -252,15 +253,12 @@ std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t siz
 
 std::optional<juce::var> RecallSnapshotFile::load (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    const auto bytes = OutsideFileReader::read (file, (size_t) maxFileBytes);
+
+    if (! bytes.has_value())
         return {};
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return {};
-
-    return parse (bytes.getData(), bytes.getSize());
+    return parse (bytes->getData(), bytes->getSize());
 }
 
 RecallSnapshotFile::Kind RecallSnapshotFile::kindOf (const juce::var& document)

@@ -113,7 +113,8 @@ public:
     /** Parses a file's bytes: nothing unless they are strict UTF-8 within the size cap and parse to a JSON object. */
     static std::optional<juce::var> parse (const void* data, size_t size);
 
-    /** Reads and parses a file; nothing when it is missing, a folder, too large, unreadable or not an object. */
+    /** Reads and parses a file; nothing when it is missing, not a regular file (a FIFO or a device is never
+        opened), too large, unreadable or not an object. */
     static std::optional<juce::var> load (const juce::File& file);
 
     /** The list a parsed document belongs in. */

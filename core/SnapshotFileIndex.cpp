@@ -1,80 +1,504 @@
 #include "core/SnapshotFileIndex.h"
+#include "core/OutsideFileReader.h"
 
 #include <algorithm>
+#include <deque>
+#include <dirent.h>
+#include <strings.h>
+#include <utility>
 
 namespace
 {
-    /** More entries than any project holds; beyond it the index starts afresh rather than grow without bound. */
-    constexpr size_t maxEntries = 4096;
+    /** A file modified this close to the moment it was read may have changed again unseen. */
+    constexpr juce::int64 settleMs = 2000;
+
+    /** The folders kept between looks: the open project's "mix" and "recall". */
+    constexpr size_t maxFolders = 2;
+
+    /** How many files of an unchanged folder one look stamps, in turn, besides the recent ones. */
+    constexpr size_t filesStampedPerLook = 500;
+
+    /** Files modified this recently are stamped at every look: they are the ones being worked on. */
+    constexpr juce::int64 recentMs = 60 * 1000;
+
+    /** While the reader works through many files, the page hears of new rows at most this often. */
+    constexpr juce::uint32 notifyIntervalMs = 500;
+
+    bool hasJsonExtension (const char* name)
+    {
+        const auto length = std::strlen (name);
+        return length >= 5 && ::strncasecmp (name + length - 5, ".json", 5) == 0;
+    }
+
+    juce::String rowText (const juce::var& document, const juce::Identifier& key)
+    {
+        return RecallSnapshotFile::textOf (document, key).substring (0, SnapshotFileIndex::maxTextLength);
+    }
 }
 
-const SnapshotFileIndex::Entry& SnapshotFileIndex::entryFor (const juce::File& file)
+//==============================================================================
+/** Reads the files a look could not read itself, one at a time, newest request last. */
+class SnapshotFileIndex::Reader : public juce::Thread
 {
-    const auto size = file.getSize();
-    const auto modified = file.getLastModificationTime().toMilliseconds();
-    const auto key = file.getFullPathName();
+public:
+    struct Request
+    {
+        juce::String folder, name;
+        FileStamp stamp;
+    };
 
-    if (auto found = entries.find (key); found != entries.end()
-          && found->second.size == size && found->second.modified == modified)
-        return found->second;
+    struct Result
+    {
+        Request request;
+        Row row;
+        juce::int64 readAt = 0;
+    };
 
-    if (entries.size() >= maxEntries)
-        entries.clear();
+    explicit Reader (SnapshotFileIndex& indexToTell) : juce::Thread ("SnapshotFileReader"), index (indexToTell)
+    {
+        startThread (juce::Thread::Priority::low);
+    }
 
-    auto& entry = entries[key];
-    entry.size = size;
-    entry.modified = modified;
-    entry.document = RecallSnapshotFile::load (file).value_or (juce::var());
-    ++numReads;
-    return entry;
+    ~Reader() override
+    {
+        signalThreadShouldExit();
+        notify();
+        stopThread (-1);
+    }
+
+    /** Asks for a file to be read; a request for the same file that is still waiting is replaced. */
+    void request (Request r)
+    {
+        {
+            const juce::ScopedLock lock (section);
+            const auto key = r.folder + "/" + r.name;
+
+            if (waiting.find (key) == waiting.end())
+                order.push_back (key);
+
+            waiting[key] = std::move (r);
+        }
+
+        notify();
+    }
+
+    /** Drops every waiting request for files of the folder. */
+    void forget (const juce::String& folder)
+    {
+        const juce::ScopedLock lock (section);
+
+        for (auto it = waiting.begin(); it != waiting.end();)
+            it = it->second.folder == folder ? waiting.erase (it) : std::next (it);
+    }
+
+    std::vector<Result> takeResults()
+    {
+        const juce::ScopedLock lock (section);
+        return std::exchange (results, {});
+    }
+
+    bool isIdle() const
+    {
+        const juce::ScopedLock lock (section);
+        return waiting.empty() && ! busy;
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            std::optional<Request> next;
+
+            {
+                const juce::ScopedLock lock (section);
+
+                while (! order.empty() && ! next.has_value())
+                {
+                    const auto key = order.front();
+                    order.pop_front();
+
+                    if (auto found = waiting.find (key); found != waiting.end())
+                    {
+                        next = std::move (found->second);
+                        waiting.erase (found);
+                        busy = true;
+                    }
+                }
+            }
+
+            if (! next.has_value())
+            {
+                wait (-1);
+                continue;
+            }
+
+            Result result;
+            result.row = readRow (juce::File (next->folder + "/" + next->name));
+            result.readAt = juce::Time::currentTimeMillis();
+            result.request = std::move (*next);
+            ++index.numReads;
+
+            bool drained = false;
+
+            {
+                const juce::ScopedLock lock (section);
+                results.push_back (std::move (result));
+                busy = false;
+                drained = waiting.empty();
+            }
+
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (drained || now - lastNotice >= notifyIntervalMs)
+            {
+                lastNotice = now;
+                index.triggerAsyncUpdate();
+            }
+        }
+    }
+
+private:
+    SnapshotFileIndex& index;
+    juce::CriticalSection section;
+    std::deque<juce::String> order;
+    std::unordered_map<juce::String, Request> waiting;
+    std::vector<Result> results;
+    bool busy = false;
+    juce::uint32 lastNotice = 0;
+};
+
+//==============================================================================
+SnapshotFileIndex::SnapshotFileIndex (juce::int64 bytesToReadInline)
+    : bytesReadInline (bytesToReadInline)
+{
 }
 
-juce::var SnapshotFileIndex::documentOf (const juce::File& file)
+SnapshotFileIndex::~SnapshotFileIndex()
 {
-    if (! file.existsAsFile())
-        return {};
+    backgroundReader.reset();
+    cancelPendingUpdate();
+}
 
-    return entryFor (file).document;
+SnapshotFileIndex::Reader& SnapshotFileIndex::reader()
+{
+    if (backgroundReader == nullptr)
+        backgroundReader = std::make_unique<Reader> (*this);
+
+    return *backgroundReader;
+}
+
+void SnapshotFileIndex::handleAsyncUpdate()
+{
+    if (onBackgroundReadsDone != nullptr)
+        onBackgroundReadsDone();
+}
+
+bool SnapshotFileIndex::waitForBackgroundReads (int timeoutMs) const
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    while (backgroundReader != nullptr && ! backgroundReader->isIdle())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool SnapshotFileIndex::Row::operator== (const Row& other) const noexcept
+{
+    return kind == other.kind && title == other.title && artist == other.artist && date == other.date
+        && comments == other.comments && notes == other.notes;
+}
+
+SnapshotFileIndex::Row SnapshotFileIndex::rowFromDocument (const juce::var& document)
+{
+    Row row;
+    row.kind = RecallSnapshotFile::kindOf (document);
+
+    if (auto* object = document.getDynamicObject())
+    {
+        if (object->hasProperty ("title"))
+            row.title = rowText (document, "title");
+
+        row.artist = rowText (document, "artist");
+        row.date = rowText (document, "date");
+        row.comments = rowText (document, "comments");
+        row.notes = rowText (document, "notes");
+    }
+
+    return row;
+}
+
+SnapshotFileIndex::Row SnapshotFileIndex::readRow (const juce::File& file)
+{
+    return rowFromDocument (RecallSnapshotFile::load (file).value_or (juce::var()));
+}
+
+std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File& file)
+{
+    takeReadersRows();
+
+    const auto folder = file.getParentDirectory().getFullPathName();
+    const auto name = file.getFileName();
+
+    for (auto& held : folders)
+    {
+        if (held.path != folder)
+            continue;
+
+        auto found = held.entries.find (name);
+
+        if (found == held.entries.end())
+            return {};
+
+        auto& entry = found->second;
+
+        if (const auto stamp = FileStamp::of (entry.file); stamp.has_value() && *stamp != entry.rowStamp)
+        {
+            auto budget = bytesReadInline;
+            update (entry, folder, name, *stamp, budget);
+        }
+
+        return entry.row;
+    }
+
+    return {};
+}
+
+int SnapshotFileIndex::getNumFilesHeld() const noexcept
+{
+    size_t count = 0;
+
+    for (const auto& held : folders)
+        count += held.entries.size();
+
+    return (int) count;
+}
+
+//==============================================================================
+SnapshotFileIndex::Folder& SnapshotFileIndex::folderFor (const juce::String& path)
+{
+    for (auto& held : folders)
+        if (held.path == path)
+            return held;
+
+    if (folders.size() >= maxFolders)
+    {
+        auto oldest = std::min_element (folders.begin(), folders.end(),
+                                        [] (const Folder& a, const Folder& b) { return a.lastLook < b.lastLook; });
+        forgetFolder (oldest->path);
+    }
+
+    folders.push_back ({});
+    folders.back().path = path;
+    return folders.back();
+}
+
+void SnapshotFileIndex::forgetFolder (const juce::String& path)
+{
+    const auto before = folders.size();
+    folders.erase (std::remove_if (folders.begin(), folders.end(), [&] (const Folder& f) { return f.path == path; }),
+                   folders.end());
+
+    if (folders.size() != before)
+    {
+        ++version;
+
+        if (backgroundReader != nullptr)
+            backgroundReader->forget (path);
+    }
+}
+
+void SnapshotFileIndex::takeReadersRows()
+{
+    if (backgroundReader == nullptr)
+        return;
+
+    for (auto& result : backgroundReader->takeResults())
+    {
+        for (auto& held : folders)
+        {
+            if (held.path != result.request.folder)
+                continue;
+
+            if (auto found = held.entries.find (result.request.name); found != held.entries.end())
+            {
+                auto& entry = found->second;
+
+                if (entry.waitingFor == result.request.stamp)
+                    entry.waitingFor.reset();
+
+                // A row read from a file that has changed since is dropped; the change asks for a new read.
+                if (entry.stamp == result.request.stamp)
+                    setRow (entry, std::move (result.row), result.request.stamp, result.readAt);
+            }
+        }
+    }
+}
+
+bool SnapshotFileIndex::mayChangeSoon (const Entry& entry, juce::int64 now)
+{
+    return needsRead (entry) || entry.waitingFor.has_value()
+        || std::abs (now - entry.stamp.modifiedMs()) <= recentMs;
+}
+
+bool SnapshotFileIndex::needsRead (const Entry& entry)
+{
+    if (! entry.row.has_value() || entry.rowStamp != entry.stamp)
+        return true;
+
+    return std::abs (entry.readAt - entry.stamp.modifiedMs()) <= settleMs;
+}
+
+void SnapshotFileIndex::setRow (Entry& entry, Row row, const FileStamp& stamp, juce::int64 readAt)
+{
+    // A file read again only to be sure, or rewritten with the same texts, leaves what is shown alone.
+    if (entry.row != row)
+    {
+        entry.row = std::move (row);
+        ++version;
+    }
+
+    entry.rowStamp = stamp;
+    entry.readAt = readAt;
+}
+
+void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const juce::String& name,
+                                const FileStamp& stamp, juce::int64& budget)
+{
+    // The lists are ordered by time.
+    if (entry.stamp.modifiedMs() != stamp.modifiedMs())
+        ++version;
+
+    entry.stamp = stamp;
+
+    if (! needsRead (entry))
+        return;
+
+    if (stamp.size <= budget)
+    {
+        budget -= stamp.size;
+        entry.waitingFor.reset();
+        ++numReads;
+        setRow (entry, readRow (entry.file), stamp, juce::Time::currentTimeMillis());
+    }
+    else if (entry.waitingFor != stamp)
+    {
+        entry.waitingFor = stamp;
+        reader().request ({ folder, name, stamp });
+    }
 }
 
 juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool isMix)
 {
-    juce::Array<juce::File> found;
+    takeReadersRows();
 
-    if (! folder.isDirectory())
+    juce::Array<juce::File> found;
+    const auto path = folder.getFullPathName();
+    auto* directory = folder == juce::File() ? nullptr : ::opendir (path.toRawUTF8());
+
+    if (directory == nullptr)
+    {
+        forgetFolder (path);
         return found;
+    }
+
+    auto& listing = folderFor (path);
+    listing.lastLook = ++looks;
+
+    const auto descriptor = ::dirfd (directory);
+    const auto now = juce::Time::currentTimeMillis();
+    auto budget = bytesReadInline;
+
+    // Adding, removing or renaming an entry (which is how a file is replaced whole) changes the folder's
+    // times: then every file is stamped again. Otherwise a file can only have been written in place, and
+    // each look stamps a share of the files in turn, besides those written lately.
+    const auto folderStamp = FileStamp::ofOpenFolder (descriptor);
+    const bool folderChanged = ! folderStamp.has_value() || listing.folderStamp != folderStamp
+                                || std::abs (now - folderStamp->modifiedMs()) <= settleMs;
+    listing.folderStamp = folderStamp;
+
+    const auto held = listing.entries.size();
+    size_t position = 0;
+
+    while (auto* item = ::readdir (directory))
+    {
+        if (! hasJsonExtension (item->d_name))
+            continue;
+
+        const auto name = juce::String::fromUTF8 (item->d_name);
+        auto known = listing.entries.find (name);
+        const auto index = position++;
+        const bool inTurn = held > 0 && (index + held - listing.turn % held) % held < filesStampedPerLook;
+
+        if (known != listing.entries.end() && ! folderChanged && ! inTurn && ! mayChangeSoon (known->second, now))
+        {
+            known->second.seenInLook = looks;
+            continue;
+        }
+
+        // Links are followed; anything but a regular file is left alone without being opened.
+        const auto stamp = FileStamp::at (descriptor, item->d_name);
+
+        if (! stamp.has_value())
+            continue;
+
+        if (known == listing.entries.end())
+        {
+            known = listing.entries.try_emplace (name).first;
+            known->second.file = juce::File (path + "/" + name);
+            ++version;
+        }
+
+        known->second.seenInLook = looks;
+        update (known->second, path, name, *stamp, budget);
+    }
+
+    listing.turn = (listing.turn + filesStampedPerLook) % juce::jmax ((size_t) 1, position);
+
+    ::closedir (directory);
+
+    for (auto it = listing.entries.begin(); it != listing.entries.end();)
+    {
+        if (it->second.seenInLook == looks)
+        {
+            ++it;
+            continue;
+        }
+
+        it = listing.entries.erase (it);
+        ++version;
+    }
 
     struct Candidate
     {
-        juce::File file;
-        juce::int64 time;
+        const Entry* entry;
+        const juce::String* name;
     };
 
     std::vector<Candidate> candidates;
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().endsWithIgnoreCase (".json"))
-            candidates.push_back ({ file, file.getLastModificationTime().toMilliseconds() });
-
-    std::stable_sort (candidates.begin(), candidates.end(),
-                      [] (const Candidate& a, const Candidate& b) { return a.time > b.time; });
-
     const auto wanted = isMix ? RecallSnapshotFile::Kind::mix : RecallSnapshotFile::Kind::recall;
 
+    for (const auto& [name, entry] : listing.entries)
+        if (entry.row.has_value() && entry.row->kind == wanted)
+            candidates.push_back ({ &entry, &name });
+
+    // Equal times are ordered by name, so an unchanged folder always lists in the same order.
+    std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b)
+    {
+        const auto ta = a.entry->stamp.modifiedMs(), tb = b.entry->stamp.modifiedMs();
+        return ta != tb ? ta > tb : *a.name < *b.name;
+    });
+
+    found.ensureStorageAllocated ((int) candidates.size());
+
     for (const auto& candidate : candidates)
-        if (RecallSnapshotFile::kindOf (entryFor (candidate.file).document) == wanted)
-            found.add (candidate.file);
+        found.add (candidate.entry->file);
 
     return found;
-}
-
-juce::String SnapshotFileIndex::signatureOf (const juce::Array<juce::File>& files)
-{
-    juce::String signature;
-
-    for (const auto& file : files)
-        signature << file.getFullPathName() << '\x1f' << file.getSize() << '\x1f'
-                  << file.getLastModificationTime().toMilliseconds() << '\x1e';
-
-    return signature;
 }

@@ -1,47 +1,145 @@
 #pragma once
 
+#include "core/FileStamp.h"
 #include "core/RecallSnapshotFile.h"
 
-#include <map>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 /**
-    The snapshot files of a project's folders and their parsed documents, kept between rescans.
+    The snapshot files of a project's folders and what their rows show, kept between rescans.
 
-    The FILE page looks at its folders once a second; a file is read and parsed again only when it is new
-    or its size or modification time changed, so an unchanged project costs a folder listing per second.
-    A plain class without windows, used on the message thread.
+    The FILE page looks at its folders once a second. A look lists the folder and stats its "*.json"
+    entries; only regular files count (a FIFO or a device is never opened). All are stamped when the
+    folder itself changed (an entry added, removed or renamed, as a whole-file replacement does);
+    otherwise a look stamps the files written in the last minute and, in turn, a share of the others, so
+    in a folder of thousands a file rewritten in place long after its last change shows within a few
+    looks. A file is read and parsed again only when its stamp (device, inode, size, modification and
+    change times) differs from the one it had when it was read, or when it was read so soon after it was
+    written that a second change within the same moment could not show in the stamp. What a read keeps is the file's row: its kind and the few
+    texts the list shows, never the document. Files gone from the folder are forgotten at the next look,
+    and so are the files of folders no longer looked at.
+
+    Reading is bounded on the calling thread: a look reads at most bytesReadInline bytes of files itself,
+    and hands the rest to the index's own reader thread, which reads and parses one file at a time and
+    then calls onBackgroundReadsDone on the message thread. A file waiting for the reader is left out of
+    the list (or keeps the row it had) until its row is ready.
+
+    Used on the message thread.
 */
-class SnapshotFileIndex
+class SnapshotFileIndex : private juce::AsyncUpdater
 {
 public:
-    SnapshotFileIndex() = default;
+    /** What the lists show of one snapshot file. */
+    struct Row
+    {
+        /** The list the file belongs in; none when it is not a snapshot or not a JSON object. */
+        RecallSnapshotFile::Kind kind = RecallSnapshotFile::Kind::none;
+        /** "title" ("Untitled" when absent), "artist", "date" and "comments": a recall row's four lines. */
+        juce::String title { "Untitled" }, artist, date, comments;
+        /** "notes": the second line of a mix row. */
+        juce::String notes;
+
+        bool operator== (const Row& other) const noexcept;
+        bool operator!= (const Row& other) const noexcept     { return ! operator== (other); }
+    };
+
+    /** What one look reads on the calling thread by default: the small files of a project at once. */
+    static constexpr juce::int64 defaultBytesReadInline = 256 * 1024;
+
+    /** The most characters a row keeps of a text: far more than a one-line row can show. */
+    static constexpr int maxTextLength = 1024;
+
+    /** bytesReadInline: how many bytes of files one look may read on the calling thread. */
+    explicit SnapshotFileIndex (juce::int64 bytesReadInline = defaultBytesReadInline);
+    ~SnapshotFileIndex() override;
 
     /** The snapshot files of the kind wanted (mix: "filename" and "titles"; recall: "filename" without
         "titles") lying directly in the folder, their names matching "*.json" in any letter case, newest
-        first (a time that cannot be read counts as 0). A missing folder gives none. */
+        first (equal times by name). A missing folder gives none. */
     juce::Array<juce::File> find (const juce::File& folder, bool isMix);
 
-    /** The parsed document of a file, void when it cannot be read or is not a JSON object. */
-    juce::var documentOf (const juce::File& file);
+    /** The row of a file that the last look at its folder listed; nothing for any other file. The file is
+        stamped again first, so a row is never older than the file's last change that could be read:
+        a changed file that fits bytesReadInline is read again at once, a larger one is handed to the
+        reader thread and keeps its old row until then. */
+    std::optional<Row> rowOf (const juce::File& file);
 
-    /** A text that changes whenever the list, or the size or time of one of its files, changes. */
-    static juce::String signatureOf (const juce::Array<juce::File>& files);
+    /** Reads a file and makes its row, on the calling thread. */
+    static Row readRow (const juce::File& file);
+
+    /** The row of a parsed document. */
+    static Row rowFromDocument (const juce::var& document);
+
+    /** Grows whenever a look or the reader adds, changes or forgets a row or a file's time changes, so a
+        caller can tell whether anything it showed, or its order, may differ. */
+    juce::uint64 getVersion() const noexcept             { return version; }
 
     /** How many files have been read and parsed since construction (for tests and benchmarks). */
-    int getNumReads() const noexcept  { return numReads; }
+    int getNumReads() const noexcept                    { return numReads.load(); }
+
+    /** How many files the index holds rows for, across the folders it keeps. */
+    int getNumFilesHeld() const noexcept;
+
+    /** Waits until the reader thread has nothing left to read; false when it has not finished in time
+        (for tests and benchmarks). */
+    bool waitForBackgroundReads (int timeoutMs) const;
+
+    /** Called on the message thread when the reader has rows ready; the next find() returns them. */
+    std::function<void()> onBackgroundReadsDone;
 
 private:
+    class Reader;
+
     struct Entry
     {
-        juce::int64 size = -1;
-        juce::int64 modified = 0;
-        juce::var document;
+        juce::File file;
+        /** The stamp of the last look. */
+        FileStamp stamp;
+        /** The row of the last read, with the stamp and the time of that read. */
+        std::optional<Row> row;
+        FileStamp rowStamp;
+        juce::int64 readAt = 0;
+        /** The stamp the reader thread has been asked to read, if any. */
+        std::optional<FileStamp> waitingFor;
+        juce::uint64 seenInLook = 0;
     };
 
-    const Entry& entryFor (const juce::File& file);
+    struct Folder
+    {
+        juce::String path;
+        std::unordered_map<juce::String, Entry> entries;
+        juce::uint64 lastLook = 0;
+        /** The folder's own stamp at the last look. */
+        std::optional<FileStamp> folderStamp;
+        /** Where in the listing the next look's share of files to stamp begins. */
+        size_t turn = 0;
+    };
 
-    std::map<juce::String, Entry> entries;
-    int numReads = 0;
+    void handleAsyncUpdate() override;
+    void takeReadersRows();
+    /** Takes a row read from the file at the stamp. */
+    void setRow (Entry& entry, Row row, const FileStamp& stamp, juce::int64 readAt);
+    /** Brings an entry to its file's stamp: reads it here while the budget allows, else asks the reader. */
+    void update (Entry& entry, const juce::String& folder, const juce::String& name, const FileStamp& stamp,
+                 juce::int64& budget);
+    Folder& folderFor (const juce::String& path);
+    void forgetFolder (const juce::String& path);
+    static bool needsRead (const Entry& entry);
+    /** True for a file that must be stamped at every look: unread, unsettled, waiting or recent. */
+    static bool mayChangeSoon (const Entry& entry, juce::int64 now);
+    Reader& reader();
+
+    const juce::int64 bytesReadInline;
+    std::vector<Folder> folders;
+    std::unique_ptr<Reader> backgroundReader;
+    juce::uint64 version = 0, looks = 0;
+    std::atomic<int> numReads { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (SnapshotFileIndex)
 };

@@ -49,6 +49,13 @@ FileViewComponent::FileViewComponent()
     for (auto* list : { &projectList, &recallList, &mixList })
         list->documents = &snapshotIndex;
 
+    // Large files are read on the index's own thread; their rows show as soon as they are ready.
+    snapshotIndex.onBackgroundReadsDone = [this]
+    {
+        if (listViewShown && listState == projectOpenState)
+            rescanOpenProject();
+    };
+
     mixList.isMixList = true;
     savePage.onSaveRecall = [this] (const juce::String& text, const juce::String& name) { return saveRecallSnapshot (text, name); };
     savePage.onSaveMix = [this] (const juce::String& text, const juce::String& name) { return saveMixSnapshot (text, name); };
@@ -240,7 +247,7 @@ void FileViewComponent::rescanSnapshots (bool isMixFolder)
 
     const auto folder = isMixFolder ? getMixSubfolder() : getRecallSubfolder();
     files = findSnapFiles (folder, isMixFolder);
-    showListing (list, shownSignature, files, SnapshotFileIndex::signatureOf (files));
+    showListing (list, shownSignature, files, juce::String (snapshotIndex.getVersion()));
     resized();
     (isMixFolder ? savePage.mixFolder : savePage.recallFolder) = folder;
 }
@@ -455,20 +462,24 @@ void FileViewComponent::rescan()
     if (listViewShown)
     {
         if (listState == projectListState)
-        {
             updateProjectList();
-        }
-        else if (currentProjectName.isNotEmpty())
-        {
-            updateMixSnaps();
-
-            if (systemType == 7)
-                updateRecallSnaps();
-        }
+        else
+            rescanOpenProject();
     }
 
     if (onFolderRescanned)
         onFolderRescanned (*this);
+}
+
+void FileViewComponent::rescanOpenProject()
+{
+    if (currentProjectName.isEmpty())
+        return;
+
+    updateMixSnaps();
+
+    if (systemType == 7)
+        updateRecallSnaps();
 }
 
 void FileViewComponent::showLabels()

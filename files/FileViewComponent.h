@@ -14,9 +14,10 @@
     The FILE page: the projects folder, its projects and, for the open project, its mix snapshots and (on
     an SSL 9000 K system, type 7) its recall snapshots.
 
-    It rescans what it shows once a second, reading again only the files that changed. It reports user
-    actions by queuing an action and sending a change message (0 a mix snapshot was loaded, 1 a recall
-    snapshot was loaded, 3 leave the save page) and through its hooks; the owner calls its members directly.
+    It rescans what it shows once a second, reading again only the files that changed; large files are read
+    on the snapshot index's own thread and their rows added when ready. It reports user actions by queuing
+    an action and sending a change message (0 a mix snapshot was loaded, 1 a recall snapshot was loaded,
+    3 leave the save page) and through its hooks; the owner calls its members directly.
 */
 class FileViewComponent : public juce::Component,
                           public juce::ChangeBroadcaster,
@@ -145,6 +146,8 @@ private:
     void timerCallback() override;
     void sendAction (int code, const juce::String& path);
     void projectFolderDeleted (const juce::File& folder);
+    /** Rescans the open project's snapshot lists: mix, and recall on an SSL 9000 K. */
+    void rescanOpenProject();
     /** Rescans the open project's "mix" or "recall" folder into its files and list. */
     void rescanSnapshots (bool isMixFolder);
     /** Gives the list these files, drawing its rows again only when the listing changed. */

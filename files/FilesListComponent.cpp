@@ -1,4 +1,6 @@
 #include "files/FilesListComponent.h"
+#include "core/FileStamp.h"
+#include "core/OutsideFileReader.h"
 #include "lookandfeel/MessageBoxes.h"
 
 #include "BinaryData.h"
@@ -11,12 +13,14 @@ namespace
 
     bool sameBytes (const juce::File& a, const juce::File& b)
     {
-        if (! a.existsAsFile() || ! b.existsAsFile() || a.getSize() != b.getSize()
-              || a.getSize() > RecallSnapshotFile::maxFileBytes)
+        const auto stampA = FileStamp::of (a), stampB = FileStamp::of (b);
+
+        if (! stampA || ! stampB || stampA->size != stampB->size || stampA->size > RecallSnapshotFile::maxFileBytes)
             return false;
 
-        juce::MemoryBlock x, y;
-        return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
+        const auto x = OutsideFileReader::read (a, (size_t) RecallSnapshotFile::maxFileBytes);
+        const auto y = OutsideFileReader::read (b, (size_t) RecallSnapshotFile::maxFileBytes);
+        return x.has_value() && y.has_value() && *x == *y;
     }
 
     /** The scene's slot ID of a mix file: the page letter (its folder) and the slot number of "snapshot_N". */
@@ -41,12 +45,12 @@ FilesListComponent::~FilesListComponent()
     cancelPendingUpdate();
 }
 
-juce::var FilesListComponent::documentOf (const juce::File& file) const
+SnapshotFileIndex::Row FilesListComponent::rowOf (const juce::File& file) const
 {
     if (documents != nullptr)
-        return documents->documentOf (file);
+        return documents->rowOf (file).value_or (SnapshotFileIndex::Row());
 
-    return RecallSnapshotFile::load (file).value_or (juce::var());
+    return SnapshotFileIndex::readRow (file);
 }
 
 bool FilesListComponent::isSameFile (const juce::File& a, const juce::File& b)
@@ -138,22 +142,20 @@ void FilesListComponent::addRow (int row)
     }
     else
     {
-        const auto document = documentOf (entry);
+        const auto shown = rowOf (entry);
         lines[0]->setColour (juce::Label::textColourId, fileTextColour);
 
         if (isMixList)
         {
-            const auto notes = RecallSnapshotFile::textOf (document, "notes");
             lines[0]->setText (mixIdOf (entry), juce::dontSendNotification);
-            lines[1]->setText (notes.isEmpty() ? juce::String ("(no notes)") : notes, juce::dontSendNotification);
+            lines[1]->setText (shown.notes.isEmpty() ? juce::String ("(no notes)") : shown.notes, juce::dontSendNotification);
         }
         else
         {
-            const auto contents = RecallSnapshotFile::contentsOf (document);
-            lines[0]->setText (contents.title, juce::dontSendNotification);
-            lines[1]->setText (contents.artist, juce::dontSendNotification);
-            lines[2]->setText (contents.date, juce::dontSendNotification);
-            lines[3]->setText (contents.comments, juce::dontSendNotification);
+            lines[0]->setText (shown.title, juce::dontSendNotification);
+            lines[1]->setText (shown.artist, juce::dontSendNotification);
+            lines[2]->setText (shown.date, juce::dontSendNotification);
+            lines[3]->setText (shown.comments, juce::dontSendNotification);
         }
 
         first->setButtonText ("Load");
@@ -261,7 +263,7 @@ void FilesListComponent::unloadSnap()
 
 void FilesListComponent::loadSnap (int row)
 {
-    if (! files[row].existsAsFile())
+    if (! OutsideFileReader::isRegularFile (files[row]))
     {
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "File Not Found", "The selected file no longer exists");
         return;
@@ -356,7 +358,7 @@ void FilesListComponent::editRow (int row)
 
     const auto entry = files[row];
 
-    if (! entry.existsAsFile())
+    if (! OutsideFileReader::isRegularFile (entry))
         return;
 
     const auto document = RecallSnapshotFile::load (entry);

@@ -47,7 +47,7 @@ public:
     /** The row marked as loaded; -1 for none. */
     int loadedIndex = -1;
 
-    /** Where rows read their documents; without one they read the files directly. Not owned. */
+    /** Where rows take what they show; without one they read the files directly. Not owned. */
     SnapshotFileIndex* documents = nullptr;
 
     /** Builds one row per entry of files, marks the remembered file and lays the rows out. Asked for while
@@ -82,7 +82,7 @@ private:
     void markRow (int row);
     void removeEntry (const juce::File& file);
     void runRowClick (std::function<void()> action);
-    juce::var documentOf (const juce::File& file) const;
+    SnapshotFileIndex::Row rowOf (const juce::File& file) const;
     float unit() const noexcept  { return (float) getWidth() / 912.0f; }
 
     int clickDepth = 0;

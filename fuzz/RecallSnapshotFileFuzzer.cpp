@@ -1,8 +1,8 @@
 // Feeds arbitrary file bytes to the recall snapshot reader: what the FILE page's lists show and what the
 // RECALL page loads. Whatever it accepts must be written out and read back as the same kind of snapshot
-// with the same values.
+// with the same values, and the row the lists keep of it must be of that kind with texts of bounded length.
 
-#include "core/RecallSnapshotFile.h"
+#include "core/SnapshotFileIndex.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -13,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto kind = RecallSnapshotFile::kindOf (*document);
     const auto contents = RecallSnapshotFile::contentsOf (*document);
+    const auto row = SnapshotFileIndex::rowFromDocument (*document);
+
+    if (row.kind != kind || row.title.length() > SnapshotFileIndex::maxTextLength
+        || row.comments.length() > SnapshotFileIndex::maxTextLength || row.notes.length() > SnapshotFileIndex::maxTextLength)
+        __builtin_trap();
 
     for (const auto& value : contents.values)
         if (value.has_value() && ! (*value >= 0.0f && *value <= 1.0f))

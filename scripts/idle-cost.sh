@@ -4,6 +4,8 @@
 # over 10 s the CPU it used as a percentage of one core and its wake-ups per second (the voluntary context
 # switches of all its threads).
 #   scripts/idle-cost.sh [seconds to settle, default 5] [seconds to measure, default 10]
+# With IDLE_COST_RECALL_FILES=N the program starts with a project open (system type 7) whose "recall" folder
+# holds N small recall snapshots written an hour before, which the FILE page rescans once a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 settle="${1:-5}"
@@ -23,9 +25,25 @@ sample() {
   echo "$cpu $switches"
 }
 
+# A project "Song" with N small recall snapshots, opened at start with system type 7.
+make_project() {
+  local root="$1" count="$2" recall="$1/projects/Song/recall" i
+  mkdir -p "$recall" "$root/projects/Song/mix" "$root/Brisvane_V3"
+  echo '{}' > "$root/projects/Song/project.json"
+  for ((i = 0; i < count; i++)); do
+    printf '{"filename": "take%d.json", "title": "Take %d", "artist": "Band", "date": "7 Jan 2026"}' "$i" "$i" > "$recall/take$i.json"
+  done
+  (cd "$recall" && find . -name '*.json' -exec touch -d '1 hour ago' {} +)
+  printf '{"projectsFolderPath": "%s", "currentProject": "Song", "systemType": 7}' "$root/projects" > "$root/Brisvane_V3/config.json"
+}
+
 measure() {
   local label="$1" console="$2" root pid
   root=$(mktemp -d)
+  if [ "${IDLE_COST_RECALL_FILES:-0}" -gt 0 ]; then
+    make_project "$root" "$IDLE_COST_RECALL_FILES"
+    label="$label, $IDLE_COST_RECALL_FILES recall files"
+  fi
   (
     export BRISVANE_SHARED_ROOT="$root" BRISVANE_IPC_PIPE="brisvane_idle_$$"
     if [ -n "$console" ]; then export BRISVANE_SIMULATED_CONSOLE="$console"; else unset BRISVANE_SIMULATED_CONSOLE; fi

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "ChildProcessCall.h"
+#include "SpecialFiles.h"
 #include "core/MixSceneDirectory.h"
 
 namespace
@@ -87,4 +89,61 @@ TEST (MixSceneDirectory, WritesTheNameOnlyIntoAnExistingSceneObject)
     const auto broken = project.write (0, 3, "{\"slotName\": ");
     EXPECT_FALSE (MixSceneDirectory::writeSlotName (project.folder, 0, 3, "X"));
     EXPECT_EQ (broken.loadFileAsString(), "{\"slotName\": ");
+}
+
+TEST (MixSceneDirectory, AFifoOrADeviceAtASlotIsNeverOpenedAndLeavesTheSlotEmpty)
+{
+    TempProject project;
+    project.write (0, 0, "{\"slotName\": \"Real\"}");
+    int slot = 1;
+
+    for (const auto* kind : SpecialFiles::kinds)
+        ASSERT_TRUE (SpecialFiles::put (MixSceneFile::getSlotFile (project.folder, 0, slot++), kind)) << kind;
+
+    // A copy of this process scans first, so a scan that opens them fails the test instead of hanging it.
+    ASSERT_TRUE (returnsInChildWithin (10, [&]
+    {
+        MixSceneDirectory directory;
+        return directory.scan (project.folder)[0].filled;
+    }));
+
+    MixSceneDirectory directory;
+    const auto& slots = directory.scan (project.folder);
+    EXPECT_EQ (directory.getFilesReadByLastScan(), 1);
+    EXPECT_EQ (slots[0].name, "Real");
+
+    for (int i = 1; i < slot; ++i)
+        EXPECT_FALSE (slots[(size_t) i].filled) << SpecialFiles::kinds[i - 1];
+
+    for (int i = 1; i < slot; ++i)
+        EXPECT_FALSE (MixSceneFile::readObject (MixSceneFile::getSlotFile (project.folder, 0, i)).has_value());
+}
+
+TEST (MixSceneDirectory, OneScanReadsABoundedAmountAndTheRestFollowsInLaterScans)
+{
+    TempProject project;
+    const auto padding = juce::String::repeatedString (" ", 200 * 1024);
+
+    for (int i = 0; i < 4; ++i)
+        project.write (0, i, "{\"slotName\": \"Big" + juce::String (i) + "\"}" + padding);
+
+    MixSceneDirectory directory;
+    int scans = 0, read = 0;
+
+    while (read < 4 && scans < 10)
+    {
+        const auto& slots = directory.scan (project.folder);
+        ++scans;
+        read += directory.getFilesReadByLastScan();
+        EXPECT_LE (directory.getFilesReadByLastScan(), 1);
+
+        // Every slot shows filled from the first scan on; a name shows once its file has been read.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE (slots[(size_t) i].filled);
+    }
+
+    EXPECT_EQ (scans, 4);
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (directory.getSlots()[(size_t) i].name, "Big" + juce::String (i));
 }

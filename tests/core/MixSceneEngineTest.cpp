@@ -176,7 +176,8 @@ TEST_F (MixSceneEngineTest, FailedSaveIsReported)
 TEST_F (MixSceneEngineTest, ASaveOrARenameOnAFullDiskLeavesTheSlotFileByteForByte)
 {
     setSystemSize (96);
-    ASSERT_EQ (engine.save (project, 0, 1, "Verse"), MixSceneEngine::SaveResult::saved);
+    ASSERT_EQ (engine.save (project, 0, 1), MixSceneEngine::SaveResult::saved);
+    ASSERT_TRUE (MixSceneDirectory::writeSlotName (project, 0, 1, "Verse"));
     const auto file = MixSceneFile::getSlotFile (project, 0, 1);
     juce::MemoryBlock before;
     ASSERT_TRUE (file.loadFileAsData (before));
@@ -186,7 +187,7 @@ TEST_F (MixSceneEngineTest, ASaveOrARenameOnAFullDiskLeavesTheSlotFileByteForByt
     bool renamed = true;
     {
         ScopedFileSizeLimit full (4096);
-        saved = engine.save (project, 0, 1, "Chorus");
+        saved = engine.save (project, 0, 1);
         renamed = MixSceneDirectory::writeSlotName (project, 0, 1, "Bridge");
     }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ChildProcessCall.h"
 #include "FilesTestSupport.h"
+#include "SpecialFiles.h"
 #include "core/ProjectFolder.h"
 #include "files/FileViewComponent.h"
 
@@ -476,4 +478,93 @@ TEST_F (FileViewTest, BackAndFolderChooser)
     EXPECT_EQ (folderChanges, 1);
     EXPECT_EQ (page.labels[folderPathLabel]->getText(), other.getFullPathName());
     EXPECT_TRUE (page.labels[noProjectsLabel]->isVisible());
+}
+
+TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRescan)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto project = makeProject (projects, "Song");
+    const auto recall = project.getChildFile ("recall");
+    const auto mix = project.getChildFile ("mix");
+    writeRecall (recall, "real.json", "Real", "", "", "", 1);
+    mix.getChildFile ("take.json").replaceWithText (R"({"filename": "take.json", "titles": null})");
+    ASSERT_TRUE (SpecialFiles::putEveryKind (recall));
+    ASSERT_TRUE (SpecialFiles::putEveryKind (mix));
+
+    // A copy of this process opens the project and rescans first, so a rescan that opens them fails the
+    // test instead of hanging it.
+    ASSERT_TRUE (returnsInChildWithin (10, [&]
+    {
+        page.loadProject ("Song");
+        page.rescan();
+        return page.recallSnapFiles.size() == 1 && page.mixSnapFiles.size() == 1;
+    }));
+
+    page.loadProject ("Song");
+    page.rescan();
+    ASSERT_EQ (page.recallList.files.size(), 1);
+    EXPECT_EQ (page.recallList.rowLabels[0]->getText(), "Real");
+    ASSERT_EQ (page.mixList.files.size(), 1);
+    EXPECT_EQ (page.mixList.files[0].getFileName(), "take.json");
+
+    // Loading or editing one of them by its path does nothing.
+    page.recallList.files.add (recall.getChildFile ("special0.json"));
+    page.recallList.files.add (recall.getChildFile ("special1.json"));
+    page.recallList.drawRows();
+    dialogs.boxes.clear();
+    click (*page.recallList.editButtons[1]);
+    EXPECT_TRUE (dialogs.boxes.empty());
+    click (*page.recallList.loadButtons[2]);
+    EXPECT_EQ (dialogs.last(), "File Not Found / The selected file no longer exists");
+}
+
+TEST_F (FileViewTest, ALinkToAnEndlessDeviceIsNeverTheSameFileAsAnother)
+{
+    const auto empty = temp.folder.getChildFile ("empty.json");
+    empty.create();
+    const auto zero = temp.folder.getChildFile ("zero.json");
+    ASSERT_TRUE (SpecialFiles::put (zero, "link to /dev/zero"));
+    const auto otherZero = temp.folder.getChildFile ("other.json");
+    ASSERT_TRUE (SpecialFiles::put (otherZero, "link to /dev/zero"));
+
+    ASSERT_TRUE (returnsInChildWithin (10, [&]
+    {
+        return ! FilesListComponent::isSameFile (zero, empty) && ! FilesListComponent::isSameFile (zero, otherZero);
+    }));
+
+    // A list without an index reads its rows itself, through the same guard.
+    FilesListComponent list;
+    list.files.add (zero);
+    list.selectedFile = otherZero;
+
+    ASSERT_TRUE (returnsInChildWithin (10, [&]
+    {
+        list.drawRows();
+        return list.rowLabels[0]->getText() == "Untitled" && list.loadedIndex == -1;
+    }));
+}
+
+TEST_F (FileViewTest, LargeSnapshotsAreReadAwayFromThePageAndTheirRowsFollow)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto recall = makeProject (projects, "Song").getChildFile ("recall");
+    writeRecall (recall, "small.json", "Small", "", "", "", 1);
+    const auto big = writeRecall (recall, "big.json", "Big", "", "", juce::String::repeatedString ("x", 1024 * 1024), 2);
+
+    page.loadProject ("Song");
+    ASSERT_EQ (page.recallList.files.size(), 1);
+    EXPECT_EQ (page.recallList.rowLabels[0]->getText(), "Small");
+
+    // The rows appear when the index's thread has read the file, without waiting for the next rescan.
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+    while (page.recallList.files.size() < 2 && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    ASSERT_EQ (page.recallList.files.size(), 2);
+    EXPECT_EQ (page.recallList.files[0], big);
+    EXPECT_EQ (page.recallList.rowLabels[0]->getText(), "Big");
+    EXPECT_EQ (page.recallList.rowLabels[3]->getText().length(), SnapshotFileIndex::maxTextLength);
 }

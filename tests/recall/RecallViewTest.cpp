@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include "ChildProcessCall.h"
+#include "SpecialFiles.h"
+#include "TempFolder.h"
 #include "core/RecallDataModel.h"
 #include "recall/ConsoleLayoutDocument.h"
 #include "recall/RecallViewComponent.h"
@@ -385,6 +388,31 @@ TEST (RecallView, StatusTextsAndTargets)
 
         if (row.targets)
             EXPECT_FLOAT_EQ (page.object (5, 12)->targetValue, 0.5f);
+    }
+}
+
+TEST (RecallView, AFifoOrADeviceAsTheSnapshotIsAnErrorNotAHang)
+{
+    TempFolder temp;
+    Page page;
+
+    for (const auto* kind : SpecialFiles::kinds)
+    {
+        SCOPED_TRACE (kind);
+        const auto file = temp.folder.getChildFile ("snapshot.json");
+        ASSERT_TRUE (SpecialFiles::put (file, kind));
+        page.view.snapshotFile = file;
+
+        // A copy of this process loads it first, so a load that opens it fails the test instead of hanging it.
+        ASSERT_TRUE (returnsInChildWithin (10, [&]
+        {
+            page.view.refresh();
+            return page.view.noSnapshotLoaded;
+        }));
+
+        page.view.refresh();
+        EXPECT_EQ (page.view.snapshotStatusButton.getButtonText(), "Error loading snapshot");
+        EXPECT_TRUE (page.object (5, 12)->noTarget);
     }
 }
 

@@ -1,0 +1,83 @@
+#include <benchmark/benchmark.h>
+
+#include "TempFolder.h"
+#include "core/SnapshotFileIndex.h"
+#include "files/FileViewComponent.h"
+
+namespace
+{
+    constexpr int fileCount = 5000;
+
+    /** A project "Song" whose "recall" folder holds small recall snapshots, written hours ago. */
+    struct ProjectWithRecallFiles
+    {
+        ProjectWithRecallFiles()
+        {
+            const auto project = temp.folder.getChildFile ("Song");
+            project.getChildFile ("mix").createDirectory();
+            recall.createDirectory();
+            project.getChildFile ("project.json").replaceWithText ("{}");
+            const auto written = juce::Time::getCurrentTime() - juce::RelativeTime::hours (3);
+
+            for (int i = 0; i < fileCount; ++i)
+            {
+                const auto file = recall.getChildFile ("take" + juce::String (i) + ".json");
+                file.replaceWithText ("{\"filename\": \"take" + juce::String (i) + ".json\", \"title\": \"Take "
+                                      + juce::String (i) + "\", \"artist\": \"Band\", \"date\": \"7 Jan 2026\"}");
+                file.setLastModificationTime (written + juce::RelativeTime::seconds (i));
+            }
+
+            // The folder, too, last changed long ago.
+            recall.setLastModificationTime (written);
+        }
+
+        TempFolder temp;
+        juce::File recall { temp.folder.getChildFile ("Song").getChildFile ("recall") };
+    };
+}
+
+// One look of the index at a recall folder of 5,000 files that did not change: a listing and a stat
+// per file, nothing read.
+static void SnapshotIndexLookAt5000UnchangedFiles (benchmark::State& state)
+{
+    ProjectWithRecallFiles project;
+    SnapshotFileIndex index;
+    index.find (project.recall, false);
+    index.waitForBackgroundReads (60000);
+    index.find (project.recall, false);
+    const auto reads = index.getNumReads();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (index.find (project.recall, false));
+
+    state.counters["files"] = (double) index.find (project.recall, false).size();
+    state.counters["readsPerLook"] = (double) (index.getNumReads() - reads) / (double) state.iterations();
+}
+
+BENCHMARK (SnapshotIndexLookAt5000UnchangedFiles)->Unit (benchmark::kMillisecond);
+
+// The FILE page's once-a-second rescan of an open project whose recall folder holds 5,000 unchanged
+// files (SSL 9000 K, so the mix and the recall folders are both looked at): what the page costs each second.
+static void FilePageRescanOf5000UnchangedFiles (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ProjectWithRecallFiles project;
+    FileViewComponent page;
+    page.setSize (1024, 672);
+    page.systemType = 7;
+    page.setProjectsFolder (project.temp.folder.getFullPathName());
+    page.loadProject ("Song");
+
+    // The files the first look left to the index's thread come in; then the page is at rest.
+    for (int i = 0; i < 600 && page.recallList.files.size() < fileCount; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    page.rescan();
+
+    for (auto _ : state)
+        page.rescan();
+
+    state.counters["rows"] = (double) page.recallList.files.size();
+}
+
+BENCHMARK (FilePageRescanOf5000UnchangedFiles)->Unit (benchmark::kMillisecond);
