@@ -189,3 +189,75 @@ TEST_F (MidiControllerSendQueue, PortsClosedAndReplacedWhileSendingAreNeverInUse
     EXPECT_TRUE (controller.connected.load());
     EXPECT_EQ (ports.sendsOverlappingClose.load(), 0);
 }
+
+TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCommandsTakeTurnsEachInOrder)
+{
+    connect();
+    using Source = MidiController::FrameSource;
+
+    // The plug-in's first command holds the wire while everything else is queued behind it.
+    ports.sendDurationMicroseconds = 100000;
+    controller.sendConfigUpdate (21, 0, Source::pluginCommand);
+
+    for (int i = 0; i < 5000 && ports.getSendTimes().empty(); ++i)
+        juce::Thread::sleep (1);
+
+    ASSERT_EQ (ports.getSendTimes().size(), 1u);
+    ports.sendDurationMicroseconds = 0;
+
+    for (int i = 1; i <= 3; ++i)
+        controller.sendConfigUpdate (21, i, Source::pluginCommand);
+
+    for (int bank = 0; bank < 3; ++bank)
+        controller.sendFaderLevels ((juce::uint8) bank, 1, faderLevels, Source::pluginPlayback);
+
+    controller.sendConfigUpdate (22, 0);
+    controller.sendConfigUpdate (22, 1);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 9; }, 5000));
+
+    // "c" a plug-in command, "p" a playback frame, "o" the operator's, each with its register value or bank.
+    std::vector<std::string> order;
+
+    for (auto& m : console.getReceived())
+    {
+        const auto* d = m.getRawData();
+        order.push_back (d[2] == 0x01 ? "p" + std::to_string (d[3])
+                                      : (d[3] == 21 ? "c" : "o") + std::to_string (d[7]));
+    }
+
+    EXPECT_EQ (order, (std::vector<std::string> { "c0", "o0", "o1", "p0", "c1", "p1", "c2", "p2", "c3" }));
+}
+
+TEST_F (MidiControllerSendQueue, PluginCommandsHoldTheirBacklogPlacesUntilTheyLeaveOrTheOutputCloses)
+{
+    connect();
+    const auto backlog = std::make_shared<InboundBacklog> (8);
+    controller.setPluginCommandBacklog (backlog);
+    ports.sendDurationMicroseconds = 20000;
+
+    for (int i = 0; i < 3; ++i)
+        controller.sendConfigUpdate (21, i, MidiController::FrameSource::pluginCommand);
+
+    controller.sendConfigUpdate (22, 0);
+    EXPECT_EQ (backlog->getNumHeld(), 3);
+
+    // A command gives its place back once its send is over, just after the console has it.
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 4; }, 5000));
+
+    for (int i = 0; i < 5000 && backlog->getNumHeld() > 0; ++i)
+        juce::Thread::sleep (1);
+
+    EXPECT_EQ (backlog->getNumHeld(), 0);
+    EXPECT_EQ (controller.getPluginCommandHighWaterMark(), 3);
+
+    // Commands still waiting when the output closes would never be sent: their places are given back at once.
+    for (int i = 0; i < 3; ++i)
+        controller.sendConfigUpdate (21, i, MidiController::FrameSource::pluginCommand);
+
+    console.setPresent (false);
+    tickAfter (1000);
+    ASSERT_FALSE (controller.isOutputOpen());
+    EXPECT_EQ (backlog->getNumHeld(), 0);
+    EXPECT_EQ (controller.getNumPluginCommandsQueued(), 0);
+}
