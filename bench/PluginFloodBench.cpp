@@ -33,7 +33,7 @@ namespace
 
 /** A plug-in writing one register at up to 20,000 a second for 30 s, with "/hb" once a second, while a
     page writes a register of its own every 100 ms: the page's latency from its call to the stand-in
-    console (median and worst), the resident memory before, at most and after the flood, the plug-in's
+    console (median, 99th percentile and worst), the resident memory before, at most and after the flood, the plug-in's
     writes read and delivered, the most that waited for the wire, and how long stale writes kept
     arriving after the plug-in stopped. */
 static void PluginRegisterFlood (benchmark::State& state)
@@ -179,6 +179,7 @@ static void PluginRegisterFlood (benchmark::State& state)
     std::sort (latencies.begin(), latencies.end());
 
     state.counters["page_latency_median_ms"] = latencies.empty() ? -1.0 : latencies[latencies.size() / 2];
+    state.counters["page_latency_p99_ms"] = latencies.empty() ? -1.0 : latencies[latencies.size() * 99 / 100];
     state.counters["page_latency_max_ms"] = latencies.empty() ? -1.0 : latencies.back();
     state.counters["page_writes"] = (double) latencies.size();
     state.counters["rss_before_mb"] = rssBefore;

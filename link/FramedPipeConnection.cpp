@@ -20,6 +20,9 @@ namespace
     constexpr int firstReaderRetryMs = 5;
     constexpr int lastReaderRetryMs = 100;
 
+    /** The buffer of the FIFO the other end writes: the smallest the system gives. */
+    constexpr int inputFifoBytes = 4096;
+
     /** True when the descriptor is a FIFO of this process's user. */
     bool isOwnFifo (int descriptor)
     {
@@ -432,6 +435,12 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
 
         if (inputDescriptor < 0)
             return false;
+
+        // What the other end has written and the reader has not taken waits in the FIFO's buffer, 64 KiB
+        // by default: thousands of small frames that would still arrive long after a peer held back by
+        // the inbound backlog has stopped. One page keeps that short; the reader empties it at once
+        // while it keeps up. A system that refuses leaves the default.
+        fcntl (inputDescriptor, F_SETPIPE_SZ, inputFifoBytes);
     }
 
     path = pipePath;
