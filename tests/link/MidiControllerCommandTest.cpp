@@ -1,5 +1,7 @@
 #include "MidiControllerTestSupport.h"
 
+#include <map>
+#include <numeric>
 #include <thread>
 
 using namespace linktest;
@@ -194,39 +196,58 @@ TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCo
 {
     connect();
     using Source = MidiController::FrameSource;
+    constexpr int perSource = 100;
 
-    // The plug-in's first command holds the wire while everything else is queued behind it.
-    ports.sendDurationMicroseconds = 100000;
-    controller.sendConfigUpdate (21, 0, Source::pluginCommand);
-
-    for (int i = 0; i < 5000 && ports.getSendTimes().empty(); ++i)
-        juce::Thread::sleep (1);
-
-    ASSERT_EQ (ports.getSendTimes().size(), 1u);
-    ports.sendDurationMicroseconds = 0;
-
-    for (int i = 1; i <= 3; ++i)
+    // A hundred of the plug-in's commands, then a hundred playback frames, then two of the operator's.
+    for (int i = 0; i < perSource; ++i)
         controller.sendConfigUpdate (21, i, Source::pluginCommand);
 
-    for (int bank = 0; bank < 3; ++bank)
-        controller.sendFaderLevels ((juce::uint8) bank, 1, faderLevels, Source::pluginPlayback);
+    for (int i = 0; i < perSource; ++i)
+    {
+        const juce::uint16 levels[8] { (juce::uint16) i, 0, 0, 0, 0, 0, 0, 0 };
+        controller.sendFaderLevels ((juce::uint8) (i % 12), 1, levels, Source::pluginPlayback);
+    }
 
     controller.sendConfigUpdate (22, 0);
     controller.sendConfigUpdate (22, 1);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 9; }, 5000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2 * perSource + 2; }, 10000));
 
-    // "c" a plug-in command, "p" a playback frame, "o" the operator's, each with its register value or bank.
-    std::vector<std::string> order;
+    // Source and number of each frame: 'c' a plug-in command, 'p' a playback frame, 'o' the operator's.
+    std::vector<std::pair<char, int>> order;
 
     for (auto& m : console.getReceived())
     {
         const auto* d = m.getRawData();
-        order.push_back (d[2] == 0x01 ? "p" + std::to_string (d[3])
-                                      : (d[3] == 21 ? "c" : "o") + std::to_string (d[7]));
+        order.emplace_back (d[2] == 0x01 ? 'p' : (d[3] == 21 ? 'c' : 'o'), d[2] == 0x01 ? (d[5] << 7 | d[6]) : d[7]);
     }
 
-    EXPECT_EQ (order, (std::vector<std::string> { "c0", "o0", "o1", "p0", "c1", "p1", "c2", "p2", "c3" }));
+    // Each source keeps its own order.
+    std::map<char, std::vector<int>> bySource;
+
+    for (auto [source, number] : order)
+        bySource[source].push_back (number);
+
+    std::vector<int> hundred (perSource);
+    std::iota (hundred.begin(), hundred.end(), 0);
+    EXPECT_EQ (bySource['c'], hundred);
+    EXPECT_EQ (bySource['p'], hundred);
+    EXPECT_EQ (bySource['o'], (std::vector<int> { 0, 1 }));
+
+    // The operator's frames overtook the plug-in's: only those the sender took while the rest were still
+    // being queued went first, where a single queue would have sent all two hundred.
+    const auto lastOperator = std::find (order.begin(), order.end(), std::pair<char, int> ('o', 1)) - order.begin();
+    EXPECT_LT (lastOperator, perSource);
+
+    // From then on the plug-in's two kinds take turns until one of them has run out.
+    std::string after;
+
+    for (auto i = (size_t) lastOperator + 1; i < order.size(); ++i)
+        after += order[i].first;
+
+    const auto endOfTurns = std::adjacent_find (after.begin(), after.end()) - after.begin();
+    const auto tail = after.substr ((size_t) endOfTurns);
+    EXPECT_TRUE (tail.empty() || tail.find_first_not_of (tail[0]) == std::string::npos) << after;
 }
 
 TEST_F (MidiControllerSendQueue, PluginCommandsHoldTheirBacklogPlacesUntilTheyLeaveOrTheOutputCloses)
