@@ -1,5 +1,11 @@
 #include "ConsoleCore.h"
 
+namespace
+{
+    /** The plug-in's commands wait apart from the operator's, which never queue behind them. */
+    constexpr auto pluginCommand = MidiController::FrameSource::pluginCommand;
+}
+
 ConsoleCore::ConsoleCore (std::function<juce::int64()> clockToUse)
     : clock (std::move (clockToUse)),
       readBack ([this] (juce::uint8 reg, juce::uint32 value)
@@ -20,6 +26,11 @@ void ConsoleCore::setLinks (MidiController* hardware, SimplifiedIPCServer* plugi
 {
     hardwareLink.set (hardware);
     ipcServer = plugin;
+
+    // Each of the plug-in's commands holds a place in its pipe's backlog until it has gone out on the
+    // wire, so a plug-in that sends faster than the wire carries is held back in its pipe.
+    if (hardware != nullptr)
+        hardware->setPluginCommandBacklog (plugin != nullptr ? plugin->getInboundBacklog() : nullptr);
 }
 
 juce::int64 ConsoleCore::now() const
@@ -412,10 +423,11 @@ void ConsoleCore::flushPendingBanks()
 
     // A bank whose previous frame of the same kind has not left yet stays pending, so the queue never
     // holds more than one frame per bank and kind and the newest state is never far behind.
+    constexpr auto playback = MidiController::FrameSource::pluginPlayback;
     pending.flush ([link] (int bank, int kind, const juce::uint16* levels)
-                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels); },
+                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels, playback); },
                    [link] (int bank, const bool* cuts, bool smallFader)
-                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader); },
+                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader, playback); },
                    [link] (int bank, PendingCommandBanks::FrameKind kind)
                    {
                        switch (kind)
@@ -576,7 +588,7 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
 
     if (channel == -1)
     {
-        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode);
+        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, pluginCommand);
         return;
     }
 
@@ -584,7 +596,7 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
         return;
 
     const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
-    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes));
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), pluginCommand);
 }
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
@@ -610,19 +622,19 @@ void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 
     juce::uint32 words[8] {};
     words[channel % 8] = objects;
-    link->sendAutomationObjects ((juce::uint8) (channel / 8), words);
+    link->sendAutomationObjects ((juce::uint8) (channel / 8), words, pluginCommand);
 }
 
 void ConsoleCore::pluginCommandTransport (bool play)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (1, play ? 2 : 0);
+        link->sendConfigUpdate (1, play ? 2 : 0, pluginCommand);
 }
 
 void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (registerNumber, (int) value);
+        link->sendConfigUpdate (registerNumber, (int) value, pluginCommand);
 }
 
 void ConsoleCore::oscConnectionChanged (bool connected)

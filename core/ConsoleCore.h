@@ -73,7 +73,8 @@ public:
     ~ConsoleCore() override;
 
     /** The hardware link and the plug-in server (not owned); set on the message thread while the
-        timers are stopped. */
+        timers are stopped. The plug-in's commands then hold places in the server's inbound backlog
+        while they wait for the wire, so the plug-in is read no faster than the wire takes them. */
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
     /** The handle through which the pages' own panels reach the hardware link the core holds now. */
     HardwareLinkHandle getHardwareLinkHandle() const    { return hardwareLink; }

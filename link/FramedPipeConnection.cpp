@@ -20,6 +20,9 @@ namespace
     constexpr int firstReaderRetryMs = 5;
     constexpr int lastReaderRetryMs = 100;
 
+    /** The buffer of the FIFO the other end writes: the smallest the system gives. */
+    constexpr int inputFifoBytes = 4096;
+
     /** True when the descriptor is a FIFO of this process's user. */
     bool isOwnFifo (int descriptor)
     {
@@ -93,18 +96,20 @@ class FramedPipeConnection::ReaderThread  : public juce::Thread
 {
 public:
     ReaderThread (int descriptorToRead, std::shared_ptr<CallbackGate> g, juce::uint32 m, int maxBytes, int timeout,
-                  std::atomic<bool>& seek, std::atomic<bool>& running, std::function<void()> frameRead)
+                  std::atomic<bool>& seek, std::atomic<bool>& running, std::shared_ptr<InboundBacklog> inbound,
+                  std::function<void()> frameRead, std::function<void (bool)> heldBackChanged)
         : juce::Thread ("Plug-in pipe reader"), descriptor (descriptorToRead), gate (std::move (g)),
           magic (m), maxPayload (maxBytes), timeoutMs (timeout), seekMagic (seek), sessionRunning (running),
-          onFrameRead (std::move (frameRead))
+          backlog (std::move (inbound)), onFrameRead (std::move (frameRead)), onHeldBackChanged (std::move (heldBackChanged))
     {
     }
 
-    /** Ends the session's wait for data at once and waits for the thread to end. */
+    /** Ends the session's wait for data or for room at once and waits for the thread to end. */
     void stop()
     {
         signalThreadShouldExit();
         wakeup.wake();
+        backlog->interruptWait();
         stopThread (-1);
     }
 
@@ -131,6 +136,9 @@ private:
     {
         for (;;)
         {
+            if (! waitForRoom())
+                return Outcome::stopped;
+
             juce::uint8 header[8];
             auto got = readFully (header, 4);
 
@@ -171,9 +179,31 @@ private:
             if (got < 0)               return Outcome::stopped;
             if (got < (int) length)    return Outcome::broken;
 
-            gate->post ([payload] (FramedPipeConnection& c) { c.messageReceived (payload); });
+            // The frame holds its place until it has been handled; a callback that never runs gives it
+            // back as it is destroyed.
+            auto place = std::make_shared<InboundBacklog::Place> (backlog->take());
+            gate->post ([payload, place] (FramedPipeConnection& c)
+            {
+                c.messageReceived (payload);
+                place->release();
+            });
             onFrameRead();
         }
+    }
+
+    /** Waits, without reading, while the backlog is full; false when told to stop meanwhile. */
+    bool waitForRoom()
+    {
+        if (backlog->hasRoom())
+            return ! threadShouldExit();
+
+        onHeldBackChanged (true);
+
+        while (! backlog->hasRoom() && ! threadShouldExit())
+            backlog->waitForRoom();
+
+        onHeldBackChanged (false);
+        return ! threadShouldExit();
     }
 
     /** Reads up to the given number of bytes within the time-out: the number read, or -1 when told to stop. */
@@ -216,7 +246,9 @@ private:
     const int maxPayload, timeoutMs;
     std::atomic<bool>& seekMagic;
     std::atomic<bool>& sessionRunning;
+    const std::shared_ptr<InboundBacklog> backlog;
     const std::function<void()> onFrameRead;
+    const std::function<void (bool)> onHeldBackChanged;
     PollWakeup wakeup;
 };
 
@@ -366,9 +398,10 @@ private:
 };
 
 //==============================================================================
-FramedPipeConnection::FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames)
+FramedPipeConnection::FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames,
+                                            int maxInboundPlaces)
     : magic (magicNumber), maxPayload (maxPayloadBytes), writerWakeup (std::make_unique<PollWakeup>()),
-      queue (maxWaitingFrames)
+      queue (maxWaitingFrames), inboundBacklog (std::make_shared<InboundBacklog> (maxInboundPlaces))
 {
 }
 
@@ -402,6 +435,12 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
 
         if (inputDescriptor < 0)
             return false;
+
+        // What the other end has written and the reader has not taken waits in the FIFO's buffer, 64 KiB
+        // by default: thousands of small frames that would still arrive long after a peer held back by
+        // the inbound backlog has stopped. One page keeps that short; the reader empties it at once
+        // while it keeps up. A system that refuses leaves the default.
+        fcntl (inputDescriptor, F_SETPIPE_SZ, inputFifoBytes);
     }
 
     path = pipePath;
@@ -418,7 +457,9 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
     sessionGate = std::make_shared<CallbackGate> (*this);
     sessionGate->post ([] (FramedPipeConnection& c) { c.connectionMade(); });
     reader = std::make_unique<ReaderThread> (inputDescriptor, sessionGate, magic, maxPayload, timeoutMs,
-                                             seekMagic, sessionRunning, [this] { frameReadFromPlugin(); });
+                                             seekMagic, sessionRunning, inboundBacklog,
+                                             [this] { frameReadFromPlugin(); },
+                                             [this] (bool isHeldBack) { setHeldBack (isHeldBack); });
     sessionRunning = true;
     reader->startThread();
     return true;
@@ -444,6 +485,19 @@ void FramedPipeConnection::frameReadFromPlugin()
     // The other end is there: a frame waiting for a reader of "_out" need not wait for the next retry.
     if (writerSeeksReader.load())
         writerWakeup->wake();
+}
+
+void FramedPipeConnection::setHeldBack (bool isHeldBack)
+{
+    // The owner hears of the end of a hold before the flag falls, so that whoever sees the flag clear
+    // also sees what the owner made of it.
+    if (isHeldBack)
+        heldBack = true;
+
+    readingHeldBack (isHeldBack);
+
+    if (! isHeldBack)
+        heldBack = false;
 }
 
 void FramedPipeConnection::stopWriter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameSendQueue.h"
+#include "InboundBacklog.h"
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <memory>
@@ -18,6 +19,12 @@
     delivering it padded with zeros, and reports the connection lost on a wrong magic number rather
     than ending silently.
 
+    What the other end sends is taken in only as fast as the program gets through it: each frame read
+    holds a place in the inbound backlog until messageReceived() has returned, and the owner may let work
+    that a frame hands on hold places too (getInboundBacklog()). While every place is held the reader
+    reads nothing, so the pipe fills and holds the other end back; that time is reported through
+    readingHeldBack(), so that the owner does not take it for silence.
+
     No caller ever waits on the other end: queueMessage() hands the frame to the writer and returns.
     The writer gives each frame up to the pipe's time-out to find a reader with room for it, then
     drops it; the first frame delivered after a drop is reported through deliveryResumed(), so that
@@ -30,7 +37,7 @@
     magic number.
 
     connectionMade, connectionLost, messageReceived and deliveryResumed are called on the message
-    thread, never after disconnect() has returned.
+    thread, readingHeldBack on the reader thread; none is called after disconnect() has returned.
 */
 class PollWakeup;
 
@@ -39,8 +46,9 @@ class FramedPipeConnection
 public:
     /** @param magicNumber       the first word of every frame header, in both directions
         @param maxPayloadBytes   the largest payload accepted from the other end
-        @param maxWaitingFrames  the most frames that may wait for the writer at once */
-    FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames);
+        @param maxWaitingFrames  the most frames that may wait for the writer at once
+        @param maxInboundPlaces  the most places the inbound backlog holds before the reader waits */
+    FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames, int maxInboundPlaces);
 
     /** Derived classes must call disconnect() in their destructors, as with juce::InterprocessConnection. */
     virtual ~FramedPipeConnection();
@@ -72,6 +80,12 @@ public:
     /** The number of frames waiting for the writer. */
     size_t getNumWaitingFrames() const;
 
+    /** The places held by frames read and not yet handled, and by the work they handed on. */
+    const std::shared_ptr<InboundBacklog>& getInboundBacklog() const noexcept    { return inboundBacklog; }
+
+    /** True while the reader waits for room in the inbound backlog instead of reading. */
+    bool isReadingHeldBack() const noexcept                                     { return heldBack.load(); }
+
     /** A reading session has started. */
     virtual void connectionMade() = 0;
 
@@ -84,6 +98,10 @@ public:
     /** Frames were dropped since the last delivery and not forgotten, and now one has been delivered again. */
     virtual void deliveryResumed() = 0;
 
+    /** The reader stops reading because the inbound backlog is full (true), or reads again (false);
+        called on the reader thread, always in pairs. */
+    virtual void readingHeldBack (bool isHeldBack) = 0;
+
 private:
     class CallbackGate;
     class ReaderThread;
@@ -92,6 +110,7 @@ private:
     void endSession();
     void stopWriter();
     void frameReadFromPlugin();
+    void setHeldBack (bool isHeldBack);
 
     const juce::uint32 magic;
     const int maxPayload;
@@ -108,6 +127,8 @@ private:
     std::shared_ptr<CallbackGate> writerGate;
 
     FrameSendQueue queue;
+    const std::shared_ptr<InboundBacklog> inboundBacklog;
+    std::atomic<bool> heldBack { false };
     /** Frames dropped since the connection was made, and how many of them the owner had made good for. */
     std::atomic<juce::uint64> framesDropped { 0 }, dropsMadeGoodFor { 0 };
     std::atomic<bool> seekMagic { false };

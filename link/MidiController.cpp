@@ -327,6 +327,10 @@ void MidiController::closeOutput()
     {
         const juce::ScopedLock ql (queueLock);
         closed = std::move (midiOutput);
+
+        // What waits now is never sent: the next output to open starts with an empty queue. The plug-in's
+        // commands give their places back at once, so that its pipe is read again meanwhile.
+        forgetPluginCommands();
     }
 }
 
@@ -358,35 +362,75 @@ void MidiController::resetState()
 
 void MidiController::forgetQueuedFrames()
 {
-    sendQueue.clear();
+    for (auto& queue : sendQueues)
+        queue.clear();
+
     queuedCount = 0;
+    pluginCommandCount = 0;
 
     for (auto& count : waitingStateFrames)
         count = 0;
 }
 
+void MidiController::forgetPluginCommands()
+{
+    auto& commands = sendQueues[(size_t) FrameSource::pluginCommand];
+
+    for (auto& frame : commands)
+        if (frame.stateKey >= 0)
+            --waitingStateFrames[(size_t) frame.stateKey];
+
+    queuedCount -= (int) commands.size();
+    pluginCommandCount = 0;
+    commands.clear();
+}
+
+std::deque<MidiController::QueuedFrame>* MidiController::nextQueueToSend()
+{
+    auto& own = sendQueues[(size_t) FrameSource::operatorControl];
+    auto& playback = sendQueues[(size_t) FrameSource::pluginPlayback];
+    auto& commands = sendQueues[(size_t) FrameSource::pluginCommand];
+
+    if (! own.empty())
+        return &own;
+
+    if (playback.empty())
+        return commands.empty() ? nullptr : &commands;
+
+    return commands.empty() || ! playbackSentLast ? &playback : &commands;
+}
+
 bool MidiController::hasMessageToSend() const
 {
     const juce::ScopedLock ql (queueLock);
-    return midiOutput != nullptr && ! sendQueue.empty();
+    return midiOutput != nullptr && queuedCount.load() > 0;
 }
 
 bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
 {
     const juce::ScopedLock ql (queueLock);
+    auto* queue = nextQueueToSend();
 
-    if (midiOutput == nullptr || sendQueue.empty())
+    if (midiOutput == nullptr || queue == nullptr)
         return false;
 
+    if (queue != &sendQueues[(size_t) FrameSource::operatorControl])
+        playbackSentLast = queue == &sendQueues[(size_t) FrameSource::pluginPlayback];
 
-    const auto frame = std::move (sendQueue.front());
-    sendQueue.pop_front();
+    auto frame = std::move (queue->front());
+    queue->pop_front();
     --queuedCount;
+
+    if (queue == &sendQueues[(size_t) FrameSource::pluginCommand])
+        --pluginCommandCount;
 
     if (frame.stateKey >= 0)
         --waitingStateFrames[(size_t) frame.stateKey];
 
     midiOutput->sendMessageNow (frame.message);
+
+    // The command has left: its place lets the plug-in's pipe be read once more.
+    frame.backlogPlace.release();
 
     // Stamped once the send is over, still under the lock, so that neither a wait for the lock nor a
     // pause of this thread in the middle of a send ever shortens the gap before the next message.
@@ -450,7 +494,13 @@ int MidiController::getNumQueued() const
 }
 
 //==============================================================================
-void MidiController::sendRawMessage (const std::vector<juce::uint8>& message)
+void MidiController::setPluginCommandBacklog (std::shared_ptr<InboundBacklog> backlog)
+{
+    const juce::ScopedLock ql (queueLock);
+    pluginCommandBacklog = std::move (backlog);
+}
+
+void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source)
 {
     for (auto byte : message)
         if (byte >= 0x80)
@@ -473,7 +523,18 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message)
     if (queued.stateKey >= 0)
         ++waitingStateFrames[(size_t) queued.stateKey];
 
-    sendQueue.push_back (std::move (queued));
+    if (source == FrameSource::pluginCommand)
+    {
+        if (pluginCommandBacklog != nullptr)
+            queued.backlogPlace = pluginCommandBacklog->take();
+
+        const auto commands = ++pluginCommandCount;
+
+        if (commands > pluginCommandHighWaterMark.load())
+            pluginCommandHighWaterMark = commands;
+    }
+
+    sendQueues[(size_t) source].push_back (std::move (queued));
 
     const auto size = ++queuedCount;
 
@@ -484,7 +545,7 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message)
         senderThread->notify();
 }
 
-void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value)
+void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source)
 {
     const auto v = (juce::uint32) value;
     sendRawMessage ({ 0x04,
@@ -492,10 +553,11 @@ void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value)
                       (juce::uint8) ((v >> 21) & 0x7F),
                       (juce::uint8) ((v >> 14) & 0x7F),
                       (juce::uint8) ((v >> 7) & 0x7F),
-                      (juce::uint8) (v & 0x7F) });
+                      (juce::uint8) (v & 0x7F) },
+                    source);
 }
 
-void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels)
+void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels, FrameSource source)
 {
     if (levels == nullptr || bank >= banks)
         return;
@@ -508,15 +570,15 @@ void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, c
         message.push_back ((juce::uint8) (levels[i] & 0x7F));
     }
 
-    sendRawMessage (message);
+    sendRawMessage (message, source);
 }
 
-void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode)
+void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source)
 {
-    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) });
+    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, source);
 }
 
-void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords)
+void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source)
 {
     if (wireWords == nullptr)
         return;
@@ -527,10 +589,10 @@ void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32
         for (int shift = 0; shift < 28; shift += 7)
             message.push_back ((juce::uint8) ((wireWords[i] >> shift) & 0x7F));
 
-    sendRawMessage (message);
+    sendRawMessage (message, source);
 }
 
-void MidiController::sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader)
+void MidiController::sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader, FrameSource source)
 {
     if (cuts == nullptr || bank >= banks)
         return;
@@ -544,7 +606,8 @@ void MidiController::sendCutStates (juce::uint8 bank, const bool* cuts, bool sma
     sendRawMessage ({ 0x08,
                       (juce::uint8) ((smallFader ? 0x10 : 0x00) | bank),
                       firstSeven,
-                      (juce::uint8) (cuts[7] ? 1 : 0) });
+                      (juce::uint8) (cuts[7] ? 1 : 0) },
+                    source);
 }
 
 void MidiController::sendSnapshot (juce::uint8 bank, const juce::uint16* levels,

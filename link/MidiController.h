@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "link/InboundBacklog.h"
 #include "link/MidiControllerListener.h"
 #include "link/MidiPortSystem.h"
 
@@ -21,6 +22,11 @@
     messages and paces them through a queue drained by its own thread, and decodes incoming frames into
     MidiControllerListener events.
 
+    Each frame waits in the queue of its source. The operator's and the program's own frames go first,
+    so a page's command never waits behind the plug-in's; the plug-in's playback frames (fader levels and
+    cuts, at most one per bank and kind) and its commands share the rest of the wire, turn about, so
+    neither starves the other. Within each source frames leave in the order they were queued.
+
     Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
     thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.
 */
@@ -28,6 +34,14 @@ class MidiController : public MidiPortInputCallback,
                        public juce::Timer
 {
 public:
+    /** Who a frame is sent for, which decides the queue it waits in. */
+    enum class FrameSource
+    {
+        operatorControl,    /**< the pages, scenes, setup actions and the program's own requests */
+        pluginPlayback,     /**< the plug-in's fader levels and cuts, merged per bank before they are queued */
+        pluginCommand       /**< the plug-in's commands, each an event of its own: register writes, switch presses, modes, transport */
+    };
+
     /** Builds an unconnected link over the given ports and starts the 1000 ms tick.
         The clock gives "now" in milliseconds; by default juce::Time::currentTimeMillis. */
     explicit MidiController (MidiPortSystem& ports = MidiPortSystem::getDefault(),
@@ -80,25 +94,36 @@ public:
     /** The most messages that have waited in the send queue at once since this link was built. */
     int getQueueHighWaterMark() const                   { return queueHighWaterMark.load(); }
 
+    /** The plug-in's commands waiting in the send queue now. */
+    int getNumPluginCommandsQueued() const              { return pluginCommandCount.load(); }
+
+    /** The most plug-in commands that have waited at once since this link was built. */
+    int getPluginCommandHighWaterMark() const           { return pluginCommandHighWaterMark.load(); }
+
+    /** The backlog in which each plug-in command holds a place while it waits for the wire, so that the
+        pipe it came from is read no faster than the wire takes its commands; null for none. */
+    void setPluginCommandBacklog (std::shared_ptr<InboundBacklog> backlog);
+
     //==============================================================================
-    /** Frames the type byte and payload as F0 7D ... F7 and queues it. Dropped when no output is open
-        or when a byte does not fit in seven bits (it would end the frame early on the wire). */
-    void sendRawMessage (const std::vector<juce::uint8>& message);
+    /** Frames the type byte and payload as F0 7D ... F7 and queues it for its source. Dropped when no
+        output is open or when a byte does not fit in seven bits (it would end the frame early on the wire). */
+    void sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source = FrameSource::operatorControl);
 
     /** Writes a configuration register: the register's low 7 bits and the value's low 28 bits. */
-    void sendConfigUpdate (juce::uint8 registerNumber, int value);
+    void sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source = FrameSource::operatorControl);
 
     /** Sends a bank's eight fader levels (14 bits each); refused for a null array or a bank above 11. */
-    void sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels);
+    void sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels,
+                          FrameSource source = FrameSource::operatorControl);
 
     /** Sets one automation mode in every channel of the zones in the mask (bit z = zone z). */
-    void sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode);
+    void sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source = FrameSource::operatorControl);
 
     /** Sends a bank's eight wire objects words (28 bits each); refused for a null array. */
-    void sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords);
+    void sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source = FrameSource::operatorControl);
 
     /** Sends a bank's eight cut states of the large or small faders; refused for a null array or a bank above 11. */
-    void sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader);
+    void sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader, FrameSource source = FrameSource::operatorControl);
 
     /** Sends one bank of a scene: levels, snapshot switch words and the flags saying which parts apply. */
     void sendSnapshot (juce::uint8 bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
@@ -172,11 +197,13 @@ private:
     MidiPortSystem& portSystem;
     std::function<juce::int64()> clock;
 
-    /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1. */
+    /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1, and for a plug-in
+        command the backlog place it holds until it leaves. */
     struct QueuedFrame
     {
         juce::MidiMessage message;
         int stateKey = -1;
+        InboundBacklog::Place backlogPlace;
     };
 
     /** Frames that set one bank's whole state of one kind (fader levels, cuts, per-bank zone modes)
@@ -187,14 +214,22 @@ private:
 
     int countWaiting (int stateKey) const;
     void forgetQueuedFrames();
+    void forgetPluginCommands();
 
-    std::deque<QueuedFrame> sendQueue;
+    /** The queue the sender takes the next frame from, or null when all are empty. */
+    std::deque<QueuedFrame>* nextQueueToSend();
+
+    static constexpr int numSources = 3;
+    std::array<std::deque<QueuedFrame>, numSources> sendQueues;
+    bool playbackSentLast = false;
+    std::shared_ptr<InboundBacklog> pluginCommandBacklog;
     juce::CriticalSection queueLock;
 
     // Changed under queueLock with the queue; read without it, so that a caller deciding whether to
     // queue never waits for a send in progress.
     std::array<std::atomic<int>, numStateKeys> waitingStateFrames {};
     std::atomic<int> queuedCount { 0 }, queueHighWaterMark { 0 };
+    std::atomic<int> pluginCommandCount { 0 }, pluginCommandHighWaterMark { 0 };
     const int sendDelayMs = 1;
     std::unique_ptr<MessageSenderThread> senderThread;
 

@@ -93,7 +93,7 @@ namespace
 
 //==============================================================================
 SimplifiedIPCServer::SimplifiedIPCServer (std::function<juce::int64()> clockToUse)
-    : FramedPipeConnection (frameMagic, maxFramePayloadBytes, maxWaitingMessages),
+    : FramedPipeConnection (frameMagic, maxFramePayloadBytes, maxWaitingMessages, maxPluginBacklog),
       clock (std::move (clockToUse)),
       pipePath (getPipePath())
 {
@@ -139,7 +139,7 @@ void SimplifiedIPCServer::startServer()
 
 bool SimplifiedIPCServer::isPluginAlive() const
 {
-    return connected.load() && clock() - lastMessageTime.load() <= aliveWindowMs;
+    return connected.load() && (isReadingHeldBack() || clock() - lastMessageTime.load() <= aliveWindowMs);
 }
 
 //==============================================================================
@@ -271,8 +271,16 @@ void SimplifiedIPCServer::timerCallback()
 
     sendTwoZeroHeartbeat();
 
-    if (clock() - lastMessageTime.load() >= silenceLimitMs)
+    if (! isReadingHeldBack() && clock() - lastMessageTime.load() >= silenceLimitMs)
         setConnected (false);
+}
+
+void SimplifiedIPCServer::readingHeldBack (bool isHeldBack)
+{
+    // Whatever the plug-in sent meanwhile, its heartbeats among them, waited in the pipe behind frames
+    // the program had not yet taken; the silence is counted again from when the reading resumes.
+    if (! isHeldBack)
+        lastMessageTime = clock();
 }
 
 void SimplifiedIPCServer::setConnected (bool isConnected)

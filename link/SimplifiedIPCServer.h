@@ -18,7 +18,11 @@
     alone waits for the plug-in to read. While it does not, a state message replaces a waiting one of
     the same address, zone and channel (or register), and a heartbeat a waiting one of the same kind;
     when messages had to be dropped, the listener is asked for the whole state again as soon as the
-    plug-in reads once more. The FIFOs are made at start (stale ones from an earlier run are removed
+    plug-in reads once more.
+
+    Receiving never lets the plug-in run ahead of the program: what it has sent and the program has not
+    yet finished with is bounded (maxPluginBacklog), and while the bound is reached the pipe is not read,
+    so the plug-in's writes wait in the pipe. That time does not count as the plug-in's silence. The FIFOs are made at start (stale ones from an earlier run are removed
     first) and reused by every re-open, so a plug-in keeps the files it opened.
 
     The pipe is "/tmp/" followed by the name in the environment variable BRISVANE_IPC_PIPE, or
@@ -75,6 +79,12 @@ public:
         message for every zone, channel and register, so that only other messages can ever be refused. */
     static constexpr size_t maxWaitingMessages = 2048;
 
+    /** The most places of the inbound backlog: frames read and not yet handled, together with the plug-in
+        commands that wait for the hardware's wire (the listener hands them on with the backlog's places).
+        A quarter of a second at the wire's pace of one message a millisecond: enough to keep the wire
+        busy, while a command the plug-in sends behind a flood of its own waits no longer than that. */
+    static constexpr int maxPluginBacklog = 256;
+
     /** @param clock  wall-clock milliseconds, used for every presence decision */
     explicit SimplifiedIPCServer (std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); });
 
@@ -90,7 +100,8 @@ public:
     /** The absolute path of the pipe, without the FIFOs' "_in" and "_out" suffixes. */
     static juce::String getPipePath();
 
-    /** True while the plug-in has been heard and its last frame is at most 4999 ms old. */
+    /** True while the plug-in has been heard and its last frame is at most 4999 ms old, or the pipe is
+        not being read because the program is behind. */
     bool isPluginAlive() const;
 
     //==============================================================================
@@ -127,11 +138,16 @@ public:
     /** The plug-in reads again after messages to it were dropped: asks the listener for a resync. */
     void deliveryResumed() override;
 
+    /** The pipe is not read while the program is behind (true), or is read again (false): the time in
+        between is not the plug-in's silence. Called on the pipe's reader thread. */
+    void readingHeldBack (bool isHeldBack) override;
+
     /** One frame from the plug-in: counts as a sign of life, then is decoded and dispatched. */
     void messageReceived (const juce::MemoryBlock& payload) override;
 
     /** The 1000 ms tick: retries a pipe that could not be opened, sends "/hb 0 0" while the plug-in is
-        present and reports it gone after more than 5000 ms of silence. Public so tests can drive it. */
+        present and reports it gone after more than 5000 ms of silence (time during which the pipe was
+        not read does not count). Public so tests can drive it. */
     void timerCallback() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "standin/StandInConsole.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -279,6 +280,12 @@ void StandInConsole::clearReceived()
     received.clear();
 }
 
+std::vector<juce::MidiMessage> StandInConsole::takeReceived()
+{
+    const std::lock_guard<std::mutex> l (stateLock);
+    return std::exchange (received, {});
+}
+
 bool StandInConsole::waitForReceived (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate, int timeoutMs)
 {
     std::unique_lock<std::mutex> l (stateLock);
@@ -296,6 +303,7 @@ void StandInConsole::handleHostMessage (const juce::MidiMessage& message)
         if (keepsReceived)
         {
             received.push_back (message);
+            received.back().setTimeStamp (juce::Time::getMillisecondCounterHiRes());
             kept = true;
         }
     }

@@ -122,9 +122,13 @@ public:
         cleared; false (the default): none is kept, and what was kept is dropped. */
     void setKeepsReceived (bool shouldKeep);
 
-    /** Every message that reached its output port while kept, in arrival order. */
+    /** Every message that reached its output port while kept, in arrival order, each stamped with its arrival
+        time (milliseconds of juce::Time::getMillisecondCounterHiRes). */
     std::vector<juce::MidiMessage> getReceived() const;
     void clearReceived();
+
+    /** Every message received since the last clear or take, leaving none behind. */
+    std::vector<juce::MidiMessage> takeReceived();
 
     /** Waits until the predicate holds for the received messages, or the time-out passes; returns whether it held. */
     bool waitForReceived (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate, int timeoutMs);

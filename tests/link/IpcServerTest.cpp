@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <thread>
 
 namespace
 {
@@ -449,6 +450,48 @@ TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
     if (! pumpUntil ([this] { return listener.events.contains ("resync"); }, 100))
         for (int channel = 0; channel < 96; ++channel)
             EXPECT_TRUE (received.contains (sent[3999 - (3999 - channel) % 96])) << channel;
+}
+
+TEST_F (IpcServerTest, APluginFasterThanItsFramesAreHandledWaitsInThePipeStaysPresentAndLosesNothing)
+{
+    startServer();
+    auto client = heardClient();
+    client->takeMessages();
+    const auto backlog = server->getInboundBacklog();
+
+    // More than the backlog and the pipe's own buffer hold, so the plug-in itself is held back too.
+    constexpr int writes = 5000;
+    ASSERT_TRUE (client->command ("flood " + juce::String (writes) + " 20000 21"));
+
+    // The message thread handles nothing meanwhile: the reader stops once every place is held.
+    for (int i = 0; i < 2000 && ! server->isReadingHeldBack(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    ASSERT_TRUE (server->isReadingHeldBack());
+    EXPECT_EQ (backlog->getNumHeld(), backlog->getLimit());
+
+    // Ten seconds without a frame taken from the pipe: that is not the plug-in's silence.
+    now += 10000;
+    server->timerCallback();
+    EXPECT_TRUE (server->isPluginAlive());
+
+    // Once the frames are handled the reading resumes, and every write arrives, in order.
+    ASSERT_TRUE (client->command ("flood-wait", 60000));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("config 21 " + juce::String (writes - 1)); }, 60000));
+
+    juce::StringArray expected;
+
+    for (int k = 0; k < writes; ++k)
+        expected.add ("config 21 " + juce::String (k));
+
+    EXPECT_EQ (listener.events, expected);
+    EXPECT_FALSE (server->isReadingHeldBack());
+    EXPECT_EQ (backlog->getNumHeld(), 0);
+
+    // The silence is counted again from when the reading resumed.
+    server->timerCallback();
+    EXPECT_TRUE (server->isPluginAlive());
+    EXPECT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
 }
 
 TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnItsNextFrame)

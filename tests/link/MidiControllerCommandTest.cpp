@@ -1,5 +1,7 @@
 #include "MidiControllerTestSupport.h"
 
+#include <map>
+#include <numeric>
 #include <thread>
 
 using namespace linktest;
@@ -188,4 +190,101 @@ TEST_F (MidiControllerSendQueue, PortsClosedAndReplacedWhileSendingAreNeverInUse
 
     EXPECT_TRUE (controller.connected.load());
     EXPECT_EQ (ports.sendsOverlappingClose.load(), 0);
+}
+
+TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCommandsTakeTurnsEachInOrder)
+{
+    connect();
+    using Source = MidiController::FrameSource;
+    constexpr int perSource = 100;
+
+    // A hundred of the plug-in's commands, then a hundred playback frames, then two of the operator's.
+    for (int i = 0; i < perSource; ++i)
+        controller.sendConfigUpdate (21, i, Source::pluginCommand);
+
+    for (int i = 0; i < perSource; ++i)
+    {
+        const juce::uint16 levels[8] { (juce::uint16) i, 0, 0, 0, 0, 0, 0, 0 };
+        controller.sendFaderLevels ((juce::uint8) (i % 12), 1, levels, Source::pluginPlayback);
+    }
+
+    controller.sendConfigUpdate (22, 0);
+    controller.sendConfigUpdate (22, 1);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2 * perSource + 2; }, 10000));
+
+    // Source and number of each frame: 'c' a plug-in command, 'p' a playback frame, 'o' the operator's.
+    std::vector<std::pair<char, int>> order;
+
+    for (auto& m : console.getReceived())
+    {
+        const auto* d = m.getRawData();
+        order.emplace_back (d[2] == 0x01 ? 'p' : (d[3] == 21 ? 'c' : 'o'), d[2] == 0x01 ? (d[5] << 7 | d[6]) : d[7]);
+    }
+
+    // Each source keeps its own order.
+    std::map<char, std::vector<int>> bySource;
+
+    for (auto [source, number] : order)
+        bySource[source].push_back (number);
+
+    std::vector<int> hundred (perSource);
+    std::iota (hundred.begin(), hundred.end(), 0);
+    EXPECT_EQ (bySource['c'], hundred);
+    EXPECT_EQ (bySource['p'], hundred);
+    EXPECT_EQ (bySource['o'], (std::vector<int> { 0, 1 }));
+
+    // The operator's frames overtook the plug-in's: only those the sender took while the rest were still
+    // being queued went first, where a single queue would have sent all two hundred.
+    const auto lastOperator = std::find (order.begin(), order.end(), std::pair<char, int> ('o', 1)) - order.begin();
+    EXPECT_LT (lastOperator, perSource);
+
+    // From then on the plug-in's two kinds take turns until one of them has run out.
+    std::string after;
+
+    for (auto i = (size_t) lastOperator + 1; i < order.size(); ++i)
+        after += order[i].first;
+
+    const auto endOfTurns = std::adjacent_find (after.begin(), after.end()) - after.begin();
+    const auto tail = after.substr ((size_t) endOfTurns);
+    EXPECT_TRUE (tail.empty() || tail.find_first_not_of (tail[0]) == std::string::npos) << after;
+}
+
+TEST_F (MidiControllerSendQueue, PluginCommandsHoldTheirBacklogPlacesUntilTheyLeaveOrTheOutputCloses)
+{
+    connect();
+    const auto backlog = std::make_shared<InboundBacklog> (8);
+    controller.setPluginCommandBacklog (backlog);
+
+    // Each send takes long enough that the later commands wait while the first goes out (the sender holds
+    // the queue while it sends, so a command is queued only between two sends).
+    ports.sendDurationMicroseconds = 300000;
+
+    for (int i = 0; i < 3; ++i)
+        controller.sendConfigUpdate (21, i, MidiController::FrameSource::pluginCommand);
+
+    controller.sendConfigUpdate (22, 0);
+    EXPECT_GE (backlog->getNumHeld(), 1);
+    ports.sendDurationMicroseconds = 0;
+
+    // A command gives its place back once its send is over, just after the console has it.
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 4; }, 10000));
+
+    for (int i = 0; i < 5000 && backlog->getNumHeld() > 0; ++i)
+        juce::Thread::sleep (1);
+
+    EXPECT_EQ (backlog->getNumHeld(), 0);
+
+    // Commands still waiting when the output closes would never be sent: their places are given back at once.
+    ports.sendDurationMicroseconds = 300000;
+
+    for (int i = 0; i < 3; ++i)
+        controller.sendConfigUpdate (21, i, MidiController::FrameSource::pluginCommand);
+
+    EXPECT_GE (controller.getNumPluginCommandsQueued(), 1);
+    console.setPresent (false);
+    tickAfter (1000);
+    ASSERT_FALSE (controller.isOutputOpen());
+    EXPECT_EQ (backlog->getNumHeld(), 0);
+    EXPECT_EQ (controller.getNumPluginCommandsQueued(), 0);
 }

@@ -15,6 +15,11 @@
 //                                 i % 12 in zone <zones>[(i / 12) % n] (zones given as "0" or "0,2"), strip s
 //                                 at level playbackLevel (i, s) below; after every <eventEvery>-th command also
 //                                 "/cmd/config 21 <k>" and "/read/objects <k % 96> <1 << (k % 9)>", k = 0, 1, ...
+//   flood <count> <perSecond> <register>
+//                                 on a thread of its own, writes "/cmd/config <register> <k>" for k = 0 to count - 1
+//                                 at up to <perSecond> a second, and "/hb" once a second among them; answered at
+//                                 once. Send no other command until "flood-wait" has been answered.
+//   flood-wait                    waits until the flood has sent everything; "fail" when a send failed
 //   quit                          disconnects and exits
 // Every message received is printed as "recv <payload hex> <address> <arguments>", arguments as
 // "i:<int>", "f:<float>" or "s:<text>", or "recv <payload hex> malformed".
@@ -205,6 +210,34 @@ namespace
         return true;
     }
 
+    /** Writes one register as fast as the rate allows and the pipe takes, with a heartbeat once a second. */
+    template <typename Send>
+    bool flood (Send&& sendPayload, int count, int perSecond, int reg, const std::atomic<bool>& stop)
+    {
+        const auto period = std::chrono::nanoseconds (1000000000LL / juce::jmax (1, perSecond));
+        auto due = std::chrono::steady_clock::now();
+        auto nextHeartbeat = due + std::chrono::seconds (1);
+
+        for (int k = 0; k < count && ! stop; ++k)
+        {
+            std::this_thread::sleep_until (due);
+            due += period;
+
+            if (std::chrono::steady_clock::now() >= nextHeartbeat)
+            {
+                nextHeartbeat += std::chrono::seconds (1);
+
+                if (! sendPayload (encodeCommand ({ "send", "/hb" })))
+                    return false;
+            }
+
+            if (! sendPayload (encodeCommand ({ "send", "/cmd/config", juce::String (reg), juce::String (k) })))
+                return false;
+        }
+
+        return true;
+    }
+
     juce::MemoryBlock fromHex (const juce::String& hex)
     {
         juce::MemoryBlock block;
@@ -341,6 +374,15 @@ namespace
     template <typename Send, typename WriteRaw, typename Other>
     void runCommands (Send&& sendPayload, WriteRaw&& writeRaw, Other&& other)
     {
+        std::thread flooding;
+        std::atomic<bool> floodSent { true }, stopFlood { false };
+
+        auto endFlood = [&]
+        {
+            if (flooding.joinable())
+                flooding.join();
+        };
+
         for (std::string input; std::getline (std::cin, input);)
         {
             const auto words = juce::StringArray::fromTokens (juce::String (input), " ", {});
@@ -355,6 +397,22 @@ namespace
                 done = writeRaw (fromHex (words[1]));
             else if (command == "playback" && words.size() == 5)
                 done = playBack (sendPayload, words);
+            else if (command == "flood" && words.size() == 4)
+            {
+                endFlood();
+                floodSent = true;
+                flooding = std::thread ([&, count = words[1].getIntValue(), perSecond = words[2].getIntValue(),
+                                         reg = words[3].getIntValue()]
+                {
+                    floodSent = flood (sendPayload, count, perSecond, reg, stopFlood);
+                });
+                done = true;
+            }
+            else if (command == "flood-wait")
+            {
+                endFlood();
+                done = floodSent;
+            }
             else if (command == "quit")
                 break;
             else
@@ -362,6 +420,9 @@ namespace
 
             printLine (done ? "ok" : "fail");
         }
+
+        stopFlood = true;
+        endFlood();
     }
 
     /** Tries to connect for up to five seconds, as a plug-in started before the program would. */
