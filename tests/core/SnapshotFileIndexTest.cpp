@@ -183,10 +183,13 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (notices, 1);
 
-    // A big file that changes keeps its old row until the new one is read.
+    // A big file that changes keeps a row while it is read again: the old one until the thread has the new one,
+    // which on a quick machine it may already have when the look returns.
     put (temp.folder, "big.json", bigRecallText ("Bigger"), 3);
     EXPECT_EQ (namesOf (index.find (temp.folder, false)), "big.json|small.json");
-    EXPECT_EQ (index.rowOf (big)->title, "Big");
+    ASSERT_TRUE (index.rowOf (big).has_value());
+    const auto titleWhileRead = index.rowOf (big)->title;
+    EXPECT_TRUE (titleWhileRead == "Big" || titleWhileRead == "Bigger") << titleWhileRead;
     ASSERT_TRUE (index.waitForBackgroundReads (20000));
     index.find (temp.folder, false);
     EXPECT_EQ (index.rowOf (big)->title, "Bigger");
