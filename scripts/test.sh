@@ -6,7 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${BRISVANE_JOBS:-$(nproc)}"
-xvfb=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 pass_names=()
 pass_seconds=()
@@ -48,7 +47,7 @@ end_pass
 
 begin_pass "build and test"
 scripts/build.sh build
-(cd build && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
+(cd build && ctest -j "$jobs" --output-on-failure)
 count_tests build
 end_pass
 
@@ -57,7 +56,7 @@ scripts/build.sh build-asan -DBRISVANE_SANITIZE=address,undefined -DBRISVANE_FUZ
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
+(cd build-asan && ctest -j "$jobs" --output-on-failure)
 count_tests build-asan
 # Each fuzzer runs for the same time; they run side by side, one a core.
 fuzz_seconds="${BRISVANE_FUZZ_SECONDS:-20}"
@@ -72,7 +71,7 @@ end_pass
 begin_pass "build and test with ThreadSanitizer"
 scripts/build.sh build-tsan -DBRISVANE_SANITIZE=thread -DBRISVANE_BENCH=OFF
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
-(cd build-tsan && "${xvfb[@]}" ctest -j "$jobs" --output-on-failure)
+(cd build-tsan && ctest -j "$jobs" --output-on-failure)
 count_tests build-tsan
 end_pass
 
