@@ -364,15 +364,17 @@ void FirmwareUpdateComponent::startUpdate()
         return;
     }
 
-    juce::MemoryBlock data;
+    // Only a regular file is read: a FIFO chosen by mistake would hold the window in open() for good, and a
+    // device such as /dev/zero would never end.
+    const auto data = OutsideFileReader::read (file, FirmwareProtocol::maxImageSize);
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (data) || (juce::int64) data.getSize() < file.getSize())
+    if (! data.has_value())
     {
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to load firmware file");
         return;
     }
 
-    if (! flasher->loadImage (data) || flasher->getImageSize() == 0)
+    if (! flasher->loadImage (*data) || flasher->getImageSize() == 0)
     {
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Firmware data is empty");
         return;

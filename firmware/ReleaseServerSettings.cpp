@@ -1,4 +1,5 @@
 #include "firmware/ReleaseServerSettings.h"
+#include "core/OutsideFileReader.h"
 #include "core/OutsideJson.h"
 #include "core/SharedDataRoot.h"
 
@@ -15,11 +16,10 @@ ReleaseServerSettings ReleaseServerSettings::load (const juce::File& settingsFil
     {
         // Three short texts: anything larger, or anything JUCE's JSON reader cannot take safely, is no settings file.
         constexpr size_t maxFileSize = 64 * 1024;
-        juce::MemoryBlock bytes;
 
-        if (settingsFile.getSize() <= (juce::int64) maxFileSize && settingsFile.loadFileAsData (bytes))
+        if (const auto bytes = OutsideFileReader::read (settingsFile, maxFileSize))
         {
-            if (const auto parsed = OutsideJson::parseObject (bytes.getData(), bytes.getSize(), maxFileSize, {}))
+            if (const auto parsed = OutsideJson::parseObject (bytes->getData(), bytes->getSize(), maxFileSize, {}))
             {
                 settings.serverUrl       = parsed->getProperty ("serverUrl", {}).toString();
                 settings.repositoryOwner = parsed->getProperty ("repositoryOwner", {}).toString();
@@ -54,7 +54,7 @@ juce::File ReleaseServerSettings::getDefaultSettingsFile()
 
 bool ReleaseServerSettings::isPrivateToUser (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! OutsideFileReader::isRegularFile (file))
         return false;
 
    #if JUCE_MAC || JUCE_LINUX || JUCE_BSD

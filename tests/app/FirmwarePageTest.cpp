@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "SpecialFiles.h"
 #include "PumpUntil.h"
 
 #include <map>
@@ -249,12 +250,18 @@ TEST_F (FirmwarePageTest, StartUpdateGuards)
     struct Case { juce::String path; juce::String box; };
     const auto emptyFile = writeImage ("empty.hex", 0);
     const auto hugeFile = writeImage ("huge.hex", FirmwareProtocol::maxImageSize + 1);
+    const auto fifo = folder.getChildFile ("fifo.hex");
+    const auto endless = folder.getChildFile ("zero.hex");
+    ASSERT_TRUE (SpecialFiles::put (fifo, "fifo"));
+    ASSERT_TRUE (SpecialFiles::put (endless, "link to /dev/zero"));
     const Case cases[] = {
         { {}, "Error / Firmware file does not exist" },
         { folder.getChildFile ("missing.hex").getFullPathName(), "Error / Firmware file does not exist" },
         { folder.getFullPathName(), "Error / Firmware file does not exist" },
         { emptyFile.getFullPathName(), "Error / Firmware data is empty" },
         { hugeFile.getFullPathName(), "Error / Firmware file is larger than 16 MB" },
+        { fifo.getFullPathName(), "Error / Failed to load firmware file" },
+        { endless.getFullPathName(), "Error / Failed to load firmware file" },
     };
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "SpecialFiles.h"
 #include "firmware/ReleaseServerSettings.h"
 
 #include <cstdlib>
@@ -94,6 +95,15 @@ TEST_F (ReleaseServerSettingsTest, AFileOthersMayReadIsIgnored)
     {
         writeSettingsFile (mode);
         EXPECT_TRUE (ReleaseServerSettings::load().accessToken.isEmpty()) << std::oct << mode;
+    }
+}
+
+TEST_F (ReleaseServerSettingsTest, APrivateFifoOrDeviceLinkIsNoSettingsFileAndIsNotOpened)
+{
+    for (const auto* kind : SpecialFiles::kinds)
+    {
+        ASSERT_TRUE (SpecialFiles::put (settingsFile, kind)) << kind;
+        EXPECT_TRUE (ReleaseServerSettings::load().accessToken.isEmpty()) << kind;
     }
 }
 
