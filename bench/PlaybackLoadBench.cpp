@@ -1,8 +1,6 @@
 #include <benchmark/benchmark.h>
-#include "core/ConsoleCore.h"
+#include "CoreOverPipe.h"
 #include "InProcessPluginClient.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
 
 #include <thread>
 #include <unistd.h>
@@ -26,35 +24,24 @@ namespace
 static void PluginPlaybackUnderLoad (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto name = "brisvane_loadbench_" + juce::String ((int) getpid());
-    setenv ("BRISVANE_IPC_PIPE", name.toRawUTF8(), 1);
 
     const bool bothZones = state.range (0) == 1;
     const int commands = bothZones ? 60000 : 24000;
     const auto gap = bothZones ? std::chrono::microseconds (500) : std::chrono::microseconds (5000);
     const int burst = bothZones ? 1 : 12;
 
-    SimulatedMidiPortSystem ports;
-    StandInConsole console ("Quorvella 9k", 96);
-    console.setKeepsReceived (true);
-    ports.addConsole (console);
-
-    ConsoleCore core;
-    SimplifiedIPCServer server;
-    MidiController link (ports);
-    link.stopTimer();
-    core.setLinks (&link, &server);
-    link.addListener (&core);
-    server.setListener (&core);
-    server.startServer();
-    core.applySystemInfo (7, 96);
+    CoreOverPipe rig ("brisvane_loadbench_");
+    auto& console = rig.console;
+    auto& core = rig.core;
+    auto& server = rig.server;
+    auto& link = rig.link;
 
     auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
 
     // The plug-in's end plays back automation and reads what the core sends.
     InProcessPluginClient client;
 
-    if (! client.connectOnceOpen (server, name))
+    if (! client.connectOnceOpen (server, rig.pipeName))
     {
         state.SkipWithError ("the pipe could not be opened");
         return;
@@ -161,10 +148,6 @@ static void PluginPlaybackUnderLoad (benchmark::State& state)
     state.counters["fader_frames"] = frames;
     state.counters["queue_high_water"] = link.getQueueHighWaterMark();
 
-    link.removeListener (&core);
-    core.setLinks (nullptr, nullptr);
     client.disconnect();
-    unlink (("/tmp/" + name + "_in").toRawUTF8());
-    unlink (("/tmp/" + name + "_out").toRawUTF8());
 }
 BENCHMARK (PluginPlaybackUnderLoad)->Arg (0)->Arg (1)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();

@@ -1,8 +1,6 @@
 #include <benchmark/benchmark.h>
-#include "core/ConsoleCore.h"
+#include "CoreOverPipe.h"
 #include "InProcessPluginClient.h"
-#include "standin/SimulatedMidiPortSystem.h"
-#include "standin/StandInConsole.h"
 
 #include <algorithm>
 #include <fstream>
@@ -39,31 +37,20 @@ namespace
 static void PluginRegisterFlood (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto name = "brisvane_floodbench_" + juce::String ((int) getpid());
-    setenv ("BRISVANE_IPC_PIPE", name.toRawUTF8(), 1);
 
     constexpr int floodRegister = 21, pageRegister = 22, floodSeconds = 30, perSecond = 20000;
 
-    SimulatedMidiPortSystem ports;
-    StandInConsole console ("Quorvella 9k", 96);
-    console.setKeepsReceived (true);
-    ports.addConsole (console);
-
-    ConsoleCore core;
-    SimplifiedIPCServer server;
-    MidiController link (ports);
-    link.stopTimer();
-    core.setLinks (&link, &server);
-    link.addListener (&core);
-    server.setListener (&core);
-    server.startServer();
-    core.applySystemInfo (7, 96);
+    CoreOverPipe rig ("brisvane_floodbench_");
+    auto& console = rig.console;
+    auto& core = rig.core;
+    auto& server = rig.server;
+    auto& link = rig.link;
 
     auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
 
     InProcessPluginClient client;
 
-    if (! client.connectOnceOpen (server, name))
+    if (! client.connectOnceOpen (server, rig.pipeName))
     {
         state.SkipWithError ("the pipe could not be opened");
         return;
@@ -192,10 +179,6 @@ static void PluginRegisterFlood (benchmark::State& state)
     state.counters["stale_writes_for_s"] = staleSeconds;
     state.counters["plugin_lost"] = pluginLost ? 1 : 0;
 
-    link.removeListener (&core);
-    core.setLinks (nullptr, nullptr);
     client.disconnect();
-    unlink (("/tmp/" + name + "_in").toRawUTF8());
-    unlink (("/tmp/" + name + "_out").toRawUTF8());
 }
 BENCHMARK (PluginRegisterFlood)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
