@@ -12,6 +12,36 @@ namespace
 {
     using Bytes = std::vector<juce::uint8>;
 
+    /** A stand-in console on the simulated ports: what it sends goes to a recorder, and output writes to it. */
+    template <typename Recorder>
+    struct RecordedConsole
+    {
+        explicit RecordedConsole (int channels)  : console ("Quorvella 9k", channels)
+        {
+            ports.addConsole (console);
+            input = ports.openInput ("sim-in:Quorvella 9k", &recorder);
+
+            if (input != nullptr)
+                input->start();
+
+            output = ports.openOutput ("sim-out:Quorvella 9k");
+        }
+
+        ~RecordedConsole()
+        {
+            if (input != nullptr)
+                input->stop();
+
+            ports.removeConsole (console);
+        }
+
+        StandInConsole console;
+        SimulatedMidiPortSystem ports;
+        Recorder recorder;
+        std::unique_ptr<MidiPortInput> input;
+        std::unique_ptr<MidiPortOutput> output;
+    };
+
     /** Keeps the recall messages (type 6) an input delivers, as payloads after the ignored byte. */
     struct RecallRecorder : public MidiPortInputCallback
     {
@@ -104,15 +134,11 @@ TEST (StandInRecall, DefaultsDifferFromChannelToChannel)
 
 TEST (StandInRecall, AnswersTheTargetChannelAndReportsChangesOfTheChannelInView)
 {
-    StandInConsole console ("Quorvella 9k", 96);
-    SimulatedMidiPortSystem ports;
-    ports.addConsole (console);
-
-    RecallRecorder recorder;
-    auto input = ports.openInput ("sim-in:Quorvella 9k", &recorder);
-    ASSERT_NE (input, nullptr);
-    input->start();
-    auto output = ports.openOutput ("sim-out:Quorvella 9k");
+    RecordedConsole<RecallRecorder> rig (96);
+    ASSERT_NE (rig.input, nullptr);
+    auto& console = rig.console;
+    auto& recorder = rig.recorder;
+    auto& output = rig.output;
 
     console.setRecallValue (12, 49, 0x55);
     output->sendMessageNow (registerWrite (49, 12));
@@ -147,8 +173,6 @@ TEST (StandInRecall, AnswersTheTargetChannelAndReportsChangesOfTheChannelInView)
     EXPECT_EQ (payloads.size(), 8u);
     EXPECT_EQ (console.getRecallChannel(), 30);
 
-    input->stop();
-    ports.removeConsole (console);
 }
 
 namespace
@@ -210,15 +234,10 @@ TEST (StandInRecall, ReportsEveryChannelOnShowInStripAndBankMode)
 
     const auto run = [] (int consoleChannels, const std::vector<Row>& rows)
     {
-        StandInConsole console ("Quorvella 9k", consoleChannels);
-        SimulatedMidiPortSystem ports;
-        ports.addConsole (console);
-
-        RecallChannelRecorder recorder;
-        auto input = ports.openInput ("sim-in:Quorvella 9k", &recorder);
-        ASSERT_NE (input, nullptr);
-        input->start();
-        auto output = ports.openOutput ("sim-out:Quorvella 9k");
+        RecordedConsole<RecallChannelRecorder> rig (consoleChannels);
+        ASSERT_NE (rig.input, nullptr);
+        auto& recorder = rig.recorder;
+        auto& output = rig.output;
 
         for (const auto& row : rows)
         {
@@ -228,8 +247,6 @@ TEST (StandInRecall, ReportsEveryChannelOnShowInStripAndBankMode)
                 << consoleChannels << " channels, register " << row.reg << " = " << row.value << ": " << row.what;
         }
 
-        input->stop();
-        ports.removeConsole (console);
     };
 
     run (96, {
@@ -254,15 +271,11 @@ TEST (StandInRecall, ReportsEveryChannelOnShowInStripAndBankMode)
 
 TEST (StandInRecall, InBankModeAChangeOnAnyChannelOfTheBankIsReported)
 {
-    StandInConsole console ("Quorvella 9k", 96);
-    SimulatedMidiPortSystem ports;
-    ports.addConsole (console);
-
-    RecallChannelRecorder recorder;
-    auto input = ports.openInput ("sim-in:Quorvella 9k", &recorder);
-    ASSERT_NE (input, nullptr);
-    input->start();
-    auto output = ports.openOutput ("sim-out:Quorvella 9k");
+    RecordedConsole<RecallChannelRecorder> rig (96);
+    ASSERT_NE (rig.input, nullptr);
+    auto& console = rig.console;
+    auto& recorder = rig.recorder;
+    auto& output = rig.output;
 
     output->sendMessageNow (registerWrite (72, 12));
     output->sendMessageNow (registerWrite (RecallChannelRecorder::markerRegister, 0));
@@ -275,6 +288,4 @@ TEST (StandInRecall, InBankModeAChangeOnAnyChannelOfTheBankIsReported)
     output->sendMessageNow (registerWrite (RecallChannelRecorder::markerRegister, 0));
     EXPECT_EQ (recorder.takeUntilMarker(), twiceEach ({ 15, 8 }));
 
-    input->stop();
-    ports.removeConsole (console);
 }
