@@ -1,5 +1,6 @@
 #include "app/DefaultPortSystem.h"
 #include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInFirmwareDevice.h"
 #include "standin/StandInTrafficLog.h"
 
 #include <cstdlib>
@@ -9,7 +10,8 @@ namespace
 {
     constexpr int simulatedHeartbeatPeriodMs = 500;
 
-    /** A simulated port system holding the one stand-in console it was built for. */
+    /** A simulated port system holding the one stand-in console it was built for, with the firmware device
+        that answers a flash on the console's own ports, as the hardware does. */
     struct SimulatedDefault
     {
         SimulatedDefault (const juce::String& portName, int channelCount)
@@ -40,6 +42,7 @@ namespace
 
         SimulatedMidiPortSystem ports;
         StandInConsole console;
+        StandInFirmwareDevice firmwareDevice { console };
         std::unique_ptr<StandInTrafficLog> trafficLog;
     };
 

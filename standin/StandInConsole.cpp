@@ -46,6 +46,7 @@ namespace
     constexpr juce::uint8 typeAutomationObjects = 2;
     constexpr juce::uint8 typeRegister = 4;
     constexpr juce::uint8 typeFirmware = 5;
+    constexpr juce::uint8 typeSnapshot = 7;
     constexpr juce::uint8 typeCuts = 8;
     constexpr juce::uint8 typeZoneModes = 10;
 
@@ -56,6 +57,16 @@ namespace
     constexpr juce::uint32 switchBitsMask = 0x1FFu << 2;
 
     constexpr juce::uint32 valueMask28 = (1u << 28) - 1;
+    constexpr juce::uint16 levelMask14 = (1u << 14) - 1;
+
+    /** The flag of a scene's bank that says its levels are to be applied. */
+    constexpr juce::uint8 snapshotAppliesLevels = 0x10;
+
+    /** A level as the host sends it: two 7-bit groups, most significant first. */
+    juce::uint16 hostLevel (const juce::uint8* groups) noexcept
+    {
+        return (juce::uint16) ((groups[0] & 0x7F) << 7 | (groups[1] & 0x7F));
+    }
 
     juce::uint8 data7 (juce::uint32 value) noexcept   { return (juce::uint8) (value & 0x7F); }
 
@@ -234,6 +245,17 @@ juce::uint32 StandInConsole::getSwitchWord (int channel) const
     return isValidChannel (channel) ? switchWords[(size_t) channel] : 0;
 }
 
+void StandInConsole::moveFader (int channel, int kind, juce::uint16 level)
+{
+    if (! isValidChannel (channel) || (kind != 1 && kind != 2))
+        return;
+
+    const auto strip = channel % 8;
+    std::array<juce::uint16, 8> levels {};
+    levels[(size_t) strip] = level;
+    moveFadersOfBank (channel / 8, kind, (juce::uint8) (1 << strip), levels);
+}
+
 juce::uint16 StandInConsole::getFaderLevel (int channel, int kind) const
 {
     const std::lock_guard<std::mutex> l (stateLock);
@@ -409,7 +431,8 @@ void StandInConsole::answerHostMessage (const juce::MidiMessage& message)
     {
         case typeRegister:           answerRegisterWrite (payload, payloadSize); break;
         case typeAutomationObjects:  answerSwitchPress (payload, payloadSize); break;
-        case typeFaderLevels:        storeFaderLevels (payload, payloadSize); break;
+        case typeFaderLevels:        answerFaderLevels (payload, payloadSize); break;
+        case typeSnapshot:           answerSnapshot (payload, payloadSize); break;
         case typeCuts:               answerCuts (payload, payloadSize); break;
         case typeZoneModes:          answerZoneModes (payload, payloadSize); break;
 
@@ -515,20 +538,62 @@ void StandInConsole::answerSwitchPress (const juce::uint8* payload, int size)
     sendAutomationObjects (bank);
 }
 
-void StandInConsole::storeFaderLevels (const juce::uint8* payload, int size)
+void StandInConsole::answerFaderLevels (const juce::uint8* payload, int size)
 {
     if (size < 18 || payload[0] >= numBanks || (payload[1] != 1 && payload[1] != 2))
         return;
 
-    const int bank = payload[0];
-    const auto kind = kindIndex (payload[1]);
+    std::array<juce::uint16, 8> levels {};
 
-    const std::lock_guard<std::mutex> l (stateLock);
-
-    // The host sends each level most significant group first.
     for (int strip = 0; strip < 8; ++strip)
-        faderLevels[(size_t) kind][(size_t) (bank * 8 + strip)]
-            = (juce::uint16) ((payload[2 + 2 * strip] & 0x7F) << 7 | (payload[3 + 2 * strip] & 0x7F));
+        levels[(size_t) strip] = hostLevel (payload + 2 + 2 * strip);
+
+    moveFadersOfBank (payload[0], payload[1], 0xFF, levels);
+}
+
+void StandInConsole::answerSnapshot (const juce::uint8* payload, int size)
+{
+    // The flags and the bank, the large faders' levels, then the switch words, which this console leaves alone.
+    if (size < 33 || (payload[0] & 0x0F) >= numBanks || (payload[0] & snapshotAppliesLevels) == 0)
+        return;
+
+    std::array<juce::uint16, 8> levels {};
+
+    for (int strip = 0; strip < 8; ++strip)
+        levels[(size_t) strip] = hostLevel (payload + 1 + 2 * strip);
+
+    moveFadersOfBank (payload[0] & 0x0F, 1, 0xFF, levels);
+}
+
+void StandInConsole::moveFadersOfBank (int bank, int kind, juce::uint8 strips, const std::array<juce::uint16, 8>& levels)
+{
+    std::array<juce::uint16, 8> levelsOfBank {};
+    bool moved = false;
+
+    // Motorised faders report where they went once they have moved: the bank's eight levels of that kind
+    // in one message, as when a user moves one of them. A fader already at its level does not move.
+    const std::lock_guard<std::recursive_mutex> rl (reportLock);
+
+    {
+        const std::lock_guard<std::mutex> l (stateLock);
+
+        for (int strip = 0; strip < 8; ++strip)
+        {
+            auto& level = faderLevels[(size_t) kindIndex (kind)][(size_t) (bank * 8 + strip)];
+
+            if (((strips >> strip) & 1) != 0)
+            {
+                const auto target = (juce::uint16) (levels[(size_t) strip] & levelMask14);
+                moved = moved || level != target;
+                level = target;
+            }
+
+            levelsOfBank[(size_t) strip] = level;
+        }
+    }
+
+    if (moved)
+        sendFaderLevels (bank, kind, levelsOfBank);
 }
 
 void StandInConsole::answerCuts (const juce::uint8* payload, int size)

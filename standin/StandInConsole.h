@@ -23,10 +23,11 @@
     any other register as itself), a write of register 124 = N reports register N, a switch press toggles the
     pressed switches and reports the bank's new words, a cut command reports the bank's cuts of that fader, a
     zone-mode command reports the modes it set (the per-bank form as the bank's modes in that zone, the form for
-    all channels as itself), and a recall register reports the channels on show (see Recall below); fader levels
-    are stored without an answer; firmware messages go to the firmware handler. It starts as a console is
-    switched on: status modes 3, both zone links on, READ after WRITE, motor on and a fader noise threshold of 5;
-    MIX is off.
+    all channels as itself), a recall register reports the channels on show (see Recall below), and a
+    fader-levels command, or a scene's bank that carries levels, moves the motorised faders, after which the
+    console reports the bank's levels of that fader kind, as it does when a user moves a fader (moveFader);
+    firmware messages go to the firmware handler. It starts as a console is switched on: status modes 3, both
+    zone links on, READ after WRITE, motor on and a fader noise threshold of 5; MIX is off; every fader at 0.
 
     What the host sends is kept for getReceived() only once a test asks for it with setKeepsReceived(), so a
     console that runs for hours under playback holds no more than its state.
@@ -70,7 +71,8 @@ public:
     /** Type 0: [0, channel count, register 10 & 0x7F]. */
     void sendHeartbeat();
 
-    /** Type 1: bank, kind, then each level as two 7-bit groups, least significant first. */
+    /** Type 1: bank, kind, then each level as two 7-bit groups, least significant first. The faders stay
+        where they are: this sends a report, whatever it says. */
     void sendFaderLevels (int bank, int kind, const std::array<juce::uint16, 8>& levels);
 
     /** Type 2: bank, then the current wire word of each strip as four 7-bit groups, least significant first. */
@@ -105,7 +107,11 @@ public:
     /** A channel's wire objects word (switch k = bit k + 2). */
     juce::uint32 getSwitchWord (int channel) const;
 
-    /** The last level the host sent for a channel's fader; kind 1 large, 2 small. */
+    /** A user moves a channel's fader (kind 1 large, 2 small) to this level (14 bits are kept); when it
+        moved, the console reports the bank's levels of that kind. */
+    void moveFader (int channel, int kind, juce::uint16 level);
+
+    /** Where a channel's fader stands, kind 1 large, 2 small: the level the host or a user last moved it to. */
     juce::uint16 getFaderLevel (int channel, int kind) const;
 
     /** The last cut state the host sent for a channel, of the large or the small fader. */
@@ -176,7 +182,9 @@ private:
     void answerHostMessage (const juce::MidiMessage& message);
     void answerRegisterWrite (const juce::uint8* payload, int size);
     void answerSwitchPress (const juce::uint8* payload, int size);
-    void storeFaderLevels (const juce::uint8* payload, int size);
+    void answerFaderLevels (const juce::uint8* payload, int size);
+    void answerSnapshot (const juce::uint8* payload, int size);
+    void moveFadersOfBank (int bank, int kind, juce::uint8 strips, const std::array<juce::uint16, 8>& levels);
     void answerCuts (const juce::uint8* payload, int size);
     void answerZoneModes (const juce::uint8* payload, int size);
     std::vector<juce::uint8> buildRegisterReport (int reg) const;

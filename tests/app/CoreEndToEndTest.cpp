@@ -185,6 +185,44 @@ TEST_F (CoreEndToEnd, PluginFaderLevelsReachTheConsoleWithinTwoTicksOnlyWithMixO
     EXPECT_EQ (frames[0].payload, expected);
 }
 
+TEST_F (CoreEndToEnd, OneStripFromThePluginLeavesTheOtherFadersWhereTheConsoleHasThem)
+{
+    connectHardware();
+    connectPlugin();
+    setMixOn (true);
+
+    struct Case { int zone, kind; };
+
+    for (const auto& c : { Case { 0, 1 }, Case { 2, 2 } })
+    {
+        const auto zone = juce::String (c.zone);
+        const auto reported = [this, c] (int channel)
+        {
+            return c.kind == 1 ? core.channels.getLargeFaderHwLevel (channel) : core.channels.getSmallFaderHwLevel (channel);
+        };
+
+        const auto flushWhenPending = [this, c] (int mask)
+        {
+            ASSERT_TRUE (pumpUntil ([this, c, mask] { return core.pending.getFaderBank (c.zone == 2, 3).mask == mask; }));
+            core.messageTick();
+            core.messageTick();
+        };
+
+        // A heartbeat keeps the link's watchdog quiet for the bounded wait below, should the report not come.
+        console.sendHeartbeat();
+        ASSERT_TRUE (plugin->command ("send /read/fader " + zone + " 3 255 500 500 500 500 500 500 500 500"));
+        flushWhenPending (0xFF);
+        EXPECT_TRUE (pumpUntil ([&] { return reported (31) == 500; }, 3000)) << "zone " << c.zone << ": the console reports where its faders went";
+
+        ASSERT_TRUE (plugin->command ("send /read/fader " + zone + " 3 1 200 0 0 0 0 0 0 0"));
+        flushWhenPending (0x01);
+        ASSERT_TRUE (pumpUntil ([this, c] { return console.getFaderLevel (24, c.kind) == 200; })) << "zone " << c.zone;
+
+        for (int channel = 25; channel < 32; ++channel)
+            EXPECT_EQ (console.getFaderLevel (channel, c.kind), 500) << "zone " << c.zone << ", channel " << channel;
+    }
+}
+
 TEST_F (CoreEndToEnd, ConnectingPluginIsGreetedAndResynchronised)
 {
     connectHardware();

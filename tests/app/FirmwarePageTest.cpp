@@ -2,8 +2,12 @@
 #include "SpecialFiles.h"
 #include "PumpUntil.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <map>
+#include <unistd.h>
 
+#include "app/DefaultPortSystem.h"
 #include "lookandfeel/MessageBoxes.h"
 #include "firmware/FirmwareProtocol.h"
 #include "link/FirmwareTestReleaseServer.h"
@@ -482,4 +486,63 @@ TEST_F (FirmwarePageTest, TheTransferBarIsPolledOnlyWhileAFlashRuns)
     content().timerCallback();
     EXPECT_FALSE (content().isTimerRunning());
     EXPECT_DOUBLE_EQ (content().transferValue, 1.0) << "the last poll shows where the flash ended";
+}
+
+//==============================================================================
+TEST (FirmwarePageOnTheProgramsPorts, FlashRunsToItsEndWithTheStandInConsoleNamed)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    // The program chooses its ports once a process, so the flash runs in a fresh process; the alarm ends that
+    // process should the flash never end.
+    const auto flashInFreshProcess = []
+    {
+        ::alarm (60);
+        ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
+
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("brisvane-firmware-program-" + juce::Uuid().toString());
+        folder.createDirectory();
+        const auto image = folder.getChildFile ("fw.hex");
+        image.replaceWithText (juce::String::repeatedString (":10010000214601360121470136007EFE09D2190140\n", 16));
+
+        BoxRecorder boxes;
+        ActionRecorder actions;
+        juce::String status;
+
+        {
+            // As the main component builds it: its own link over the program's ports, opened by its first tick.
+            FirmwareUpdateComponent page { DefaultPortSystem::get(), folder.getChildFile ("appdata"), folder.getChildFile ("tmp") };
+            page.addActionListener (&actions);
+            page.getLink().stopTimer();
+            page.getLink().timerCallback();
+
+            page.prepareForOpening (versionText, {});
+            page.setMode (FirmwareUpdateComponent::localFile);
+            page.getContent().pathEditor.setText (image.getFullPathName());
+            page.getContent().startButton.triggerClick();
+
+            pumpMessagesUntil ([&] { return ! page.isFlashing() && ! boxes.boxes.empty(); }, 30000, 10);
+
+            if (boxes.boxes.front().startsWith ("Success"))
+                pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, 5000, 10);
+
+            status = page.getContent().statusLabel.getText();
+            page.removeActionListener (&actions);
+        }
+
+        folder.deleteRecursively();
+
+        for (const auto& box : boxes.boxes)
+            std::cerr << "box: " << box << std::endl;
+
+        std::cerr << "status: " << status << std::endl;
+
+        const auto completed = boxes.boxes == std::vector<juce::String> { "Success / Firmware update completed successfully" }
+                               && actions.messages == juce::StringArray ("BACK_TO_MIX")
+                               && status == "Firmware update completed successfully";
+        std::_Exit (completed ? 0 : 1);
+    };
+
+    EXPECT_EXIT (flashInFreshProcess(), ::testing::ExitedWithCode (0), "");
 }

@@ -109,10 +109,17 @@ namespace
         /** Sends the console a frame, then a marker register write, and returns what came back before the marker's echo. */
         std::vector<Bytes> answersTo (const juce::MidiMessage& frame)
         {
+            return answersAfter ([&frame] (MidiPortOutput& output) { output.sendMessageNow (frame); });
+        }
+
+        /** Does something to the console, through its output port or by hand, then sends a marker register
+            write, and returns what came back before the marker's echo. */
+        std::vector<Bytes> answersAfter (const std::function<void (MidiPortOutput&)>& action)
+        {
             Recorder answers;
             auto input = openStartedInput (answers);
             auto output = ports.openOutput ("sim-out:" + consoleName);
-            output->sendMessageNow (frame);
+            action (*output);
             output->sendMessageNow (hostFrame ({ 0x04, 0x7E, 0x00, 0x00, 0x00, 0x00 }));
 
             const auto marker = deviceFrame (4, { 0x7E, 0x00, 0x00, 0x00, 0x00 });
@@ -371,17 +378,11 @@ TEST (StandInConsole, StartsAsAConsoleSwitchedOn)
         EXPECT_EQ (console.getRegister (row.reg), row.value) << "register " << row.reg;
 }
 
-TEST_F (StandInTest, AnswersCutAndZoneModeCommandsAndStoresFaderLevels)
+TEST_F (StandInTest, AnswersCutAndZoneModeCommands)
 {
-    Bytes levelsBank2Large { 0x01, 0x02, 0x01 };
-
-    for (int strip = 0; strip < 8; ++strip)
-        levelsBank2Large.insert (levelsBank2Large.end(), { (juce::uint8) (strip == 0 ? 0x07 : 0x00), (juce::uint8) (strip == 0 ? 0x7F : 0x64) });
-
     struct Case { const char* what; Bytes command; std::vector<Bytes> answers; };
     const Case cases[] =
     {
-        { "large fader levels: stored, no answer", levelsBank2Large, {} },
         { "small cuts of bank 3, strips 0 and 7", { 0x08, 0x13, 0x01, 0x01 },
           { deviceFrame (8, { 0x13, 0x01, 0x01 }) } },
         { "large cuts of bank 3, unused bits of the first byte set", { 0x08, 0x63, 0x7F, 0x01 },
@@ -406,10 +407,6 @@ TEST_F (StandInTest, AnswersCutAndZoneModeCommandsAndStoresFaderLevels)
     for (const auto& c : cases)
         EXPECT_EQ (answersTo (hostFrame (c.command)), c.answers) << c.what;
 
-    EXPECT_EQ (console.getFaderLevel (16, 1), 1023);
-    EXPECT_EQ (console.getFaderLevel (17, 1), 100);
-    EXPECT_EQ (console.getFaderLevel (16, 2), 0);
-
     for (int strip = 0; strip < 8; ++strip)
     {
         EXPECT_EQ (console.getCut (24 + strip, true), strip == 0 || strip == 7) << strip;
@@ -422,6 +419,105 @@ TEST_F (StandInTest, AnswersCutAndZoneModeCommandsAndStoresFaderLevels)
     EXPECT_EQ (console.getZoneMode (95, 2), 3);
     EXPECT_EQ (console.getZoneMode (95, 1), 0);
     EXPECT_EQ (console.getZoneMode (0, 4), 1);
+}
+
+namespace
+{
+    using Levels = std::array<juce::uint16, 8>;
+
+    /** The host's fader-levels command: bank, kind, each level most significant group first. */
+    Bytes levelsCommand (int bank, int kind, const Levels& levels)
+    {
+        Bytes bytes { 0x01, (juce::uint8) bank, (juce::uint8) kind };
+
+        for (auto level : levels)
+            bytes.insert (bytes.end(), { (juce::uint8) ((level >> 7) & 0x7F), (juce::uint8) (level & 0x7F) });
+
+        return bytes;
+    }
+
+    /** A scene's bank as the host sends it: flags and bank, the large faders' levels, then switch words. */
+    Bytes sceneBankCommand (int flags, int bank, const Levels& levels)
+    {
+        Bytes bytes { 0x07, (juce::uint8) (flags | bank) };
+
+        for (auto level : levels)
+            bytes.insert (bytes.end(), { (juce::uint8) ((level >> 7) & 0x7F), (juce::uint8) (level & 0x7F) });
+
+        for (int strip = 0; strip < 8; ++strip)
+            bytes.insert (bytes.end(), { 0x00, 0x01 });   // the large-fader cut of each strip
+
+        return bytes;
+    }
+
+    /** The console's fader-levels report: bank, kind, each level least significant group first. */
+    Bytes levelsReport (int bank, int kind, const Levels& levels)
+    {
+        Bytes payload { (juce::uint8) bank, (juce::uint8) kind };
+
+        for (auto level : levels)
+            payload.insert (payload.end(), { (juce::uint8) (level & 0x7F), (juce::uint8) ((level >> 7) & 0x7F) });
+
+        return deviceFrame (1, payload);
+    }
+}
+
+TEST_F (StandInTest, ReportsWhereItsFadersWentWhenTheyMove)
+{
+    const auto command = [] (Bytes typeAndPayload)
+    {
+        return [frame = hostFrame (typeAndPayload)] (MidiPortOutput& output) { output.sendMessageNow (frame); };
+    };
+
+    const auto userMoves = [this] (int channel, int kind, int level)
+    {
+        return [=] (MidiPortOutput&) { console.moveFader (channel, kind, (juce::uint16) level); };
+    };
+
+    auto shortCommand = levelsCommand (2, 1, {});
+    shortCommand.pop_back();
+
+    // In order: each step starts from where the faders stand after the one before.
+    struct Case { const char* what; std::function<void (MidiPortOutput&)> act; std::vector<Bytes> answers; };
+    const Case cases[] =
+    {
+        { "a command moves the large faders of bank 2",
+          command (levelsCommand (2, 1, { 1023, 100, 0, 16383, 5, 6, 7, 8 })),
+          { levelsReport (2, 1, { 1023, 100, 0, 16383, 5, 6, 7, 8 }) } },
+        { "the same command again: no fader moves", command (levelsCommand (2, 1, { 1023, 100, 0, 16383, 5, 6, 7, 8 })), {} },
+        { "a command moves one small fader of bank 2: the small faders' levels",
+          command (levelsCommand (2, 2, { 0, 0, 0, 700, 0, 0, 0, 0 })),
+          { levelsReport (2, 2, { 0, 0, 0, 700, 0, 0, 0, 0 }) } },
+        { "fader kind 3", command (levelsCommand (2, 3, { 1, 1, 1, 1, 1, 1, 1, 1 })), {} },
+        { "bank 12", command (levelsCommand (12, 1, { 1, 1, 1, 1, 1, 1, 1, 1 })), {} },
+        { "a command one byte short", command (shortCommand), {} },
+        { "a user moves the large fader of channel 17: the bank's levels as they stand",
+          userMoves (17, 1, 300), { levelsReport (2, 1, { 1023, 300, 0, 16383, 5, 6, 7, 8 }) } },
+        { "a user moves it to where it stands", userMoves (17, 1, 300), {} },
+        { "a user moves the small fader of channel 63 past the top: 14 bits",
+          userMoves (63, 2, 0xFFFF), { levelsReport (7, 2, { 0, 0, 0, 0, 0, 0, 0, 16383 }) } },
+        { "a user moves a fader of channel 96 or of kind 3", [this] (MidiPortOutput&)
+          {
+              console.moveFader (96, 1, 10);
+              console.moveFader (0, 3, 10);
+          }, {} },
+        { "a scene's bank 1 with its levels moves the large faders",
+          command (sceneBankCommand (0x70, 1, { 10, 20, 30, 40, 50, 60, 70, 80 })),
+          { levelsReport (1, 1, { 10, 20, 30, 40, 50, 60, 70, 80 }) } },
+        { "a scene's bank without levels (cuts and switches)",
+          command (sceneBankCommand (0x60, 1, { 1, 2, 3, 4, 5, 6, 7, 8 })), {} },
+        { "a scene's bank 12", command (sceneBankCommand (0x70, 12, { 1, 2, 3, 4, 5, 6, 7, 8 })), {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (answersAfter (c.act), c.answers) << c.what;
+
+    struct Stand { int channel, kind; juce::uint16 level; };
+
+    for (const auto& s : { Stand { 16, 1, 1023 }, Stand { 17, 1, 300 }, Stand { 19, 1, 16383 }, Stand { 19, 2, 700 },
+                           Stand { 16, 2, 0 }, Stand { 63, 2, 16383 }, Stand { 63, 1, 0 }, Stand { 8, 1, 10 },
+                           Stand { 15, 1, 80 } })
+        EXPECT_EQ (console.getFaderLevel (s.channel, s.kind), s.level) << s.channel << " kind " << s.kind;
 }
 
 TEST (StandInConsole, KeepsWhatTheHostSentOnlyWhenAsked)
