@@ -698,10 +698,34 @@ void ConsoleCore::consoleUnity()
     const juce::uint16 unity[8] = { 100, 100, 100, 100, 100, 100, 100, 100 };
     const int banks = (systemSize.load() + 7) / 8;
 
+    // The plug-in's large-fader levels not yet sent are older than this and would undo it. Its frames
+    // already waiting for the wire are dropped by the link.
     for (int b = 0; b < banks; ++b)
+    {
+        pending.dropFaderBank (false, b);
         link->sendFaderLevels ((juce::uint8) b, 1, unity);
+    }
 
     link->sendConfigUpdate (48, 1);
+}
+
+void ConsoleCore::sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags)
+{
+    auto* link = hardwareLink.get();
+
+    if (link == nullptr)
+        return;
+
+    if ((flags & 0x10) != 0)
+        pending.dropFaderBank (false, bank);
+
+    if ((flags & 0x20) != 0)
+    {
+        pending.dropCutBank (false, bank);
+        pending.dropCutBank (true, bank);
+    }
+
+    link->sendSnapshot ((juce::uint8) bank, levels, switchWords, flags);
 }
 
 void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps)

@@ -164,6 +164,10 @@ public:
     void queueGroupEvent (int event, int groupSteps, int linkSteps);
     void sendDirect (int reg, int value);
 
+    /** Sends one bank of a mix scene; the parts its flags apply (0x10 large-fader levels, 0x20 both
+        cuts) replace what the plug-in gave for that bank and has not yet sent (message thread). */
+    void sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
+
     //==============================================================================
     /** The simulator's connect and disconnect. */
     void simulateConnection (bool connected, juce::uint8 type, juce::uint8 size);

@@ -52,8 +52,7 @@ SimplifiedIPCServer* MixSceneEngine::livePlugin() const
 
 void MixSceneEngine::sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags)
 {
-    if (auto* link = core.getHardwareLink())
-        link->sendSnapshot ((juce::uint8) bank, levels, switchWords, flags);
+    core.sendSceneBank (bank, levels, switchWords, flags);
 }
 
 void MixSceneEngine::sendNotice (int value)

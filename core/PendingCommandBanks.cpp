@@ -119,6 +119,22 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
     }
 }
 
+void PendingCommandBanks::dropFaderBank (bool smallFader, int bank) noexcept
+{
+    if (bank < 0 || bank >= numBanks)
+        return;
+
+    auto& pending = smallFader ? pendingSmallFaders[(size_t) bank] : pendingLargeFaders[(size_t) bank];
+    pending.mask = 0;
+    pending.dirty = 0;
+}
+
+void PendingCommandBanks::dropCutBank (bool smallFader, int bank) noexcept
+{
+    if (bank >= 0 && bank < numBanks)
+        (smallFader ? pendingSmallCuts : pendingLargeCuts)[(size_t) bank].dirty = 0;
+}
+
 bool PendingCommandBanks::hasPendingBanks() const noexcept
 {
     for (size_t b = 0; b < (size_t) numBanks; ++b)

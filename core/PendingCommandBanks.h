@@ -69,6 +69,11 @@ public:
                 const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts,
                 const std::function<bool (int bank, FrameKind kind)>& isWaiting = {});
 
+    /** The operator has sent a bank's whole levels of one fader kind (large or small), or its cuts:
+        what the plug-in gave for them before is older and is not sent. */
+    void dropFaderBank (bool smallFader, int bank) noexcept;
+    void dropCutBank (bool smallFader, int bank) noexcept;
+
     /** True when some bank waits for a flush. */
     bool hasPendingBanks() const noexcept;
 

@@ -1,6 +1,8 @@
 #include "link/MidiController.h"
 #include "link/MonotonicClock.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr juce::uint8 manufacturerId = 0x7D;
@@ -44,6 +46,12 @@ namespace
     {
         return (juce::uint8) (bank * 8 + strip);
     }
+
+    // The state keys: a bank's fader levels of one kind, its cuts of the large or small faders, its
+    // modes in one zone.
+    int levelsKey (int bank, int faderKind)       { return bank * 2 + faderKind - 1; }
+    int cutsKey (int bank, bool smallFader)       { return 2 * banks + (smallFader ? banks : 0) + bank; }
+    int zoneModesKey (int zone, int bank)         { return 4 * banks + zone * banks + bank; }
 }
 
 //==============================================================================
@@ -385,6 +393,39 @@ void MidiController::forgetPluginCommands()
     commands.clear();
 }
 
+void MidiController::dropPluginFramesSupersededBy (const Targets& targets)
+{
+    if (targets.none())
+        return;
+
+    auto superseded = [&targets] (const QueuedFrame& frame)
+    {
+        return frame.targets.any() && (frame.targets & ~targets).none();
+    };
+
+    for (auto source : { FrameSource::pluginPlayback, FrameSource::pluginCommand })
+    {
+        auto& queue = sendQueues[(size_t) source];
+
+        for (auto& frame : queue)
+        {
+            if (! superseded (frame))
+                continue;
+
+            if (frame.stateKey >= 0)
+                --waitingStateFrames[(size_t) frame.stateKey];
+
+            --queuedCount;
+
+            if (source == FrameSource::pluginCommand)
+                --pluginCommandCount;
+        }
+
+        // A dropped command gives its backlog place back as it goes, so the plug-in's pipe is read again.
+        queue.erase (std::remove_if (queue.begin(), queue.end(), superseded), queue.end());
+    }
+}
+
 std::deque<MidiController::QueuedFrame>* MidiController::nextQueueToSend()
 {
     auto& own = sendQueues[(size_t) FrameSource::operatorControl];
@@ -448,15 +489,58 @@ int MidiController::stateKeyOf (const std::vector<juce::uint8>& message)
     const auto form = message[1];
 
     if (type == 0x01 && form < banks && (message[2] == 1 || message[2] == 2))
-        return form * 2 + (message[2] - 1);
+        return levelsKey (form, message[2]);
 
     if (type == 0x08 && (form & 0x0F) < banks)
-        return 24 + ((form & 0x10) != 0 ? banks : 0) + (form & 0x0F);
+        return cutsKey (form & 0x0F, (form & 0x10) != 0);
 
     if (type == 0x0A && form < zones * banks)
-        return 48 + form;
+        return zoneModesKey (form / banks, form % banks);
 
     return -1;
+}
+
+MidiController::Targets MidiController::targetsOf (const std::vector<juce::uint8>& message)
+{
+    Targets targets;
+
+    if (const auto key = stateKeyOf (message); key >= 0)
+    {
+        targets.set ((size_t) key);
+        return targets;
+    }
+
+    if (message.size() < 3)
+        return targets;
+
+    const auto type = message[0];
+    const auto form = message[1];
+
+    if (type == 0x04 && message.size() >= 6)
+        targets.set ((size_t) (numStateKeys + (form & 0x7F)));
+
+    if (type == 0x0A && form == 0x51)
+        for (int zone = 0; zone < zones; ++zone)
+            if ((message[2] >> zone) & 1)
+                for (int bank = 0; bank < banks; ++bank)
+                    targets.set ((size_t) zoneModesKey (zone, bank));
+
+    // A scene bank carries the large faders' levels and both cuts of each strip.
+    if (type == 0x07 && (form & 0x0F) < banks)
+    {
+        const auto bank = form & 0x0F;
+
+        if ((form & 0x10) != 0)
+            targets.set ((size_t) levelsKey (bank, 1));
+
+        if ((form & 0x20) != 0)
+        {
+            targets.set ((size_t) cutsKey (bank, false));
+            targets.set ((size_t) cutsKey (bank, true));
+        }
+    }
+
+    return targets;
 }
 
 int MidiController::countWaiting (int stateKey) const
@@ -469,7 +553,7 @@ int MidiController::countWaitingFaderLevels (int bank, int faderKind) const
     if (bank < 0 || bank >= banks || (faderKind != 1 && faderKind != 2))
         return 0;
 
-    return countWaiting (bank * 2 + faderKind - 1);
+    return countWaiting (levelsKey (bank, faderKind));
 }
 
 int MidiController::countWaitingCutStates (int bank, bool smallFader) const
@@ -477,7 +561,7 @@ int MidiController::countWaitingCutStates (int bank, bool smallFader) const
     if (bank < 0 || bank >= banks)
         return 0;
 
-    return countWaiting (24 + (smallFader ? banks : 0) + bank);
+    return countWaiting (cutsKey (bank, smallFader));
 }
 
 int MidiController::countWaitingZoneModes (int zone, int bank) const
@@ -485,7 +569,7 @@ int MidiController::countWaitingZoneModes (int zone, int bank) const
     if (zone < 0 || zone >= zones || bank < 0 || bank >= banks)
         return 0;
 
-    return countWaiting (48 + zone * banks + bank);
+    return countWaiting (zoneModesKey (zone, bank));
 }
 
 int MidiController::getNumQueued() const
@@ -513,12 +597,16 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Fr
     frame.insert (frame.end(), message.begin(), message.end());
     frame.push_back (0xF7);
 
-    QueuedFrame queued { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message) };
+    QueuedFrame queued { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message), targetsOf (message) };
 
     const juce::ScopedLock ql (queueLock);
 
     if (midiOutput == nullptr)
         return;
+
+    // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
+    if (source == FrameSource::operatorControl)
+        dropPluginFramesSupersededBy (queued.targets);
 
     if (queued.stateKey >= 0)
         ++waitingStateFrames[(size_t) queued.stateKey];

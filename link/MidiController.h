@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +27,12 @@
     so a page's command never waits behind the plug-in's; the plug-in's playback frames (fader levels and
     cuts, at most one per bank and kind) and its commands share the rest of the wire, turn about, so
     neither starves the other. Within each source frames leave in the order they were queued.
+
+    Going first must not let an older command undo a newer one: a frame of the operator's drops every
+    waiting frame of the plug-in's that sets nothing but what it sets itself (a register; a bank's fader
+    levels or cuts of one kind; a bank's modes in a zone, which a mode for whole zones sets in every bank),
+    so the console ends with the newest command for each of them, whoever gave it. Waiting frames of the
+    plug-in's that also set something else are kept.
 
     Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
     thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.
@@ -197,24 +204,38 @@ private:
     MidiPortSystem& portSystem;
     std::function<juce::int64()> clock;
 
-    /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1, and for a plug-in
-        command the backlog place it holds until it leaves. */
-    struct QueuedFrame
-    {
-        juce::MidiMessage message;
-        int stateKey = -1;
-        InboundBacklog::Place backlogPlace;
-    };
-
     /** Frames that set one bank's whole state of one kind (fader levels, cuts, per-bank zone modes)
         get a key of their own, so that a sender of state can hold a newer frame back while an older
         one of the same bank and kind still waits; -1 for every other frame. */
     static int stateKeyOf (const std::vector<juce::uint8>& message);
     static constexpr int numStateKeys = 24 + 24 + 60;
 
+    /** What a frame sets on the console, one bit per state key, then one per register. */
+    static constexpr int numRegisters = 128;
+    using Targets = std::bitset<(size_t) (numStateKeys + numRegisters)>;
+
+    /** The state keys and registers whose whole value the frame sets: a register write its register;
+        fader levels, cuts and per-bank zone modes their key; a mode for whole zones every bank's key in
+        those zones; a scene bank the large levels and both cuts of its bank, as far as its flags apply
+        them. None for the other frames. */
+    static Targets targetsOf (const std::vector<juce::uint8>& message);
+
+    /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1, what it sets,
+        and for a plug-in command the backlog place it holds until it leaves. */
+    struct QueuedFrame
+    {
+        juce::MidiMessage message;
+        int stateKey = -1;
+        Targets targets;
+        InboundBacklog::Place backlogPlace;
+    };
+
     int countWaiting (int stateKey) const;
     void forgetQueuedFrames();
     void forgetPluginCommands();
+
+    /** Drops the plug-in's waiting frames that set nothing outside these targets. */
+    void dropPluginFramesSupersededBy (const Targets& targets);
 
     /** The queue the sender takes the next frame from, or null when all are empty. */
     std::deque<QueuedFrame>* nextQueueToSend();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "StandInCoreTest.h"
 
+#include <mutex>
+
 namespace
 {
     constexpr int floodRegister = 21, operatorRegister = 22;
@@ -15,17 +17,51 @@ namespace
         return { d[2], (d[3] << 21) | (d[4] << 14) | (d[5] << 7) | d[6] };
     }
 
-    /** The last flood write among the console's first messages; -1 before the first. */
-    int lastFloodWrite (const std::vector<juce::MidiMessage>& received, size_t count)
+    /** The stand-in console's ports, with a call made on the link's sending thread as each message is
+        about to reach the console, while the link's sender holds its queue. */
+    class WatchedPorts  : public MidiPortSystem
     {
-        int last = -1;
+    public:
+        using Watch = std::function<void (const juce::MidiMessage&)>;
 
-        for (size_t i = 0; i < count && i < received.size(); ++i)
-            if (const auto [reg, value] = registerWriteOf (received[i]); reg == floodRegister)
-                last = value;
+        WatchedPorts (MidiPortSystem& portsToWatch, Watch watchToCall)
+            : watched (portsToWatch), watch (std::move (watchToCall)) {}
 
-        return last;
-    }
+        juce::Array<MidiPortInfo> getAvailableInputs() override     { return watched.getAvailableInputs(); }
+        juce::Array<MidiPortInfo> getAvailableOutputs() override    { return watched.getAvailableOutputs(); }
+
+        std::unique_ptr<MidiPortInput> openInput (const juce::String& identifier, MidiPortInputCallback* callback) override
+        {
+            return watched.openInput (identifier, callback);
+        }
+
+        std::unique_ptr<MidiPortOutput> openOutput (const juce::String& identifier) override
+        {
+            auto output = watched.openOutput (identifier);
+            return output == nullptr ? nullptr : std::make_unique<WatchedOutput> (std::move (output), watch);
+        }
+
+    private:
+        struct WatchedOutput  : public MidiPortOutput
+        {
+            WatchedOutput (std::unique_ptr<MidiPortOutput> out, Watch w) : output (std::move (out)), watch (std::move (w)) {}
+
+            void sendMessageNow (const juce::MidiMessage& message) override
+            {
+                watch (message);
+                output->sendMessageNow (message);
+            }
+
+            juce::String getName() const override           { return output->getName(); }
+            juce::String getIdentifier() const override     { return output->getIdentifier(); }
+
+            std::unique_ptr<MidiPortOutput> output;
+            const Watch watch;
+        };
+
+        MidiPortSystem& watched;
+        const Watch watch;
+    };
 
     /** Watches, on the message thread, whether the core ever counts the plug-in gone. */
     struct PresenceWatch  : public juce::Timer
@@ -45,7 +81,10 @@ namespace
 class PluginFlood  : public StandInCoreTest
 {
 protected:
-    PluginFlood() : StandInCoreTest ("brisvane_flood", 96) {}
+    PluginFlood() : StandInCoreTest ("brisvane_flood", 96)
+    {
+        linkPorts = &watchedPorts;
+    }
 
     void SetUp() override
     {
@@ -64,35 +103,51 @@ protected:
         console.clearReceived();
         plugin->takeMessages (200);
     }
+
+    /** Called with every message the link sends, on its sending thread, under watchLock; empty for none. */
+    WatchedPorts::Watch onSend;
+    std::mutex watchLock;
+
+    WatchedPorts watchedPorts { ports, [this] (const juce::MidiMessage& m)
+    {
+        const std::lock_guard<std::mutex> sl (watchLock);
+
+        if (onSend != nullptr)
+            onSend (m);
+    } };
 };
 
 TEST_F (PluginFlood, ThePagesWritesGoFirstThePluginsWaitBoundedAndAllArriveInOrder)
 {
-    constexpr int writes = 4000, operatorWrites = 5;
+    constexpr int writes = 4000, operatorWrites = 5, floodWritesApart = 400;
     const int bound = SimplifiedIPCServer::maxPluginBacklog;
     PresenceWatch presence (core);
 
-    ASSERT_TRUE (plugin->command ("flood " + juce::String (writes) + " 20000 " + juce::String (floodRegister)));
-
-    struct OperatorWrite { double sentAt; int floodWritesAhead; int lastFloodWriteBefore; };
+    // The page writes while the link is sending one of the plug-in's writes with half the bound or more
+    // of them still waiting, counted under the link's queue lock, which the sender holds while it sends.
+    struct OperatorWrite { int floodWriteLeaving; int floodWritesWaiting; };
     std::vector<OperatorWrite> sent;
+    const juce::ScopeGuard stopWatching { [this] { const std::lock_guard<std::mutex> sl (watchLock); onSend = nullptr; } };
+    std::unique_lock<std::mutex> watching (watchLock);
 
-    for (int i = 0; i < operatorWrites; ++i)
+    onSend = [&] (const juce::MidiMessage& m)
     {
-        // Half the bound or more of the plug-in's writes wait for the wire before each of the page's.
-        ASSERT_TRUE (pumpUntil ([this, bound] { return link->getNumPluginCommandsQueued() >= bound / 2; }, 10000)) << i;
+        const auto [reg, value] = registerWriteOf (m);
 
-        OperatorWrite w;
-        w.floodWritesAhead = link->getNumPluginCommandsQueued();
-        const auto received = console.getReceived();
-        w.lastFloodWriteBefore = lastFloodWrite (received, received.size());
-        w.sentAt = juce::Time::getMillisecondCounterHiRes();
-        core.sendDirect (operatorRegister, i);
-        sent.push_back (w);
+        if (reg != floodRegister || (int) sent.size() == operatorWrites
+             || (! sent.empty() && value < sent.back().floodWriteLeaving + floodWritesApart))
+            return;
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
+        if (const auto waiting = link->getNumPluginCommandsQueued(); waiting >= bound / 2)
+        {
+            core.sendDirect (operatorRegister, (int) sent.size());
+            sent.push_back ({ value, waiting });
+        }
+    };
 
+    watching.unlock();
+
+    ASSERT_TRUE (plugin->command ("flood " + juce::String (writes) + " 20000 " + juce::String (floodRegister)));
     ASSERT_TRUE (plugin->command ("flood-wait", 60000));
     ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0 && console.getRegister (floodRegister) == writes - 1; }, 60000));
 
@@ -110,20 +165,25 @@ TEST_F (PluginFlood, ThePagesWritesGoFirstThePluginsWaitBoundedAndAllArriveInOrd
 
     EXPECT_EQ (floodWrites, expected);
 
-    // Each of the page's writes went ahead of the plug-in's waiting writes: only those already leaving
-    // while it was queued came first, where the whole backlog would have in a single queue.
+    // Each of the page's writes went ahead of every plug-in write still waiting when it was queued: it
+    // reached the console right after the one then leaving, where a single queue would have sent at
+    // least half the bound of them first.
+    watching.lock();
+    ASSERT_EQ ((int) sent.size(), operatorWrites);
+
     for (int i = 0; i < operatorWrites; ++i)
     {
-        const auto at = std::find_if (received.begin(), received.end(), [i] (const juce::MidiMessage& m)
-                                      { return registerWriteOf (m) == std::pair<int, int> (operatorRegister, i); });
-        ASSERT_NE (at, received.end()) << i;
-
         const auto& w = sent[(size_t) i];
-        const auto overtakenBy = lastFloodWrite (received, (size_t) (at - received.begin())) - w.lastFloodWriteBefore;
-        EXPECT_LT (overtakenBy, 32) << "page write " << i << " waited behind " << overtakenBy << " of "
-                                    << w.floodWritesAhead << " plug-in writes";
-        EXPECT_LT (at->getTimeStamp() - w.sentAt, 50.0) << "page write " << i;
+        const auto leaving = std::find_if (received.begin(), received.end(), [&w] (const juce::MidiMessage& m)
+                                           { return registerWriteOf (m) == std::pair<int, int> (floodRegister, w.floodWriteLeaving); });
+        ASSERT_NE (leaving, received.end()) << i;
+        ASSERT_NE (leaving + 1, received.end()) << i;
+        EXPECT_EQ (registerWriteOf (*(leaving + 1)), std::make_pair (operatorRegister, i))
+            << "page write " << i << " queued while plug-in write " << w.floodWriteLeaving << " was leaving and "
+            << w.floodWritesWaiting << " waited";
     }
+
+    watching.unlock();
 
     // The plug-in's writes waiting for the wire never passed the bound, and did reach it.
     EXPECT_LE (link->getPluginCommandHighWaterMark(), bound);

@@ -26,7 +26,7 @@ protected:
     {
         console.setKeepsReceived (true);
         ports.addConsole (console);
-        link = std::make_unique<MidiController> (ports);
+        link = std::make_unique<MidiController> (linkPorts != nullptr ? *linkPorts : ports);
         server = std::make_unique<SimplifiedIPCServer>();
         core.setLinks (link.get(), server.get());
         link->addListener (&core);
@@ -65,6 +65,9 @@ protected:
 
     ScopedIpcPipe pipe;
     SimulatedMidiPortSystem ports;
+
+    /** The ports the link opens, when a fixture puts something between it and the console's; set before SetUp. */
+    MidiPortSystem* linkPorts = nullptr;
     StandInConsole console;
     const int channels;
     std::unique_ptr<MidiController> link;

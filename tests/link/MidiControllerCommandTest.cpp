@@ -288,3 +288,204 @@ TEST_F (MidiControllerSendQueue, PluginCommandsHoldTheirBacklogPlacesUntilTheyLe
     EXPECT_EQ (backlog->getNumHeld(), 0);
     EXPECT_EQ (controller.getNumPluginCommandsQueued(), 0);
 }
+
+//==============================================================================
+namespace
+{
+    using Source = MidiController::FrameSource;
+    using Bytes = std::vector<juce::uint8>;
+
+    Bytes registerWrite (int reg, int value)            { return { 0x04, (juce::uint8) reg, 0, 0, (juce::uint8) (value >> 7), (juce::uint8) (value & 0x7F) }; }
+    Bytes cutsOf (int bank, bool small, int bits)       { return { 0x08, (juce::uint8) ((small ? 0x10 : 0) | bank), (juce::uint8) (bits & 0x7F), (juce::uint8) ((bits >> 7) & 1) }; }
+    Bytes modeForZones (int zoneMask, int mode)         { return { 0x0A, 0x51, (juce::uint8) zoneMask, (juce::uint8) mode }; }
+
+    Bytes levelsOf (int bank, int kind, int level)
+    {
+        Bytes message { 0x01, (juce::uint8) bank, (juce::uint8) kind };
+
+        for (int strip = 0; strip < 8; ++strip)
+            message.insert (message.end(), { (juce::uint8) (level >> 7), (juce::uint8) (level & 0x7F) });
+
+        return message;
+    }
+
+    /** The per-bank zone-mode command with every strip of the bank in one mode (0 to 7). */
+    Bytes bankModes (int zone, int bank, int mode)
+    {
+        const auto pair = (juce::uint8) (mode | (mode << 4));
+        return { 0x0A, (juce::uint8) (zone * 12 + bank), pair, pair, pair, pair, 0 };
+    }
+
+    /** One bank of a mix scene, every level 100 and every switch word 0, applying the parts the flags name. */
+    Bytes sceneBank (int bank, int flags)
+    {
+        Bytes message { 0x07, (juce::uint8) (flags | bank) };
+
+        for (int strip = 0; strip < 8; ++strip)
+            message.insert (message.end(), { 0, 100 });
+
+        message.resize (message.size() + 16, 0);
+        return message;
+    }
+
+    /** A press of switch 0 on one strip of a bank. */
+    Bytes switchPress (int bank, int strip)
+    {
+        Bytes message { 0x02, (juce::uint8) bank };
+        message.resize (34, 0);
+        message[(size_t) (2 + 4 * strip)] = 4;
+        return message;
+    }
+
+    std::string frameOf (const Bytes& message)
+    {
+        Bytes frame { 0xF0, 0x7D };
+        frame.insert (frame.end(), message.begin(), message.end());
+        frame.push_back (0xF7);
+        return hexBytes (frame.data(), frame.size());
+    }
+
+    struct PluginFrame
+    {
+        Source source;
+        Bytes message;
+        bool sameTarget;    // sets nothing the operator's frame does not set
+    };
+
+    struct NewestCommandCase
+    {
+        std::string name;
+        std::vector<PluginFrame> plugin;    // waiting, in this order, when the operator's frame is queued
+        Bytes operatorFrame;
+    };
+
+    std::ostream& operator<< (std::ostream& os, const NewestCommandCase& c) { return os << c.name; }
+
+    std::vector<NewestCommandCase> newestCommandCases()
+    {
+        const auto command = Source::pluginCommand, playback = Source::pluginPlayback;
+
+        return {
+            { "RegisterWrite",
+              { { command, registerWrite (21, 1), true }, { command, registerWrite (22, 7), false },
+                { command, registerWrite (21, 2), true } },
+              registerWrite (21, 9) },
+            { "ModeForAZoneOverItsBanksAndTheZone",
+              { { command, bankModes (0, 2, 2), true }, { command, bankModes (1, 2, 3), false },
+                { command, modeForZones (0x01, 2), true }, { command, modeForZones (0x04, 3), false },
+                { command, bankModes (0, 11, 4), true } },
+              modeForZones (0x01, 1) },
+            { "ModeForTwoZonesOverABankInEach",
+              { { command, bankModes (1, 5, 2), true }, { command, bankModes (2, 5, 2), false },
+                { command, bankModes (3, 5, 2), true } },
+              modeForZones (0x0A, 1) },
+            { "UnityLevelsOverTheSameBankAndKind",
+              { { playback, levelsOf (1, 1, 500), true }, { playback, levelsOf (1, 2, 300), false },
+                { playback, levelsOf (2, 1, 500), false }, { playback, cutsOf (1, false, 0xFF), false } },
+              levelsOf (1, 1, 100) },
+            { "SceneFadersOverTheBanksLargeLevels",
+              { { playback, levelsOf (1, 1, 500), true }, { playback, levelsOf (1, 2, 300), false },
+                { playback, cutsOf (1, false, 0xFF), false } },
+              sceneBank (1, 0x10) },
+            { "SceneCutsOverBothCutsOfTheBank",
+              { { playback, cutsOf (1, false, 0xFF), true }, { playback, cutsOf (1, true, 0x81), true },
+                { playback, levelsOf (1, 1, 500), false }, { playback, cutsOf (2, false, 0xFF), false } },
+              sceneBank (1, 0x20) },
+            { "SceneSwitchesOnlyOverNoLevelsOrCuts",
+              { { playback, levelsOf (1, 1, 500), false }, { playback, cutsOf (1, false, 0xFF), false },
+                { command, switchPress (1, 0), false } },
+              sceneBank (1, 0x40) },
+            { "SwitchPressesAreEventsNotState",
+              { { command, switchPress (3, 2), false } },
+              switchPress (3, 5) },
+        };
+    }
+}
+
+class MidiControllerNewestCommand : public ConnectedControllerTest,
+                                    public ::testing::WithParamInterface<NewestCommandCase> {};
+
+TEST_P (MidiControllerNewestCommand, TheOperatorsFrameIsTheLastOfItsTargetAndNothingElseIsLost)
+{
+    const auto& c = GetParam();
+    const auto backlog = std::make_shared<InboundBacklog> (64);
+    const auto gate = registerWrite (99, 1);
+
+    // Everything is queued while the sender is in the middle of sending the gate, so all of it waits
+    // together, the plug-in's first and the operator's last.
+    ports.beforeSend = [this, &c, gate] (const juce::MidiMessage& message)
+    {
+        if (hexBytes (message) != frameOf (gate))
+            return;
+
+        for (auto& frame : c.plugin)
+            controller.sendRawMessage (frame.message, frame.source);
+
+        controller.sendRawMessage (c.operatorFrame);
+    };
+
+    connect();
+    controller.setPluginCommandBacklog (backlog);
+    controller.sendRawMessage (gate);
+
+    const auto operatorFrame = frameOf (c.operatorFrame);
+    std::vector<std::string> others;
+
+    for (auto& frame : c.plugin)
+        if (! frame.sameTarget)
+            others.push_back (frameOf (frame.message));
+
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= others.size() + 2; }, 10000));
+
+    for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
+        juce::Thread::sleep (1);
+
+    // Queued once the queue is empty, a last frame arrives after everything else.
+    const auto last = registerWrite (98, 1);
+    controller.sendRawMessage (last);
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, 10000));
+    auto received = receivedFrames();
+    received.pop_back();
+
+    // The operator's frame arrived once, and none of the plug-in's older frames of its target after it.
+    const auto at = std::find (received.begin(), received.end(), operatorFrame);
+    ASSERT_NE (at, received.end());
+    EXPECT_EQ (std::count (received.begin(), received.end(), operatorFrame), 1);
+
+    for (auto& frame : c.plugin)
+        if (frame.sameTarget)
+            EXPECT_EQ (std::find (at + 1, received.end(), frameOf (frame.message)), received.end())
+                << frameOf (frame.message) << " arrived after the operator's frame";
+
+    // Every frame of the plug-in's for anything else arrived, once each and in the order of its source.
+    for (auto source : { Source::pluginCommand, Source::pluginPlayback })
+    {
+        std::vector<std::string> expected, arrived;
+
+        for (auto& frame : c.plugin)
+            if (! frame.sameTarget && frame.source == source)
+                expected.push_back (frameOf (frame.message));
+
+        for (auto& frame : received)
+            if (std::find (expected.begin(), expected.end(), frame) != expected.end())
+                arrived.push_back (frame);
+
+        EXPECT_EQ (arrived, expected);
+    }
+
+    // What was dropped is forgotten: nothing counts as waiting, and every backlog place is back.
+    EXPECT_EQ (controller.getNumPluginCommandsQueued(), 0);
+    EXPECT_EQ (backlog->getNumHeld(), 0);
+
+    for (int bank = 0; bank < 12; ++bank)
+    {
+        EXPECT_EQ (controller.countWaitingFaderLevels (bank, 1) + controller.countWaitingFaderLevels (bank, 2)
+                     + controller.countWaitingCutStates (bank, false) + controller.countWaitingCutStates (bank, true), 0);
+
+        for (int zone = 0; zone < 5; ++zone)
+            EXPECT_EQ (controller.countWaitingZoneModes (zone, bank), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Targets, MidiControllerNewestCommand, ::testing::ValuesIn (newestCommandCases()),
+                          [] (const auto& info) { return info.param.name; });

@@ -182,6 +182,10 @@ namespace linktest
         /** Makes every send take this long, to widen the window in which a port could be closed under it. */
         std::atomic<int> sendDurationMicroseconds { 0 };
 
+        /** Called on the sending thread with each message just before it goes to the console, while the
+            link's sender is in the middle of a send; set it before the output opens. */
+        std::function<void (const juce::MidiMessage&)> beforeSend;
+
     private:
         class RecordingOutput : public MidiPortOutput
         {
@@ -205,6 +209,9 @@ namespace linktest
 
                 if (const auto us = owner.sendDurationMicroseconds.load(); us > 0)
                     std::this_thread::sleep_for (std::chrono::microseconds (us));
+
+                if (owner.beforeSend != nullptr)
+                    owner.beforeSend (message);
 
                 wrapped->sendMessageNow (message);
                 sending = false;

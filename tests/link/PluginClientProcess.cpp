@@ -63,6 +63,11 @@ PluginClientProcess::~PluginClientProcess()
                 break;
             }
 
+            // A child still printing what it received would block on a full output pipe and never read "quit".
+            char buffer[4096];
+
+            while (read (fromChild, buffer, sizeof (buffer)) > 0) {}
+
             juce::Thread::sleep (5);
         }
     }

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include "StandInCoreTest.h"
+#include "core/MixSceneEngine.h"
+
+namespace
+{
+    constexpr int wireFillerRegister = 21;
+
+    std::vector<int> payloadOf (const juce::MidiMessage& m)
+    {
+        std::vector<int> payload;
+
+        if (m.isSysEx())
+            for (int i = 2; i < m.getSysExDataSize(); ++i)
+                payload.push_back (m.getSysExData()[i]);
+
+        return payload;
+    }
+
+    int typeOf (const juce::MidiMessage& m)
+    {
+        return m.isSysEx() && m.getSysExDataSize() >= 2 ? m.getSysExData()[1] : -1;
+    }
+
+    /** (register, value) of a register write; register -1 for any other frame. */
+    std::pair<int, int> registerWriteOf (const juce::MidiMessage& m)
+    {
+        const auto p = payloadOf (m);
+
+        if (typeOf (m) != 0x04 || p.size() != 5)
+            return { -1, 0 };
+
+        return { p[0], (p[1] << 21) | (p[2] << 14) | (p[3] << 7) | p[4] };
+    }
+
+    /** Index of the last received frame that satisfies the predicate; -1 for none. */
+    int lastIndexOf (const std::vector<juce::MidiMessage>& received, const std::function<bool (const juce::MidiMessage&)>& isIt)
+    {
+        for (auto i = (int) received.size() - 1; i >= 0; --i)
+            if (isIt (received[(size_t) i]))
+                return i;
+
+        return -1;
+    }
+
+    bool isSceneBank (const juce::MidiMessage& m, int bank)    { return typeOf (m) == 0x07 && (payloadOf (m)[0] & 0x0F) == bank; }
+    bool isLevels (const juce::MidiMessage& m, int bank, int kind)
+    {
+        return typeOf (m) == 0x01 && payloadOf (m)[0] == bank && payloadOf (m)[1] == kind;
+    }
+    bool isCuts (const juce::MidiMessage& m, int bank)           { return typeOf (m) == 0x08 && (payloadOf (m)[0] & 0x0F) == bank; }
+
+    /** What the page does: through the core, the scene engine or, as the zone panels do, the link. */
+    struct PageSide
+    {
+        ConsoleCore& core;
+        MidiController& link;
+        MixSceneEngine& scenes;
+    };
+
+    struct NewestCase
+    {
+        std::string name;
+        bool fillTheWireFirst;                  // the plug-in's commands wait behind 200 of its register writes
+        juce::StringArray pluginSends;          // the plug-in's commands, given before the page acts
+        std::function<void (PageSide&)> page;
+        std::function<void (const StandInConsole&, const std::vector<juce::MidiMessage>&)> check;
+    };
+
+    std::ostream& operator<< (std::ostream& os, const NewestCase& c) { return os << c.name; }
+
+    const juce::String levels500 = " 255 500 500 500 500 500 500 500 500";
+    const juce::String levels300 = " 255 300 300 300 300 300 300 300 300";
+
+    std::vector<NewestCase> newestCases()
+    {
+        return {
+            { "RegisterWrite", true,
+              { "/cmd/config 22 7" },
+              [] (PageSide& p) { p.core.sendDirect (wireFillerRegister, 1000); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (console.getRegister (wireFillerRegister), 1000u);
+                  const auto last = lastIndexOf (received, [] (auto& m) { return registerWriteOf (m).first == wireFillerRegister; });
+                  ASSERT_GE (last, 0);
+                  EXPECT_EQ (registerWriteOf (received[(size_t) last]).second, 1000);
+
+                  // The plug-in's writes that left before the page's kept their order.
+                  int previous = -1;
+
+                  for (int i = 0; i < last; ++i)
+                      if (const auto [reg, value] = registerWriteOf (received[(size_t) i]); reg == wireFillerRegister)
+                          EXPECT_EQ (value, ++previous);
+
+                  EXPECT_EQ (console.getRegister (22), 7u);
+              } },
+            { "ModeForAZone", true,
+              { "/cmd/mode 0 16 2", "/cmd/mode 0 -1 2", "/cmd/mode 1 16 3", "/cmd/mode 0 95 4" },
+              [] (PageSide& p) { p.link.sendZoneAutomationModeGlobal (1, 1); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  for (int channel = 0; channel < 96; ++channel)
+                      EXPECT_EQ (console.getZoneMode (channel, 0), 1) << channel;
+
+                  EXPECT_EQ (console.getZoneMode (16, 1), 3);
+              } },
+            { "ConsoleUnity", false,
+              { "/read/fader 0 1" + levels500, "/read/fader 2 1" + levels300, "/read/cut 1 1 255" },
+              [] (PageSide& p) { p.core.consoleUnity(); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  for (int channel = 8; channel < 16; ++channel)
+                      EXPECT_EQ (console.getFaderLevel (channel, 1), 100) << channel;
+
+                  EXPECT_EQ (console.getFaderLevel (8, 2), 300);
+                  EXPECT_TRUE (console.getCut (8, false));
+              } },
+            { "ZeroDecibelScene", false,
+              { "/read/fader 0 1" + levels500, "/read/fader 2 1" + levels300, "/read/cut 1 1 255" },
+              [] (PageSide& p) { p.scenes.loadUtility (MixSceneEngine::zeroDecibels); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  const auto scene = lastIndexOf (received, [] (auto& m) { return isSceneBank (m, 1); });
+                  ASSERT_GE (scene, 0);
+                  EXPECT_LT (lastIndexOf (received, [] (auto& m) { return isLevels (m, 1, 1); }), scene);
+                  EXPECT_EQ (console.getFaderLevel (8, 2), 300);
+                  EXPECT_TRUE (console.getCut (8, false));
+              } },
+            { "ClearCutsScene", false,
+              { "/read/cut 1 1 255", "/read/cut 3 1 129", "/read/fader 0 1" + levels500 },
+              [] (PageSide& p) { p.scenes.loadUtility (MixSceneEngine::clearCuts); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  const auto scene = lastIndexOf (received, [] (auto& m) { return isSceneBank (m, 1); });
+                  ASSERT_GE (scene, 0);
+                  EXPECT_LT (lastIndexOf (received, [] (auto& m) { return isCuts (m, 1); }), scene);
+                  EXPECT_EQ (console.getFaderLevel (8, 1), 500);
+              } },
+        };
+    }
+}
+
+/** The core between a stand-in console with MIX ON and the plug-in stand-in: the plug-in gives commands,
+    then the page gives one for the same target, and the console must end with the page's. */
+class NewestCommand  : public StandInCoreTest,
+                       public ::testing::WithParamInterface<NewestCase>
+{
+protected:
+    NewestCommand() : StandInCoreTest ("brisvane_newest", 96) {}
+
+    void SetUp() override
+    {
+        StandInCoreTest::SetUp();
+        link->stopTimer();
+
+        ASSERT_NO_FATAL_FAILURE (connectHardware());
+        console.setRegister (10, 1);
+        console.sendRegisterReport (10);
+        ASSERT_TRUE (pumpUntil ([this] { return core.mixOn.load() == 1; }));
+        ASSERT_NO_FATAL_FAILURE (connectPlugin());
+
+        // The register read-back of the first heartbeat is over.
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            const auto received = console.getReceived();
+            return link->getNumQueued() == 0 && ! received.empty() && registerWriteOf (received.back()).first == 123;
+        }));
+        console.clearReceived();
+    }
+
+    MixSceneEngine scenes { core };
+};
+
+TEST_P (NewestCommand, ThePagesCommandArrivesLastAndNothingElseIsLost)
+{
+    const auto& c = GetParam();
+
+    if (c.fillTheWireFirst)
+    {
+        ASSERT_TRUE (plugin->command ("flood 200 20000 " + juce::String (wireFillerRegister)));
+        ASSERT_TRUE (plugin->command ("flood-wait"));
+    }
+
+    for (auto& line : c.pluginSends)
+        ASSERT_TRUE (plugin->command ("send " + line));
+
+    // The plug-in's commands reach the core in order, so once its last, a level for bank 11, is pending,
+    // every command before it has been handled.
+    ASSERT_TRUE (plugin->command ("send /read/fader 0 11 1 7 0 0 0 0 0 0 0"));
+    ASSERT_TRUE (pumpUntil ([this] { return core.pending.getFaderBank (false, 11).dirty == 1; }));
+
+    PageSide page { core, *link, scenes };
+    c.page (page);
+
+    // The ticks flush whatever is pending, each bank once its frame before it has left; a register write
+    // queued once nothing is pending or waiting reaches the console after everything else.
+    ASSERT_TRUE (pumpUntil ([this]
+    {
+        core.messageTick();
+        return ! core.pending.hasPendingBanks() && link->getNumQueued() == 0;
+    }, 10000));
+    core.sendDirect (98, 1);
+    ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (98) == 1; }));
+
+    c.check (console, console.getReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P (Targets, NewestCommand, ::testing::ValuesIn (newestCases()),
+                          [] (const auto& info) { return info.param.name; });
