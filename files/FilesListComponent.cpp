@@ -10,6 +10,33 @@ namespace
     const juce::Colour openColour (0xff0066cc), loadColour (0xff333333), editColour (0xff666666);
     const juce::Colour rowColour (0xff444444);
 
+    /** Paths equal ignoring case. Bytes alike are alike in any case, so the letters are compared only from
+        where the bytes first differ: in a list of thousands of one folder's files that is the file name. */
+    bool samePathIgnoringCase (const juce::String& a, const juce::String& b)
+    {
+        auto* const start = a.toRawUTF8();
+        auto* x = start;
+        auto* y = b.toRawUTF8();
+
+        while (*x != 0 && *x == *y)
+        {
+            ++x;
+            ++y;
+        }
+
+        if (*x == *y)
+            return true;
+
+        // Back to where the character that differs begins.
+        while (x > start && ((*x & 0xc0) == 0x80 || (*y & 0xc0) == 0x80))
+        {
+            --x;
+            --y;
+        }
+
+        return juce::CharPointer_UTF8 (x).compareIgnoreCase (juce::CharPointer_UTF8 (y)) == 0;
+    }
+
     /** The scene's slot ID of a mix file: the page letter (its folder) and the slot number of "snapshot_N". */
     juce::String mixIdOf (const juce::File& file)
     {
@@ -98,7 +125,7 @@ void FilesListComponent::markRememberedFile()
     {
         const auto& entry = files.getReference (i);
 
-        if (entry != juce::File() && (entry.getFullPathName().equalsIgnoreCase (path) || sameBytes.contains (entry)))
+        if (entry != juce::File() && (samePathIgnoringCase (entry.getFullPathName(), path) || sameBytes.contains (entry)))
         {
             markedRows.push_back (i);
             loadedIndex = i;
@@ -212,7 +239,6 @@ FilesListComponent::RowComponents& FilesListComponent::makeRow()
     }
 
     r.edit.setColour (juce::TextButton::buttonColourId, editColour);
-    r.edit.setTooltip (isMixList ? "Edit notes" : "Edit comments");
 
     const auto image = juce::ImageCache::getFromMemory (BinaryData::waste_bin_png, BinaryData::waste_bin_pngSize);
     r.remove.setImages (false, true, true,

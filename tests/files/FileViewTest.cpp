@@ -330,6 +330,34 @@ TEST_F (FileViewTest, RowsShowTheSnapshotsAndMarkTheLoadedOne)
     EXPECT_EQ (page.mixList.loadedIndex, -1);
 }
 
+TEST_F (FileViewTest, TheRememberedFileMarksTheRowWhosePathDiffersOnlyInLetterCase)
+{
+    const auto folder = temp.folder.getChildFile ("Recall");
+    FilesListComponent list;
+    list.setSize (912, 400);
+    list.files.addArray ({ folder.getChildFile ("take1.json"), folder.getChildFile (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9.json")),
+                           folder.getChildFile ("take10.json"), folder.getChildFile ("k.json") });
+
+    struct Case { juce::String remembered; int marked; };
+    const Case cases[] = {
+        { folder.getFullPathName() + "/take1.json",                                  0 },
+        { folder.getFullPathName().toUpperCase() + "/TAKE1.JSON",                    0 },
+        { folder.getFullPathName() + juce::String::fromUTF8 ("/\xc3\xa9T\xc3\xa9.json"), 1 },
+        { folder.getFullPathName() + "/Take10.json",                                 2 },
+        { folder.getFullPathName() + "/K.json",                                      3 },
+        { folder.getFullPathName() + juce::String::fromUTF8 ("/\xc3\xa9t\xc3\xa8.json"), -1 },
+        { folder.getFullPathName() + "/take.json",                                   -1 },
+        { folder.getFullPathName() + "/take100.json",                                -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        list.selectedFile = juce::File (c.remembered);
+        list.drawRows();
+        EXPECT_EQ (list.loadedIndex, c.marked) << c.remembered;
+    }
+}
+
 TEST_F (FileViewTest, DeletingAsksNamingTheFileAndFindsTheRowByItsFile)
 {
     page.systemType = 7;
