@@ -119,6 +119,8 @@ static void FilePageUpdateAfterOneFileAddedTo20000 (benchmark::State& state)
     for (int i = 0; i < 2400 && page.recallList.files.size() < manyFiles; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
+    // A snapshot has been loaded, so every rebuild also looks for its rows.
+    page.recallList.selectedFile = project.recall.getChildFile ("take100.json");
     page.rescan();
     state.counters["residentMBForProject"] = (residentBytes() - residentBefore) / (1024.0 * 1024.0);
     int added = 0;
