@@ -307,11 +307,11 @@ std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File
     return {};
 }
 
-const SnapshotFileIndex::Entry* SnapshotFileIndex::entryOf (const juce::File& file) const
+SnapshotFileIndex::Entry* SnapshotFileIndex::entryOf (const juce::File& file)
 {
     const auto folder = file.getParentDirectory().getFullPathName();
 
-    for (const auto& held : folders)
+    for (auto& held : folders)
         if (held.path == folder)
             if (const auto found = held.entries.find (file.getFileName().toStdString()); found != held.entries.end())
                 return &found->second;
@@ -319,7 +319,7 @@ const SnapshotFileIndex::Entry* SnapshotFileIndex::entryOf (const juce::File& fi
     return nullptr;
 }
 
-juce::Array<juce::File> SnapshotFileIndex::filesWithSameBytes (const juce::File& file) const
+juce::Array<juce::File> SnapshotFileIndex::filesWithSameBytes (const juce::File& file)
 {
     juce::Array<juce::File> same;
     const auto* entry = entryOf (file);
@@ -337,7 +337,7 @@ juce::Array<juce::File> SnapshotFileIndex::filesWithSameBytes (const juce::File&
 
 void SnapshotFileIndex::rewrittenHere (const juce::File& file)
 {
-    if (auto* entry = const_cast<Entry*> (entryOf (file)))
+    if (auto* entry = entryOf (file))
         entry->writtenHere = true;
 }
 

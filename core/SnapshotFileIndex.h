@@ -93,7 +93,7 @@ public:
     /** The files the index holds whose last read found the same bytes as the last read of this one, this
         one included; none when the index holds no row of it. Nothing is read: the fingerprints were taken
         when the files were read, large ones on the reader thread. */
-    juce::Array<juce::File> filesWithSameBytes (const juce::File& file) const;
+    juce::Array<juce::File> filesWithSameBytes (const juce::File& file);
 
     /** Tells the index the program has just replaced the file whole (a save, an edited note): its change
         is read at the next look or rowOf, however lately the file was read before. */
@@ -165,7 +165,8 @@ private:
     /** False while a file that was read lately waits for its next turn. */
     static bool mayReadNow (const Entry& entry, juce::int64 now);
     Folder& folderFor (const juce::String& path);
-    const Entry* entryOf (const juce::File& file) const;
+    /** The entry of a file the last look at its folder listed; nullptr for any other. */
+    Entry* entryOf (const juce::File& file);
     void forgetFolder (const juce::String& path);
     static bool needsRead (const Entry& entry);
     /** True for a file that must be stamped at every look: unread, unsettled, waiting or recent. */
