@@ -4,6 +4,8 @@
 #include "core/SnapshotFileIndex.h"
 #include "files/FileViewComponent.h"
 
+#include <unistd.h>
+
 namespace
 {
     constexpr int fileCount = 5000;
@@ -11,7 +13,7 @@ namespace
     /** A project "Song" whose "recall" folder holds small recall snapshots, written hours ago. */
     struct ProjectWithRecallFiles
     {
-        ProjectWithRecallFiles()
+        explicit ProjectWithRecallFiles (int count = fileCount)
         {
             const auto project = temp.folder.getChildFile ("Song");
             project.getChildFile ("mix").createDirectory();
@@ -19,7 +21,7 @@ namespace
             project.getChildFile ("project.json").replaceWithText ("{}");
             const auto written = juce::Time::getCurrentTime() - juce::RelativeTime::hours (3);
 
-            for (int i = 0; i < fileCount; ++i)
+            for (int i = 0; i < count; ++i)
             {
                 const auto file = recall.getChildFile ("take" + juce::String (i) + ".json");
                 file.replaceWithText ("{\"filename\": \"take" + juce::String (i) + ".json\", \"title\": \"Take "
@@ -34,6 +36,22 @@ namespace
         TempFolder temp;
         juce::File recall { temp.folder.getChildFile ("Song").getChildFile ("recall") };
     };
+
+    /** The process's resident memory in bytes. */
+    double residentBytes()
+    {
+        long pages = 0, resident = 0;
+
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+
+            std::fclose (statm);
+        }
+
+        return (double) resident * (double) ::sysconf (_SC_PAGESIZE);
+    }
 }
 
 // One look of the index at a recall folder of 5,000 files that did not change: a listing and a stat
@@ -81,3 +99,45 @@ static void FilePageRescanOf5000UnchangedFiles (benchmark::State& state)
 }
 
 BENCHMARK (FilePageRescanOf5000UnchangedFiles)->Unit (benchmark::kMillisecond);
+
+// The FILE page's update when one recall snapshot is added to an open project that holds 20,000: the
+// rescan that lists the folder, reads the new file and brings the recall list up to date. The counters say
+// what the page holds meanwhile: the list's child components and the memory the page took for the project.
+static void FilePageUpdateAfterOneFileAddedTo20000 (benchmark::State& state)
+{
+    constexpr int manyFiles = 20000;
+    juce::ScopedJuceInitialiser_GUI juce;
+    ProjectWithRecallFiles project (manyFiles);
+    const auto residentBefore = residentBytes();
+
+    FileViewComponent page;
+    page.setSize (1024, 672);
+    page.systemType = 7;
+    page.setProjectsFolder (project.temp.folder.getFullPathName());
+    page.loadProject ("Song");
+
+    for (int i = 0; i < 2400 && page.recallList.files.size() < manyFiles; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // A snapshot has been loaded, so every rebuild also looks for its rows.
+    page.recallList.selectedFile = project.recall.getChildFile ("take100.json");
+    page.rescan();
+    state.counters["residentMBForProject"] = (residentBytes() - residentBefore) / (1024.0 * 1024.0);
+    int added = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        project.recall.getChildFile ("added" + juce::String (added) + ".json")
+               .replaceWithText ("{\"filename\": \"added.json\", \"title\": \"Added " + juce::String (added) + "\"}");
+        ++added;
+        state.ResumeTiming();
+
+        page.rescan();
+    }
+
+    state.counters["rows"] = (double) page.recallList.files.size();
+    state.counters["listComponents"] = (double) page.recallList.getNumChildComponents();
+}
+
+BENCHMARK (FilePageUpdateAfterOneFileAddedTo20000)->Unit (benchmark::kMillisecond)->Iterations (20);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <dirent.h>
+#include <string_view>
 #include <strings.h>
 #include <utility>
 
@@ -64,6 +65,21 @@ public:
         signalThreadShouldExit();
         notify();
         stopThread (-1);
+    }
+
+    /** Brings a request for the same file that is still waiting to the stamp; false when there is none
+        (it is being read, or has been). */
+    bool updateWaiting (const Request& r)
+    {
+        const juce::ScopedLock lock (section);
+
+        if (auto found = waiting.find (r.folder + "/" + r.name); found != waiting.end())
+        {
+            found->second = r;
+            return true;
+        }
+
+        return false;
     }
 
     /** Asks for a file to be read; a request for the same file that is still waiting is replaced. */
@@ -134,7 +150,7 @@ public:
 
             Result result;
             result.row = readRow (juce::File (next->folder + "/" + next->name));
-            result.readAt = juce::Time::currentTimeMillis();
+            result.readAt = index.clock();
             result.request = std::move (*next);
             ++index.numReads;
 
@@ -143,7 +159,6 @@ public:
             {
                 const juce::ScopedLock lock (section);
                 results.push_back (std::move (result));
-                busy = false;
                 drained = waiting.empty();
             }
 
@@ -154,6 +169,10 @@ public:
                 lastNotice = now;
                 index.triggerAsyncUpdate();
             }
+
+            // Idle only once the notice is on its way, so whoever waits for the reads also finds it posted.
+            const juce::ScopedLock lock (section);
+            busy = false;
         }
     }
 
@@ -168,8 +187,9 @@ private:
 };
 
 //==============================================================================
-SnapshotFileIndex::SnapshotFileIndex (juce::int64 bytesToReadInline)
-    : bytesReadInline (bytesToReadInline)
+SnapshotFileIndex::SnapshotFileIndex (juce::int64 bytesToReadInline, std::function<juce::int64()> clockToUse)
+    : bytesReadInline (bytesToReadInline),
+      clock (clockToUse != nullptr ? std::move (clockToUse) : [] { return juce::Time::currentTimeMillis(); })
 {
 }
 
@@ -212,7 +232,13 @@ bool SnapshotFileIndex::waitForBackgroundReads (int timeoutMs) const
 bool SnapshotFileIndex::Row::operator== (const Row& other) const noexcept
 {
     return kind == other.kind && title == other.title && artist == other.artist && date == other.date
-        && comments == other.comments && notes == other.notes;
+        && comments == other.comments && notes == other.notes && contentSize == other.contentSize
+        && contentHash == other.contentHash;
+}
+
+bool SnapshotFileIndex::Row::hasSameBytesAs (const Row& other) const noexcept
+{
+    return contentSize >= 0 && contentSize == other.contentSize && contentHash == other.contentHash;
 }
 
 SnapshotFileIndex::Row SnapshotFileIndex::rowFromDocument (const juce::var& document)
@@ -236,7 +262,18 @@ SnapshotFileIndex::Row SnapshotFileIndex::rowFromDocument (const juce::var& docu
 
 SnapshotFileIndex::Row SnapshotFileIndex::readRow (const juce::File& file)
 {
-    return rowFromDocument (RecallSnapshotFile::load (file).value_or (juce::var()));
+    const auto bytes = OutsideFileReader::read (file, (size_t) RecallSnapshotFile::maxFileBytes);
+
+    if (! bytes.has_value())
+        return {};
+
+    auto row = rowFromDocument (RecallSnapshotFile::parse (bytes->getData(), bytes->getSize()).value_or (juce::var()));
+
+    // The list marks every file with the loaded file's bytes; it compares these instead of reading files.
+    row.contentSize = (juce::int64) bytes->getSize();
+    row.contentHash = (juce::uint64) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes->getData()),
+                                                                                      bytes->getSize()));
+    return row;
 }
 
 std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File& file)
@@ -244,7 +281,7 @@ std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File
     takeReadersRows();
 
     const auto folder = file.getParentDirectory().getFullPathName();
-    const auto name = file.getFileName();
+    const auto name = file.getFileName().toStdString();
 
     for (auto& held : folders)
     {
@@ -261,13 +298,47 @@ std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File
         if (const auto stamp = FileStamp::of (entry.file); stamp.has_value() && *stamp != entry.rowStamp)
         {
             auto budget = bytesReadInline;
-            update (entry, folder, name, *stamp, budget);
+            update (entry, folder, *stamp, budget, clock());
         }
 
         return entry.row;
     }
 
     return {};
+}
+
+SnapshotFileIndex::Entry* SnapshotFileIndex::entryOf (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory().getFullPathName();
+
+    for (auto& held : folders)
+        if (held.path == folder)
+            if (const auto found = held.entries.find (file.getFileName().toStdString()); found != held.entries.end())
+                return &found->second;
+
+    return nullptr;
+}
+
+juce::Array<juce::File> SnapshotFileIndex::filesWithSameBytes (const juce::File& file)
+{
+    juce::Array<juce::File> same;
+    const auto* entry = entryOf (file);
+
+    if (entry == nullptr || ! entry->row.has_value())
+        return same;
+
+    for (const auto& held : folders)
+        for (const auto& [name, other] : held.entries)
+            if (other.row.has_value() && other.row->hasSameBytesAs (*entry->row))
+                same.add (other.file);
+
+    return same;
+}
+
+void SnapshotFileIndex::rewrittenHere (const juce::File& file)
+{
+    if (auto* entry = entryOf (file))
+        entry->writtenHere = true;
 }
 
 int SnapshotFileIndex::getNumFilesHeld() const noexcept
@@ -326,12 +397,11 @@ void SnapshotFileIndex::takeReadersRows()
             if (held.path != result.request.folder)
                 continue;
 
-            if (auto found = held.entries.find (result.request.name); found != held.entries.end())
+            if (auto found = held.entries.find (result.request.name.toStdString()); found != held.entries.end())
             {
                 auto& entry = found->second;
-
-                if (entry.waitingFor == result.request.stamp)
-                    entry.waitingFor.reset();
+                entry.waitingFor.reset();
+                entry.lastReadAt = result.readAt;
 
                 // A row read from a file that has changed since is dropped; the change asks for a new read.
                 if (entry.stamp == result.request.stamp)
@@ -368,8 +438,13 @@ void SnapshotFileIndex::setRow (Entry& entry, Row row, const FileStamp& stamp, j
     entry.readAt = readAt;
 }
 
-void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const juce::String& name,
-                                const FileStamp& stamp, juce::int64& budget)
+bool SnapshotFileIndex::mayReadNow (const Entry& entry, juce::int64 now)
+{
+    return ! entry.lastReadAt.has_value() || entry.writtenHere || now - *entry.lastReadAt >= minReadIntervalMs;
+}
+
+void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const FileStamp& stamp,
+                                juce::int64& budget, juce::int64 now)
 {
     // The lists are ordered by time.
     if (entry.stamp.modifiedMs() != stamp.modifiedMs())
@@ -380,17 +455,33 @@ void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const 
     if (! needsRead (entry))
         return;
 
+    if (entry.waitingFor.has_value())
+    {
+        // A request the reader has not taken yet reads the file as it is now; one it is reading is not
+        // followed by another at once: the next read comes in the file's next turn.
+        if (*entry.waitingFor != stamp && backgroundReader->updateWaiting ({ folder, entry.file.getFileName(), stamp }))
+            entry.waitingFor = stamp;
+
+        return;
+    }
+
+    // A file that keeps changing waits for its turn, however often it is looked at.
+    if (! mayReadNow (entry, now))
+        return;
+
+    entry.writtenHere = false;
+
     if (stamp.size <= budget)
     {
         budget -= stamp.size;
-        entry.waitingFor.reset();
         ++numReads;
-        setRow (entry, readRow (entry.file), stamp, juce::Time::currentTimeMillis());
+        entry.lastReadAt = now;
+        setRow (entry, readRow (entry.file), stamp, now);
     }
-    else if (entry.waitingFor != stamp)
+    else
     {
         entry.waitingFor = stamp;
-        reader().request ({ folder, name, stamp });
+        reader().request ({ folder, entry.file.getFileName(), stamp });
     }
 }
 
@@ -412,81 +503,122 @@ juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool 
     listing.lastLook = ++looks;
 
     const auto descriptor = ::dirfd (directory);
-    const auto now = juce::Time::currentTimeMillis();
+    const auto now = clock();
     auto budget = bytesReadInline;
 
-    // Adding, removing or renaming an entry (which is how a file is replaced whole) changes the folder's
-    // times: then every file is stamped again. Otherwise a file can only have been written in place, and
-    // each look stamps a share of the files in turn, besides those written lately.
-    const auto folderStamp = FileStamp::ofOpenFolder (descriptor);
-    const bool folderChanged = ! folderStamp.has_value() || listing.folderStamp != folderStamp
-                                || std::abs (now - folderStamp->modifiedMs()) <= settleMs;
-    listing.folderStamp = folderStamp;
+    // A file replaced whole (renamed over, or deleted and written anew) comes back under a new inode,
+    // which the listing itself tells without a stat: such files and new names are stamped at once. A
+    // folder whose times changed with no such sign in its listing (an inode given out again at once) has
+    // every file stamped. Otherwise a file can only have been written in place, and each look stamps a
+    // share of the files in turn, besides those written lately.
+    struct Listed
+    {
+        std::string name;
+        juce::uint64 inode;
+        Entry* known;
+    };
 
-    const auto held = listing.entries.size();
-    size_t position = 0;
+    std::vector<Listed> listed;
+    listed.reserve (listing.entries.size() + 16);
+    bool listingChanged = false;
+    size_t knownListed = 0;
 
     while (auto* item = ::readdir (directory))
     {
         if (! hasJsonExtension (item->d_name))
             continue;
 
-        const auto name = juce::String::fromUTF8 (item->d_name);
-        auto known = listing.entries.find (name);
+        std::string name (item->d_name);
+        const auto known = listing.entries.find (name);
+        auto* entry = known != listing.entries.end() ? &known->second : nullptr;
+
+        if (entry == nullptr || entry->listedInode != (juce::uint64) item->d_ino)
+            listingChanged = true;
+        else
+            ++knownListed;
+
+        listed.push_back ({ std::move (name), (juce::uint64) item->d_ino, entry });
+    }
+
+    const auto folderStamp = FileStamp::ofOpenFolder (descriptor);
+    const bool stampAll = (! folderStamp.has_value() || listing.folderStamp != folderStamp)
+                          && ! listingChanged && knownListed == listing.entries.size();
+    listing.folderStamp = folderStamp;
+
+    struct Candidate
+    {
+        const Entry* entry;
+        const std::string* name;
+    };
+
+    std::vector<Candidate> candidates;
+    candidates.reserve (listed.size());
+    const auto wanted = isMix ? RecallSnapshotFile::Kind::mix : RecallSnapshotFile::Kind::recall;
+
+    auto seen = [&] (Entry& entry, const std::string& name)
+    {
+        entry.seenInLook = looks;
+
+        if (entry.row.has_value() && entry.row->kind == wanted)
+            candidates.push_back ({ &entry, &name });
+    };
+
+    const auto held = listing.entries.size();
+    size_t position = 0, heldSeen = 0;
+
+    for (auto& [name, inode, known] : listed)
+    {
         const auto index = position++;
         const bool inTurn = held > 0 && (index + held - listing.turn % held) % held < filesStampedPerLook;
 
-        if (known != listing.entries.end() && ! folderChanged && ! inTurn && ! mayChangeSoon (known->second, now))
+        if (known != nullptr && ! stampAll && known->listedInode == inode && ! inTurn && ! mayChangeSoon (*known, now))
         {
-            known->second.seenInLook = looks;
+            ++heldSeen;
+            seen (*known, name);
             continue;
         }
 
         // Links are followed; anything but a regular file is left alone without being opened.
-        const auto stamp = FileStamp::at (descriptor, item->d_name);
+        const auto stamp = FileStamp::at (descriptor, name.c_str());
 
         if (! stamp.has_value())
             continue;
 
-        if (known == listing.entries.end())
+        if (known == nullptr)
         {
-            known = listing.entries.try_emplace (name).first;
-            known->second.file = juce::File (path + "/" + name);
+            known = &listing.entries.try_emplace (name).first->second;
+            known->file = juce::File (path + "/" + juce::String::fromUTF8 (name.c_str()));
             ++version;
         }
+        else
+        {
+            ++heldSeen;
+        }
 
-        known->second.seenInLook = looks;
-        update (known->second, path, name, *stamp, budget);
+        known->listedInode = inode;
+        update (*known, path, *stamp, budget, now);
+        seen (*known, name);
     }
 
     listing.turn = (listing.turn + filesStampedPerLook) % juce::jmax ((size_t) 1, position);
 
     ::closedir (directory);
 
-    for (auto it = listing.entries.begin(); it != listing.entries.end();)
+    // Files gone from the folder, or no longer regular files, are forgotten.
+    if (heldSeen < held)
     {
-        if (it->second.seenInLook == looks)
+        for (auto it = listing.entries.begin(); it != listing.entries.end();)
         {
-            ++it;
-            continue;
+            if (it->second.seenInLook == looks)
+            {
+                ++it;
+                continue;
+            }
+
+            it = listing.entries.erase (it);
+            ++version;
         }
-
-        it = listing.entries.erase (it);
-        ++version;
     }
-
-    struct Candidate
-    {
-        const Entry* entry;
-        const juce::String* name;
-    };
-
-    std::vector<Candidate> candidates;
-    const auto wanted = isMix ? RecallSnapshotFile::Kind::mix : RecallSnapshotFile::Kind::recall;
-
-    for (const auto& [name, entry] : listing.entries)
-        if (entry.row.has_value() && entry.row->kind == wanted)
-            candidates.push_back ({ &entry, &name });
 
     // Equal times are ordered by name, so an unchanged folder always lists in the same order.
     std::sort (candidates.begin(), candidates.end(), [] (const Candidate& a, const Candidate& b)

@@ -9,21 +9,28 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 /**
     The snapshot files of a project's folders and what their rows show, kept between rescans.
 
-    The FILE page looks at its folders once a second. A look lists the folder and stats its "*.json"
-    entries; only regular files count (a FIFO or a device is never opened). All are stamped when the
-    folder itself changed (an entry added, removed or renamed, as a whole-file replacement does);
-    otherwise a look stamps the files written in the last minute and, in turn, a share of the others, so
-    in a folder of thousands a file rewritten in place long after its last change shows within a few
-    looks. A file is read and parsed again only when its stamp (device, inode, size, modification and
+    The FILE page looks at its folders once a second. A look lists the folder and stats some of its
+    "*.json" entries; only regular files count (a FIFO or a device is never opened). Stamped are the names
+    that are new or stand for another inode than at the last look (a file replaced whole, as a rename
+    does), the files written in the last minute and, in turn, a share of the others, so in a folder of
+    thousands one added file costs one stat and a file rewritten in place long after its last change
+    shows within a few looks. All are stamped when the folder changed in a way its listing does not show. A file is read and parsed again only when its stamp (device, inode, size, modification and
     change times) differs from the one it had when it was read, or when it was read so soon after it was
-    written that a second change within the same moment could not show in the stamp. What a read keeps is the file's row: its kind and the few
-    texts the list shows, never the document. Files gone from the folder are forgotten at the next look,
-    and so are the files of folders no longer looked at.
+    written that a second change within the same moment could not show in the stamp. What a read keeps is
+    the file's row: its kind, the few texts the list shows and a fingerprint of its bytes, never the
+    document. Files gone from the folder are forgotten at the next look, and so are the files of folders no
+    longer looked at.
+
+    A file is read at once when it first appears, but a file that keeps changing (a slow copy, a sync tool
+    rewriting it) is read again at most once every minReadIntervalMs: never back to back, and once it has
+    stopped changing the next read shows it whole. A file the program has just written itself is read
+    again at once (rewrittenHere).
 
     Reading is bounded on the calling thread: a look reads at most bytesReadInline bytes of files itself,
     and hands the rest to the index's own reader thread, which reads and parses one file at a time and
@@ -44,6 +51,13 @@ public:
         juce::String title { "Untitled" }, artist, date, comments;
         /** "notes": the second line of a mix row. */
         juce::String notes;
+        /** The size and a hash of the bytes read; contentSize is -1 when nothing could be read. Two rows
+            with equal fingerprints were read from files with the same bytes. */
+        juce::int64 contentSize = -1;
+        juce::uint64 contentHash = 0;
+
+        /** True when both rows were read from files with the same bytes. */
+        bool hasSameBytesAs (const Row& other) const noexcept;
 
         bool operator== (const Row& other) const noexcept;
         bool operator!= (const Row& other) const noexcept     { return ! operator== (other); }
@@ -55,8 +69,14 @@ public:
     /** The most characters a row keeps of a text: far more than a one-line row can show. */
     static constexpr int maxTextLength = 1024;
 
-    /** bytesReadInline: how many bytes of files one look may read on the calling thread. */
-    explicit SnapshotFileIndex (juce::int64 bytesReadInline = defaultBytesReadInline);
+    /** The shortest time between two reads of a file that keeps changing. */
+    static constexpr juce::int64 minReadIntervalMs = 1000;
+
+    /** bytesReadInline: how many bytes of files one look may read on the calling thread.
+        clock: milliseconds since 1970, by default the system's; it is asked on the calling thread and on
+        the index's reader thread. */
+    explicit SnapshotFileIndex (juce::int64 bytesReadInline = defaultBytesReadInline,
+                                std::function<juce::int64()> clock = {});
     ~SnapshotFileIndex() override;
 
     /** The snapshot files of the kind wanted (mix: "filename" and "titles"; recall: "filename" without
@@ -69,6 +89,15 @@ public:
         a changed file that fits bytesReadInline is read again at once, a larger one is handed to the
         reader thread and keeps its old row until then. */
     std::optional<Row> rowOf (const juce::File& file);
+
+    /** The files the index holds whose last read found the same bytes as the last read of this one, this
+        one included; none when the index holds no row of it. Nothing is read: the fingerprints were taken
+        when the files were read, large ones on the reader thread. */
+    juce::Array<juce::File> filesWithSameBytes (const juce::File& file);
+
+    /** Tells the index the program has just replaced the file whole (a save, an edited note): its change
+        is read at the next look or rowOf, however lately the file was read before. */
+    void rewrittenHere (const juce::File& file);
 
     /** Reads a file and makes its row, on the calling thread. */
     static Row readRow (const juce::File& file);
@@ -99,12 +128,17 @@ private:
     struct Entry
     {
         juce::File file;
-        /** The stamp of the last look. */
+        /** The stamp of the last look, and the inode the folder's listing gave the name then. */
         FileStamp stamp;
+        juce::uint64 listedInode = 0;
         /** The row of the last read, with the stamp and the time of that read. */
         std::optional<Row> row;
         FileStamp rowStamp;
         juce::int64 readAt = 0;
+        /** When the file was last read, whether or not its row was kept; nothing before the first read. */
+        std::optional<juce::int64> lastReadAt;
+        /** The program wrote the file itself: its next change is read at once. */
+        bool writtenHere = false;
         /** The stamp the reader thread has been asked to read, if any. */
         std::optional<FileStamp> waitingFor;
         juce::uint64 seenInLook = 0;
@@ -113,7 +147,8 @@ private:
     struct Folder
     {
         juce::String path;
-        std::unordered_map<juce::String, Entry> entries;
+        /** By the name's bytes as the folder lists it. */
+        std::unordered_map<std::string, Entry> entries;
         juce::uint64 lastLook = 0;
         /** The folder's own stamp at the last look. */
         std::optional<FileStamp> folderStamp;
@@ -126,9 +161,12 @@ private:
     /** Takes a row read from the file at the stamp. */
     void setRow (Entry& entry, Row row, const FileStamp& stamp, juce::int64 readAt);
     /** Brings an entry to its file's stamp: reads it here while the budget allows, else asks the reader. */
-    void update (Entry& entry, const juce::String& folder, const juce::String& name, const FileStamp& stamp,
-                 juce::int64& budget);
+    void update (Entry& entry, const juce::String& folder, const FileStamp& stamp, juce::int64& budget, juce::int64 now);
+    /** False while a file that was read lately waits for its next turn. */
+    static bool mayReadNow (const Entry& entry, juce::int64 now);
     Folder& folderFor (const juce::String& path);
+    /** The entry of a file the last look at its folder listed; nullptr for any other. */
+    Entry* entryOf (const juce::File& file);
     void forgetFolder (const juce::String& path);
     static bool needsRead (const Entry& entry);
     /** True for a file that must be stamped at every look: unread, unsettled, waiting or recent. */
@@ -136,6 +174,7 @@ private:
     Reader& reader();
 
     const juce::int64 bytesReadInline;
+    const std::function<juce::int64()> clock;
     std::vector<Folder> folders;
     std::unique_ptr<Reader> backgroundReader;
     juce::uint64 version = 0, looks = 0;

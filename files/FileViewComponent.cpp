@@ -417,6 +417,7 @@ bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const 
     if (getRecallSubfolder() == juce::File() || ! RecallSnapshotFile::write (target, RecallSnapshotFile::toText (*document)))
         return error ("The snapshot could not be saved.");
 
+    snapshotIndex.rewrittenHere (target);
     selectedRecallSnapshotPath = target.getFullPathName();
     recallList.selectedFile = target;
 
@@ -440,11 +441,15 @@ bool FileViewComponent::saveMixSnapshot (const juce::String& jsonText, const juc
 
     mixList.askBeforeLoad = false;
 
-    if (! RecallSnapshotFile::write (RecallSnapshotFile::fileFor (getMixSubfolder(), typedName), jsonText))
+    const auto target = RecallSnapshotFile::fileFor (getMixSubfolder(), typedName);
+
+    if (! RecallSnapshotFile::write (target, jsonText))
     {
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "The snapshot could not be saved.");
         return false;
     }
+
+    snapshotIndex.rewrittenHere (target);
 
     updateMixSnaps();
     repaint();

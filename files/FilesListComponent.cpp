@@ -1,5 +1,4 @@
 #include "files/FilesListComponent.h"
-#include "core/FileStamp.h"
 #include "core/OutsideFileReader.h"
 #include "lookandfeel/MessageBoxes.h"
 
@@ -11,16 +10,31 @@ namespace
     const juce::Colour openColour (0xff0066cc), loadColour (0xff333333), editColour (0xff666666);
     const juce::Colour rowColour (0xff444444);
 
-    bool sameBytes (const juce::File& a, const juce::File& b)
+    /** Paths equal ignoring case. Bytes alike are alike in any case, so the letters are compared only from
+        where the bytes first differ: in a list of thousands of one folder's files that is the file name. */
+    bool samePathIgnoringCase (const juce::String& a, const juce::String& b)
     {
-        const auto stampA = FileStamp::of (a), stampB = FileStamp::of (b);
+        auto* const start = a.toRawUTF8();
+        auto* x = start;
+        auto* y = b.toRawUTF8();
 
-        if (! stampA || ! stampB || stampA->size != stampB->size || stampA->size > RecallSnapshotFile::maxFileBytes)
-            return false;
+        while (*x != 0 && *x == *y)
+        {
+            ++x;
+            ++y;
+        }
 
-        const auto x = OutsideFileReader::read (a, (size_t) RecallSnapshotFile::maxFileBytes);
-        const auto y = OutsideFileReader::read (b, (size_t) RecallSnapshotFile::maxFileBytes);
-        return x.has_value() && y.has_value() && *x == *y;
+        if (*x == *y)
+            return true;
+
+        // Back to where the character that differs begins.
+        while (x > start && ((*x & 0xc0) == 0x80 || (*y & 0xc0) == 0x80))
+        {
+            --x;
+            --y;
+        }
+
+        return juce::CharPointer_UTF8 (x).compareIgnoreCase (juce::CharPointer_UTF8 (y)) == 0;
     }
 
     /** The scene's slot ID of a mix file: the page letter (its folder) and the slot number of "snapshot_N". */
@@ -53,12 +67,9 @@ SnapshotFileIndex::Row FilesListComponent::rowOf (const juce::File& file) const
     return SnapshotFileIndex::readRow (file);
 }
 
-bool FilesListComponent::isSameFile (const juce::File& a, const juce::File& b)
+juce::String FilesListComponent::firstLineOf (const juce::String& text)
 {
-    if (a == juce::File() || b == juce::File())
-        return false;
-
-    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName()) || sameBytes (a, b);
+    return text.initialSectionNotContaining ("\r\n");
 }
 
 //==============================================================================
@@ -82,7 +93,7 @@ void FilesListComponent::handleAsyncUpdate()
 void FilesListComponent::runRowClick (std::function<void()> action)
 {
     // The action may ask for a rebuild (a dialog answered at once, a deletion); it waits until the
-    // click that is running has returned, so the button that runs it is never deleted under it.
+    // click that is running has returned, so the row that runs it is not filled anew under it.
     ++clickDepth;
     action();
     --clickDepth;
@@ -90,149 +101,301 @@ void FilesListComponent::runRowClick (std::function<void()> action)
 
 void FilesListComponent::rebuildRows()
 {
-    while (! deleteButtons.isEmpty()) deleteButtons.removeLast();
-    while (! loadButtons.isEmpty())   loadButtons.removeLast();
-    while (! editButtons.isEmpty())   editButtons.removeLast();
-    while (! rowLabels.isEmpty())     rowLabels.removeLast();
-
-    for (int i = 0; i < files.size(); ++i)
-        addRow (i);
-
     if (! isMixList)
-    {
-        unloadSnap();
+        markRememberedFile();
 
-        for (int i = 0; i < files.size(); ++i)
-            if (isSameFile (files.getReference (i), selectedFile))
-                markRow (i);
-    }
-
-    resized();
+    showRowsInView (true);
     repaint();
 }
 
-void FilesListComponent::addRow (int row)
+void FilesListComponent::markRememberedFile()
 {
-    const auto entry = files[row];
-    juce::Label* lines[4];
+    markedRows.clear();
+    loadedIndex = -1;
 
-    for (auto*& line : lines)
+    if (selectedFile == juce::File())
+        return;
+
+    // The index took each file's fingerprint when it read it, away from this thread for large files:
+    // nothing is read or compared byte by byte here.
+    const auto path = selectedFile.getFullPathName();
+    const auto sameBytes = documents != nullptr ? documents->filesWithSameBytes (selectedFile) : juce::Array<juce::File>();
+
+    for (int i = 0; i < files.size(); ++i)
     {
-        line = rowLabels.add (new juce::Label());
-        line->setMinimumHorizontalScale (1.0f);
-        addAndMakeVisible (line);
+        const auto& entry = files.getReference (i);
+
+        if (entry != juce::File() && (samePathIgnoringCase (entry.getFullPathName(), path) || sameBytes.contains (entry)))
+        {
+            markedRows.push_back (i);
+            loadedIndex = i;
+        }
+    }
+}
+
+bool FilesListComponent::isMarked (int row) const
+{
+    return std::find (markedRows.begin(), markedRows.end(), row) != markedRows.end();
+}
+
+//==============================================================================
+juce::Range<int> FilesListComponent::rowsInView() const
+{
+    const auto rowHeight = 100.0f * unit();
+
+    if (files.isEmpty() || rowHeight <= 0.0f)
+        return {};
+
+    auto area = getLocalBounds();
+
+    if (auto* parent = getParentComponent())
+        area = area.getIntersection (getLocalArea (parent, parent->getLocalBounds()));
+
+    if (area.isEmpty())
+        return {};
+
+    const auto first = juce::jlimit (0, files.size(), (int) std::floor ((float) area.getY() / rowHeight));
+    const auto end = juce::jlimit (first, files.size(), (int) std::ceil ((float) area.getBottom() / rowHeight));
+    return { first, end };
+}
+
+FilesListComponent::RowComponents* FilesListComponent::getRowOnScreen (int row) const
+{
+    for (const auto& r : rowsOnScreen)
+        if (r->row == row && row >= 0)
+            return r.get();
+
+    return nullptr;
+}
+
+void FilesListComponent::showRowsInView (bool refill)
+{
+    const auto inView = rowsInView();
+    std::vector<RowComponents*> spare;
+
+    for (auto& r : rowsOnScreen)
+    {
+        if (inView.contains (r->row))
+            continue;
+
+        r->row = -1;
+        spare.push_back (r.get());
     }
 
-    auto* first = new juce::TextButton();
-
-    if (entry.isDirectory())
+    for (auto row = inView.getStart(); row < inView.getEnd(); ++row)
     {
-        lines[0]->setColour (juce::Label::textColourId, folderTextColour);
-        lines[0]->setText (entry.getFileName(), juce::dontSendNotification);
-        lines[1]->setText ("Folder", juce::dontSendNotification);
-
-        first->setButtonText ("Open");
-        first->setTooltip ("Open folder");
-        first->setColour (juce::TextButton::buttonColourId, openColour);
-        first->onClick = [this, entry]
+        if (auto* r = getRowOnScreen (row))
         {
-            if (onFolderChosen != nullptr)
-                onFolderChosen (entry.getFileName(), true);
-        };
-    }
-    else
-    {
-        const auto shown = rowOf (entry);
-        lines[0]->setColour (juce::Label::textColourId, fileTextColour);
+            if (refill)
+                fillRow (*r, row);
 
-        if (isMixList)
+            continue;
+        }
+
+        RowComponents* r = nullptr;
+
+        if (spare.empty())
         {
-            lines[0]->setText (mixIdOf (entry), juce::dontSendNotification);
-            lines[1]->setText (shown.notes.isEmpty() ? juce::String ("(no notes)") : shown.notes, juce::dontSendNotification);
+            r = &makeRow();
         }
         else
         {
-            lines[0]->setText (shown.title, juce::dontSendNotification);
-            lines[1]->setText (shown.artist, juce::dontSendNotification);
-            lines[2]->setText (shown.date, juce::dontSendNotification);
-            lines[3]->setText (shown.comments, juce::dontSendNotification);
+            r = spare.back();
+            spare.pop_back();
         }
 
-        first->setButtonText ("Load");
-        first->setTooltip (isMixList ? "Load mix snapshot" : "Load file for recall");
-        first->setColour (juce::TextButton::buttonColourId, loadColour);
-        first->onClick = [this, entry]
-        {
-            runRowClick ([this, entry]
-            {
-                if (isMixList)
-                {
-                    if (onLoad != nullptr)
-                    {
-                        selectedFile = entry;
-                        onLoad();
-                    }
-
-                    return;
-                }
-
-                if (askBeforeLoad)
-                {
-                    juce::Component::SafePointer<FilesListComponent> list (this);
-                    MessageBoxes::showOkCancel (juce::MessageBoxIconType::WarningIcon,
-                                                "Are you sure to want to load this snapshot?",
-                                                "You have unsaved changes in the mix page that will be overwitten",
-                                                "Overwrite", "Cancel",
-                                                [list, entry] (bool overwrite)
-                                                {
-                                                    if (list == nullptr || ! overwrite)
-                                                        return;
-
-                                                    list->askBeforeLoad = false;
-
-                                                    if (const auto row = list->files.indexOf (entry); row >= 0)
-                                                        list->loadSnap (row);
-                                                });
-                    return;
-                }
-
-                if (const auto row = files.indexOf (entry); row >= 0)
-                    loadSnap (row);
-            });
-        };
-
-        auto* edit = editButtons.add (new juce::TextButton ("Edit"));
-        edit->setTooltip (isMixList ? "Edit notes" : "Edit comments");
-        edit->setColour (juce::TextButton::buttonColourId, editColour);
-        edit->onClick = [this, entry]
-        {
-            runRowClick ([this, entry]
-            {
-                if (const auto row = files.indexOf (entry); row >= 0)
-                    editRow (row);
-            });
-        };
-        addAndMakeVisible (edit);
+        fillRow (*r, row);
     }
 
-    loadButtons.add (first);
-    addAndMakeVisible (first);
-
-    auto* remove = deleteButtons.add (new juce::ImageButton());
-    const auto image = juce::ImageCache::getFromMemory (BinaryData::waste_bin_png, BinaryData::waste_bin_pngSize);
-    remove->setImages (false, true, true,
-                       image, 1.0f, juce::Colour (0xffff5000),
-                       image, 1.0f, juce::Colour (0xffff3000),
-                       image, 1.0f, juce::Colour (0xffff7000));
-    remove->onClick = [this, entry]
+    // Components left over are let go, but never while a click runs: its button may be among them.
+    if (clickDepth == 0)
     {
+        rowsOnScreen.erase (std::remove_if (rowsOnScreen.begin(), rowsOnScreen.end(),
+                                            [] (const std::unique_ptr<RowComponents>& r) { return r->row < 0; }),
+                            rowsOnScreen.end());
+    }
+    else
+    {
+        for (auto* r : spare)
+        {
+            for (auto& line : r->lines)
+                line.setVisible (false);
+
+            for (juce::Component* c : { (juce::Component*) &r->first, (juce::Component*) &r->edit, (juce::Component*) &r->remove })
+                c->setVisible (false);
+        }
+    }
+}
+
+FilesListComponent::RowComponents& FilesListComponent::makeRow()
+{
+    auto& r = *rowsOnScreen.emplace_back (std::make_unique<RowComponents>());
+    ++numRowsMade;
+
+    for (auto& line : r.lines)
+    {
+        line.setMinimumHorizontalScale (1.0f);
+        addChildComponent (line);
+    }
+
+    r.edit.setColour (juce::TextButton::buttonColourId, editColour);
+
+    const auto image = juce::ImageCache::getFromMemory (BinaryData::waste_bin_png, BinaryData::waste_bin_pngSize);
+    r.remove.setImages (false, true, true,
+                        image, 1.0f, juce::Colour (0xffff5000),
+                        image, 1.0f, juce::Colour (0xffff3000),
+                        image, 1.0f, juce::Colour (0xffff7000));
+
+    // Each click takes the entry its row showed when clicked; the list may be rebuilt while it runs.
+    auto* row = &r;
+    r.first.onClick = [this, row]
+    {
+        const auto entry = row->entry;
+        const auto isFolder = row->isFolder;
+        runRowClick ([this, entry, isFolder] { firstButtonClicked (entry, isFolder); });
+    };
+    r.edit.onClick = [this, row]
+    {
+        const auto entry = row->entry;
         runRowClick ([this, entry]
         {
-            if (const auto row = files.indexOf (entry); row >= 0)
-                deleteRow (row);
+            if (const auto index = files.indexOf (entry); index >= 0)
+                editRow (index);
         });
     };
-    addAndMakeVisible (remove);
+    r.remove.onClick = [this, row]
+    {
+        const auto entry = row->entry;
+        runRowClick ([this, entry]
+        {
+            if (const auto index = files.indexOf (entry); index >= 0)
+                deleteRow (index);
+        });
+    };
+
+    for (juce::Component* c : { (juce::Component*) &r.first, (juce::Component*) &r.edit, (juce::Component*) &r.remove })
+        addChildComponent (c);
+
+    return r;
+}
+
+void FilesListComponent::fillRow (RowComponents& r, int row)
+{
+    r.row = row;
+    r.entry = files[row];
+    r.isFolder = r.entry.isDirectory();
+    auto& lines = r.lines;
+
+    if (r.isFolder)
+    {
+        lines[0].setColour (juce::Label::textColourId, folderTextColour);
+        lines[0].setText (r.entry.getFileName(), juce::dontSendNotification);
+        lines[1].setText ("Folder", juce::dontSendNotification);
+        lines[2].setText ({}, juce::dontSendNotification);
+        lines[3].setText ({}, juce::dontSendNotification);
+
+        r.first.setTooltip ("Open folder");
+        r.first.setColour (juce::TextButton::buttonColourId, openColour);
+    }
+    else
+    {
+        const auto shown = rowOf (r.entry);
+        lines[0].setColour (juce::Label::textColourId, fileTextColour);
+
+        // A note may hold several lines; the row's one-line label shows its first, the Edit box all of them.
+        if (isMixList)
+        {
+            const auto notes = firstLineOf (shown.notes);
+            lines[0].setText (mixIdOf (r.entry), juce::dontSendNotification);
+            lines[1].setText (notes.isEmpty() ? juce::String ("(no notes)") : notes, juce::dontSendNotification);
+            lines[2].setText ({}, juce::dontSendNotification);
+            lines[3].setText ({}, juce::dontSendNotification);
+        }
+        else
+        {
+            lines[0].setText (shown.title, juce::dontSendNotification);
+            lines[1].setText (shown.artist, juce::dontSendNotification);
+            lines[2].setText (shown.date, juce::dontSendNotification);
+            lines[3].setText (firstLineOf (shown.comments), juce::dontSendNotification);
+        }
+
+        r.first.setTooltip (isMixList ? "Load mix snapshot" : "Load file for recall");
+        r.first.setColour (juce::TextButton::buttonColourId, loadColour);
+        r.edit.setTooltip (isMixList ? "Edit notes" : "Edit comments");
+    }
+
+    showFirstButton (r);
+
+    for (auto& line : lines)
+        line.setVisible (true);
+
+    r.first.setVisible (true);
+    r.edit.setVisible (! r.isFolder);
+    r.remove.setVisible (true);
+    layOutRow (r);
+}
+
+void FilesListComponent::showFirstButton (RowComponents& r) const
+{
+    if (isMarked (r.row))
+    {
+        r.first.setButtonText ("Loaded");
+        r.first.setColour (juce::TextButton::textColourOffId, juce::Colours::orange);
+        return;
+    }
+
+    r.first.setButtonText (r.isFolder ? "Open" : "Load");
+
+    // The mix list never marks a row: its buttons keep the look-and-feel's text colour.
+    if (isMixList)
+        r.first.removeColour (juce::TextButton::textColourOffId);
+    else
+        r.first.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+}
+
+void FilesListComponent::firstButtonClicked (const juce::File& entry, bool isFolder)
+{
+    if (isFolder)
+    {
+        if (onFolderChosen != nullptr)
+            onFolderChosen (entry.getFileName(), true);
+
+        return;
+    }
+
+    if (isMixList)
+    {
+        if (onLoad != nullptr)
+        {
+            selectedFile = entry;
+            onLoad();
+        }
+
+        return;
+    }
+
+    if (askBeforeLoad)
+    {
+        juce::Component::SafePointer<FilesListComponent> list (this);
+        MessageBoxes::showOkCancel (juce::MessageBoxIconType::WarningIcon,
+                                    "Are you sure to want to load this snapshot?",
+                                    "You have unsaved changes in the mix page that will be overwitten",
+                                    "Overwrite", "Cancel",
+                                    [list, entry] (bool overwrite)
+                                    {
+                                        if (list == nullptr || ! overwrite)
+                                            return;
+
+                                        list->askBeforeLoad = false;
+
+                                        if (const auto row = list->files.indexOf (entry); row >= 0)
+                                            list->loadSnap (row);
+                                    });
+        return;
+    }
+
+    if (const auto row = files.indexOf (entry); row >= 0)
+        loadSnap (row);
 }
 
 //==============================================================================
@@ -240,25 +403,21 @@ void FilesListComponent::markRow (int row)
 {
     loadedIndex = row;
 
-    if (auto* button = loadButtons[row])
-    {
-        button->setButtonText ("Loaded");
-        button->setColour (juce::TextButton::textColourOffId, juce::Colours::orange);
-    }
+    if (! isMarked (row))
+        markedRows.insert (std::upper_bound (markedRows.begin(), markedRows.end(), row), row);
+
+    if (auto* r = getRowOnScreen (row))
+        showFirstButton (*r);
 }
 
 void FilesListComponent::unloadSnap()
 {
-    for (int i = 0; i < loadButtons.size(); ++i)
-    {
-        auto* button = loadButtons.getUnchecked (i);
-        button->setColour (juce::TextButton::textColourOffId, juce::Colours::white);
-
-        if (button->getButtonText() != "Open")
-            button->setButtonText ("Load");
-    }
-
+    markedRows.clear();
     loadedIndex = -1;
+
+    for (auto& r : rowsOnScreen)
+        if (r->row >= 0)
+            showFirstButton (*r);
 }
 
 void FilesListComponent::loadSnap (int row)
@@ -392,6 +551,9 @@ void FilesListComponent::editRow (int row)
 
         if (list != nullptr)
         {
+            if (list->documents != nullptr)
+                list->documents->rewrittenHere (entry);
+
             list->drawRows();
             list->repaint();
         }
@@ -399,48 +561,62 @@ void FilesListComponent::editRow (int row)
 }
 
 //==============================================================================
-void FilesListComponent::resized()
+void FilesListComponent::layOutRow (RowComponents& r) const
 {
-    if (files.isEmpty())
-        return;
-
     const auto u = unit();
     const auto w = (float) getWidth();
+    const auto top = 100.0f * (float) r.row;
     const juce::Font font (15.0f * u, juce::Font::bold);
-    int editIndex = 0;
 
-    for (int i = 0; i < loadButtons.size(); ++i)
+    for (int k = 0; k < 4; ++k)
     {
-        const auto top = 100.0f * (float) i;
+        auto& line = r.lines[k];
+        line.setBounds ((int) (50.0f * u), (int) ((10.0f + top + 20.0f * (float) k) * u), (int) (w - 250.0f * u), (int) (20.0f * u));
 
-        for (int k = 0; k < 4; ++k)
-            if (auto* line = rowLabels[4 * i + k])
-            {
-                line->setBounds ((int) (50.0f * u), (int) ((10.0f + top + 20.0f * (float) k) * u), (int) (w - 250.0f * u), (int) (20.0f * u));
-
-                if (line->getFont() != font)
-                    line->setFont (font);
-            }
-
-        auto* first = loadButtons.getUnchecked (i);
-        first->setBounds ((int) (w - 200.0f * u), (int) ((40.0f + top) * u), (int) (80.0f * u), (int) (30.0f * u));
-
-        if (first->getButtonText() != "Open")
-            if (auto* edit = editButtons[editIndex++])
-                edit->setBounds ((int) (230.0f * u), (int) ((40.0f + top) * u), (int) (60.0f * u), (int) (30.0f * u));
-
-        if (auto* remove = deleteButtons[i])
-            remove->setBounds ((int) (w - 75.0f * u), (int) ((43.0f + top) * u), (int) (22.0f * u), (int) (22.0f * u));
+        if (line.getFont() != font)
+            line.setFont (font);
     }
+
+    r.first.setBounds ((int) (w - 200.0f * u), (int) ((40.0f + top) * u), (int) (80.0f * u), (int) (30.0f * u));
+    r.edit.setBounds ((int) (230.0f * u), (int) ((40.0f + top) * u), (int) (60.0f * u), (int) (30.0f * u));
+    r.remove.setBounds ((int) (w - 75.0f * u), (int) ((43.0f + top) * u), (int) (22.0f * u), (int) (22.0f * u));
+}
+
+void FilesListComponent::resized()
+{
+    for (auto& r : rowsOnScreen)
+        if (r->row >= 0)
+            layOutRow (*r);
+
+    showRowsInView (false);
+}
+
+void FilesListComponent::moved()
+{
+    showRowsInView (false);
+}
+
+void FilesListComponent::parentSizeChanged()
+{
+    showRowsInView (false);
 }
 
 void FilesListComponent::paint (juce::Graphics& g)
 {
     const auto u = unit();
     const auto w = (float) getWidth();
+    const auto rowHeight = 100.0f * u;
+
+    if (rowHeight <= 0.0f)
+        return;
+
+    // Only the rows the clip reaches are drawn: a list of thousands paints what is in view.
+    const auto clip = g.getClipBounds();
+    const auto first = juce::jlimit (0, files.size(), (int) std::floor ((float) clip.getY() / rowHeight));
+    const auto end = juce::jlimit (first, files.size(), (int) std::ceil ((float) clip.getBottom() / rowHeight));
     g.setFont (15.0f * u);
 
-    for (int i = 0; i < loadButtons.size(); ++i)
+    for (int i = first; i < end; ++i)
     {
         const auto top = 100.0f * (float) i;
         g.setColour (rowColour);

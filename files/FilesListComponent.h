@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
+#include <vector>
 
 /**
     The scrolling content of one list of the FILE page: the projects of the projects folder, or the mix or
@@ -14,11 +16,34 @@
     its row; it reports Open and Load through its callbacks, and edits notes and deletes entries itself,
     asking first through the dialog seam. It never sizes itself: the page gives it its viewport's width and
     a height of 100 list units per row (a list unit is the width / 912).
+
+    Only the rows on screen (inside the parent that clips the list, the viewport) have components: a
+    project of thousands of snapshots costs the components of the few rows in view, and a rebuild after
+    one file came or went fills those rows again in place instead of making every row anew. Rows scrolled
+    into view take the components of rows scrolled out of it.
 */
 class FilesListComponent : public juce::Component,
                            private juce::AsyncUpdater
 {
 public:
+    /** The components that show one row while it is on screen. */
+    struct RowComponents
+    {
+        /** The four lines of text. */
+        juce::Label lines[4];
+        /** "Open" on a folder row, "Load" or "Loaded" on a file row. */
+        juce::TextButton first;
+        /** "Edit"; shown on file rows only. */
+        juce::TextButton edit { "Edit" };
+        /** The trash can. */
+        juce::ImageButton remove;
+
+        /** The row shown, -1 while the components are not in use, and its entry when it was filled. */
+        int row = -1;
+        juce::File entry;
+        bool isFolder = false;
+    };
+
     FilesListComponent();
     ~FilesListComponent() override;
 
@@ -34,25 +59,19 @@ public:
     /** Load on a list other than the mix list first asks whether unsaved mix changes may be overwritten. */
     bool askBeforeLoad = false;
 
-    juce::OwnedArray<juce::ImageButton> deleteButtons;
-    juce::OwnedArray<juce::TextButton> loadButtons;
-    juce::OwnedArray<juce::TextButton> editButtons;
-    /** Four per row: row i owns 4i to 4i + 3. */
-    juce::OwnedArray<juce::Label> rowLabels;
-
     /** The remembered file: the last one loaded, or one the owner presets. */
     juce::File selectedFile;
     /** The entries shown, one row each, in the owner's order. */
     juce::Array<juce::File> files;
-    /** The row marked as loaded; -1 for none. */
+    /** The row marked as loaded (the last, when several rows hold the remembered file); -1 for none. */
     int loadedIndex = -1;
 
-    /** Where rows take what they show; without one they read the files directly. Not owned. */
+    /** Where rows take what they show, and which files hold the same bytes as the remembered one. Without
+        one, rows read their files directly and the remembered file is found by its path alone. Not owned. */
     SnapshotFileIndex* documents = nullptr;
 
-    /** Builds one row per entry of files, marks the remembered file and lays the rows out. Asked for while
-        a row's own click runs, the rebuild waits until the click has returned, so no button is deleted
-        while its handler runs. */
+    /** Marks the rows of the remembered file and fills the rows on screen from files again. Asked for
+        while a row's own click runs, the rebuild waits until the click has returned. */
     void drawRows();
 
     /** Takes the file of the row as the loaded file, marks the row and calls onLoad; a file that has gone
@@ -69,23 +88,47 @@ public:
     /** The Edit button of a file row: edits the notes ("notes" on the mix list, "comments" on the others). */
     void editRow (int row);
 
-    /** True when both name the same file: paths equal ignoring case, or two files with identical bytes. */
-    static bool isSameFile (const juce::File& a, const juce::File& b);
+    /** The components showing the row while it is on screen; nullptr for a row out of view. */
+    RowComponents* getRowOnScreen (int row) const;
+
+    /** How many rows of components the list has made since it was built (for tests and benchmarks). */
+    int getNumRowsMade() const noexcept             { return numRowsMade; }
+
+    /** The first line of a note: what a row's one-line Notes label shows. */
+    static juce::String firstLineOf (const juce::String& text);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void moved() override;
+    void parentSizeChanged() override;
 
 private:
     void handleAsyncUpdate() override;
     void rebuildRows();
-    void addRow (int row);
+    /** Marks every row whose file is the remembered one: the same path ignoring case, or the same bytes. */
+    void markRememberedFile();
     void markRow (int row);
+    bool isMarked (int row) const;
+    /** The rows that lie, wholly or partly, in the part of the list its parent shows. */
+    juce::Range<int> rowsInView() const;
+    /** Gives every row in view its components, taking those of rows gone out of view; refill: fill the
+        rows that kept theirs again too. */
+    void showRowsInView (bool refill);
+    RowComponents& makeRow();
+    void fillRow (RowComponents& r, int row);
+    void showFirstButton (RowComponents& r) const;
+    void layOutRow (RowComponents& r) const;
+    void firstButtonClicked (const juce::File& entry, bool isFolder);
     void removeEntry (const juce::File& file);
     void runRowClick (std::function<void()> action);
     SnapshotFileIndex::Row rowOf (const juce::File& file) const;
     float unit() const noexcept  { return (float) getWidth() / 912.0f; }
 
+    std::vector<std::unique_ptr<RowComponents>> rowsOnScreen;
+    /** The rows showing the remembered file, in order. */
+    std::vector<int> markedRows;
     int clickDepth = 0;
+    int numRowsMade = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilesListComponent)
 };

@@ -5,6 +5,8 @@
 
 #include "core/SnapshotFileIndex.h"
 
+#include <atomic>
+
 namespace
 {
     const juce::Time base (2026, 0, 7, 12, 0, 0, 0, true);
@@ -26,6 +28,24 @@ namespace
             names.add (f.getFileName());
 
         return names.joinIntoString ("|");
+    }
+
+    /** The index's clock, moved on by the test: a look after a change stands for one of the page's
+        once-a-second rescans. The reader thread reads it too. */
+    struct TestClock
+    {
+        std::atomic<juce::int64> now { juce::Time::currentTimeMillis() };
+
+        std::function<juce::int64()> reading()     { return [this] { return now.load(); }; }
+        void advance (juce::int64 ms)               { now += ms; }
+    };
+
+    /** Lets the message thread handle what is already queued for it: each pass handles every message
+        waiting, so a notice posted before the reader fell idle is delivered within the first passes. */
+    void deliverQueuedMessages()
+    {
+        for (int pass = 0; pass < 10; ++pass)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     /** A recall snapshot larger than what a look reads itself. */
@@ -64,7 +84,8 @@ TEST (SnapshotFileIndex, RereadsOnlyFilesThatChanged)
     const auto a = put (temp.folder, "a.json", R"({"filename":"a.json","title":"A"})", 1);
     put (temp.folder, "b.json", R"({"filename":"b.json"})", 2);
 
-    SnapshotFileIndex index;
+    TestClock clock;
+    SnapshotFileIndex index (SnapshotFileIndex::defaultBytesReadInline, clock.reading());
     index.find (temp.folder, false);
     EXPECT_EQ (index.getNumReads(), 2);
 
@@ -76,6 +97,7 @@ TEST (SnapshotFileIndex, RereadsOnlyFilesThatChanged)
     EXPECT_EQ (index.getNumReads(), 2);
 
     put (temp.folder, "a.json", R"({"filename":"a.json","title":"Changed"})", 3);
+    clock.advance (1000);
     const auto found = index.find (temp.folder, false);
     EXPECT_EQ (index.getNumReads(), 3);
     EXPECT_EQ (namesOf (found), "a.json|b.json");
@@ -87,9 +109,11 @@ TEST (SnapshotFileIndex, RereadsOnlyFilesThatChanged)
     const auto b2 = temp.folder.getChildFile ("b2.json");
     b2.replaceWithText (R"({"filename":"b.json","title":"Q"})");
     b2.setLastModificationTime (base + juce::RelativeTime::minutes (2));
+    clock.advance (1000);
     index.find (temp.folder, false);
     const auto reads = index.getNumReads();
     ASSERT_TRUE (b2.moveFileTo (temp.folder.getChildFile ("b.json")));
+    clock.advance (1000);
     index.find (temp.folder, false);
     EXPECT_EQ (index.getNumReads(), reads + 1);
     EXPECT_EQ (index.rowOf (temp.folder.getChildFile ("b.json"))->title, "Q");
@@ -167,7 +191,8 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
     const auto big = put (temp.folder, "big.json", bigRecallText ("Big"), 2);
     ASSERT_GT (big.getSize(), SnapshotFileIndex::defaultBytesReadInline);
 
-    SnapshotFileIndex index;
+    TestClock clock;
+    SnapshotFileIndex index (SnapshotFileIndex::defaultBytesReadInline, clock.reading());
     int notices = 0;
     index.onBackgroundReadsDone = [&] { ++notices; };
 
@@ -180,12 +205,15 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
     EXPECT_EQ (namesOf (index.find (temp.folder, false)), "big.json|small.json");
     EXPECT_EQ (index.rowOf (big)->title, "Big");
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The reader posts its notice before it counts as idle, so the notice is queued by now: one for the
+    // one file the thread read.
+    deliverQueuedMessages();
     EXPECT_EQ (notices, 1);
 
     // A big file that changes keeps a row while it is read again: the old one until the thread has the new one,
     // which on a quick machine it may already have when the look returns.
     put (temp.folder, "big.json", bigRecallText ("Bigger"), 3);
+    clock.advance (1000);
     EXPECT_EQ (namesOf (index.find (temp.folder, false)), "big.json|small.json");
     ASSERT_TRUE (index.rowOf (big).has_value());
     const auto titleWhileRead = index.rowOf (big)->title;
@@ -203,7 +231,8 @@ TEST (SnapshotFileIndex, EverythingCanGoToTheIndexThread)
     for (int i = 0; i < 40; ++i)
         put (temp.folder, "f" + juce::String (i) + ".json", "{\"filename\": \"f.json\", \"title\": \"" + juce::String (i) + "\"}", i);
 
-    SnapshotFileIndex index (0);
+    TestClock clock;
+    SnapshotFileIndex index (0, clock.reading());
     EXPECT_TRUE (index.find (temp.folder, false).isEmpty());
 
     // The folder changes while the thread reads: the changed file is read again, the deleted one forgotten.
@@ -213,6 +242,7 @@ TEST (SnapshotFileIndex, EverythingCanGoToTheIndexThread)
     for (int look = 0; look < 3; ++look)
     {
         ASSERT_TRUE (index.waitForBackgroundReads (20000));
+        clock.advance (1000);
         index.find (temp.folder, false);
     }
 
@@ -260,7 +290,8 @@ TEST (SnapshotFileIndex, InABigUnchangedFolderAFileRewrittenInPlaceShowsWithinAF
         put (temp.folder, "s" + juce::String (i) + ".json", "{\"filename\": \"s.json\", \"title\": \"T" + juce::String (i) + "\"}", i % 600);
 
     temp.folder.setLastModificationTime (base);
-    SnapshotFileIndex index;
+    TestClock clock;
+    SnapshotFileIndex index (SnapshotFileIndex::defaultBytesReadInline, clock.reading());
     index.find (temp.folder, false);
 
     // Written in place: the same file, so the folder does not change.
@@ -276,9 +307,140 @@ TEST (SnapshotFileIndex, InABigUnchangedFolderAFileRewrittenInPlaceShowsWithinAF
     // Its new time puts it first once a look has stamped it.
     int looks = 1;
 
-    while (index.find (temp.folder, false)[0] != file && looks < 10)
+    while ((clock.advance (1000), index.find (temp.folder, false)[0] != file) && looks < 10)
         ++looks;
 
     EXPECT_LE (looks, (count + 499) / 500);
     EXPECT_EQ (index.rowOf (file)->title, "XX");
+}
+
+TEST (SnapshotFileIndex, AFileThatKeepsChangingIsReadAtMostOnceASecondAndShownOnceItHasSettled)
+{
+    struct Case
+    {
+        const char* name;
+        /** Written whole each time (a sync tool), or growing until the last write closes it (a slow copy). */
+        bool rewrittenWhole;
+        juce::int64 inlineBytes;
+    };
+
+    const Case cases[] = {
+        { "growing, read by the look",         false, SnapshotFileIndex::defaultBytesReadInline },
+        { "growing, read by the thread",       false, 0 },
+        { "rewritten whole, read by the look", true,  SnapshotFileIndex::defaultBytesReadInline },
+        { "rewritten whole, read by the thread", true, 0 },
+    };
+
+    constexpr int changingLooks = 30;
+    constexpr juce::int64 lookEveryMs = 100;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        TestClock clock;
+        SnapshotFileIndex index (c.inlineBytes, clock.reading());
+        const auto file = temp.folder.getChildFile ("take.json");
+
+        const auto whole = [] (int version)
+        {
+            return "{\"filename\": \"take.json\", \"title\": \"Take " + juce::String (version) + "\"}";
+        };
+
+        auto look = [&]
+        {
+            auto found = index.find (temp.folder, false);
+            EXPECT_TRUE (index.waitForBackgroundReads (20000));
+            return found;
+        };
+
+        if (c.rewrittenWhole)
+            file.replaceWithText (whole (0));
+        else
+            file.replaceWithText ("{\"filename\": \"take.json\", \"title\": \"Take " + juce::String (changingLooks) + "\", \"comments\": \"");
+
+        look();
+        const auto readsBefore = index.getNumReads();
+
+        // It changes before every look, ten looks a second.
+        for (int i = 1; i <= changingLooks; ++i)
+        {
+            if (c.rewrittenWhole)
+            {
+                file.replaceWithText (whole (i));
+            }
+            else
+            {
+                juce::FileOutputStream out (file);
+                ASSERT_TRUE (out.openedOk());
+                out.writeText ("more ", false, false, nullptr);
+            }
+
+            clock.advance (lookEveryMs);
+            const auto found = look();
+
+            // A file read while it grows is not whole yet: it is not listed.
+            if (! c.rewrittenWhole)
+                EXPECT_TRUE (found.isEmpty()) << i;
+        }
+
+        const auto changingMs = changingLooks * lookEveryMs;
+        EXPECT_LE (index.getNumReads() - readsBefore, changingMs / SnapshotFileIndex::minReadIntervalMs + 1);
+
+        // The last write leaves it whole; within a second of looks it is shown as it now is.
+        if (! c.rewrittenWhole)
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk());
+            out.writeText ("\"}", false, false, nullptr);
+        }
+
+        int looksUntilShown = 0;
+
+        for (; looksUntilShown <= 12; ++looksUntilShown)
+        {
+            clock.advance (lookEveryMs);
+
+            if (look().size() == 1 && index.rowOf (file)->title == "Take " + juce::String (changingLooks))
+                break;
+        }
+
+        EXPECT_LE (looksUntilShown * lookEveryMs, SnapshotFileIndex::minReadIntervalMs + lookEveryMs);
+    }
+}
+
+TEST (SnapshotFileIndex, FilesWithTheSameBytesAreFoundByTheFingerprintsTakenWhenTheyWereRead)
+{
+    TempFolder temp;
+    const auto text = juce::String (R"({"filename": "a.json", "title": "A"})");
+    const auto a = put (temp.folder, "a.json", text, 1);
+    const auto copy = put (temp.folder, "copy.json", text, 2);
+    put (temp.folder, "sameSize.json", text.replace ("A", "B"), 3);
+    const auto big = put (temp.folder, "big.json", bigRecallText ("Big"), 4);
+    const auto bigCopy = put (temp.folder, "bigCopy.json", bigRecallText ("Big"), 5);
+    put (temp.folder, "otherBig.json", bigRecallText ("Bog"), 6);
+
+    TestClock clock;
+    SnapshotFileIndex index (SnapshotFileIndex::defaultBytesReadInline, clock.reading());
+    index.find (temp.folder, false);
+    ASSERT_TRUE (index.waitForBackgroundReads (20000));
+    index.find (temp.folder, false);
+    const auto reads = index.getNumReads();
+
+    const auto sorted = [] (juce::Array<juce::File> files)
+    {
+        files.sort();
+        return files;
+    };
+
+    EXPECT_EQ (sorted (index.filesWithSameBytes (a)), sorted ({ a, copy }));
+    EXPECT_EQ (sorted (index.filesWithSameBytes (bigCopy)), sorted ({ big, bigCopy }));
+    EXPECT_TRUE (index.filesWithSameBytes (temp.folder.getChildFile ("missing.json")).isEmpty());
+    EXPECT_EQ (index.getNumReads(), reads);
+
+    // Once the copy has changed and been read again, it no longer counts.
+    put (temp.folder, "copy.json", text.replace ("\"A\"", "\"C\""), 7);
+    clock.advance (1000);
+    index.find (temp.folder, false);
+    EXPECT_EQ (index.filesWithSameBytes (a), juce::Array<juce::File> { a });
 }

@@ -70,10 +70,10 @@ TEST (FileViewScreenshots, NoFolderEmptyFolderProjectListAndOpenProjects)
     page.updateProjectList();
     image = render (page);
     saveScreenshot (image, "file-project-list");
-    ASSERT_EQ (page.projectList.loadButtons.size(), 3);
+    ASSERT_EQ (countRowsOnScreen (page.projectList), 3);
     EXPECT_EQ (page.projectListViewport.getBounds(), juce::Rectangle<int> (50, 115, 920, 530));
     EXPECT_EQ (page.projectList.getHeight(), 300);
-    const auto open = centreOf (image, page, *page.projectList.loadButtons[0]);
+    const auto open = centreOf (image, page, page.projectList.getRowOnScreen (0)->first);
     EXPECT_GT (open.getBlue(), open.getRed() + 100);
     EXPECT_EQ (image.getPixelAt (55, 115 + 50), row);
 
@@ -86,7 +86,7 @@ TEST (FileViewScreenshots, NoFolderEmptyFolderProjectListAndOpenProjects)
     EXPECT_EQ (page.mixSnapshotsViewport.getBounds(), juce::Rectangle<int> (50, 145, 450, 500));
     EXPECT_EQ (page.recallSnapshotsViewport.getBounds(), juce::Rectangle<int> (520, 145, 450, 500));
     EXPECT_TRUE (page.recallSnapshotsViewport.isVisible());
-    EXPECT_EQ (page.recallList.loadButtons.size(), 3);
+    EXPECT_EQ (countRowsOnScreen (page.recallList), 3);
     EXPECT_EQ (page.labels[4]->getText(), "Live Mix");
 
     // The same project on a Slidebank: the mix column only, full width.
@@ -112,7 +112,7 @@ TEST (FileViewScreenshots, TheLoadedRowIsOutlinedAndTheLayoutScales)
     page.systemType = 7;
     page.setProjectsFolder (projects.getFullPathName());
     page.loadProject ("Song");
-    click (*page.recallList.loadButtons[0]);
+    click (shownRow (page.recallList, 0).first);
 
     EXPECT_EQ (page.recallSnapshotsViewport.getBounds(), juce::Rectangle<int> (1040, 290, 900, 1000));
     EXPECT_EQ (page.labels[5]->getFont().getHeight(), 1.1f * 32.0f);

@@ -219,9 +219,9 @@ TEST_F (FileViewTest, EveryListedProjectOpensWhateverItsFolderIsCalled)
     {
         const auto folder = page.projectList.files[row];
         SCOPED_TRACE (folder.getFileName().toStdString());
-        ASSERT_EQ (page.projectList.loadButtons[row]->getButtonText(), "Open");
+        ASSERT_EQ (shownRow (page.projectList, row).first.getButtonText(), "Open");
 
-        click (*page.projectList.loadButtons[row]);
+        click (shownRow (page.projectList, row).first);
 
         EXPECT_EQ (page.listState, FileViewComponent::projectOpenState);
         EXPECT_EQ (page.currentProjectName, folder.getFileName());
@@ -273,7 +273,7 @@ TEST_F (FileViewTest, RowsShowTheSnapshotsAndMarkTheLoadedOne)
 
     page.loadProject ("Song");
     ASSERT_EQ (page.recallList.files.size(), 3);
-    auto line = [&] (FilesListComponent& list, int row, int k) { return list.rowLabels[4 * row + k]->getText(); };
+    auto line = [&] (FilesListComponent& list, int row, int k) { return shownRow (list, row).lines[k].getText(); };
 
     EXPECT_EQ (line (page.recallList, 0, 0), "");
     EXPECT_EQ (line (page.recallList, 0, 1), "X");
@@ -282,7 +282,9 @@ TEST_F (FileViewTest, RowsShowTheSnapshotsAndMarkTheLoadedOne)
     EXPECT_EQ (line (page.recallList, 1, 2), "7 Jan 2026");
     EXPECT_EQ (line (page.recallList, 1, 3), "notes");
     EXPECT_EQ (line (page.recallList, 2, 0), "Untitled");
-    EXPECT_EQ (page.recallList.editButtons.size(), 3);
+
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE (shownRow (page.recallList, row).edit.isVisible()) << row;
 
     ASSERT_EQ (page.mixList.files.size(), 2);
     juce::StringArray ids;
@@ -294,10 +296,10 @@ TEST_F (FileViewTest, RowsShowTheSnapshotsAndMarkTheLoadedOne)
     EXPECT_EQ (ids.joinIntoString ("|"), "=(no notes)|mix12=warm");
 
     // Load marks the row, reports the file and goes on marking it after a rebuild.
-    click (*page.recallList.loadButtons[1]);
+    click (shownRow (page.recallList, 1).first);
     EXPECT_EQ (page.recallList.loadedIndex, 1);
-    EXPECT_EQ (page.recallList.loadButtons[1]->getButtonText(), "Loaded");
-    EXPECT_EQ (page.recallList.loadButtons[1]->findColour (juce::TextButton::textColourOffId), juce::Colours::orange);
+    EXPECT_EQ (shownRow (page.recallList, 1).first.getButtonText(), "Loaded");
+    EXPECT_EQ (shownRow (page.recallList, 1).first.findColour (juce::TextButton::textColourOffId), juce::Colours::orange);
     EXPECT_EQ (page.requestCode, 1);
     EXPECT_EQ (page.selectedRecallSnapshotPath, first.getFullPathName());
 
@@ -312,20 +314,48 @@ TEST_F (FileViewTest, RowsShowTheSnapshotsAndMarkTheLoadedOne)
     copy.setLastModificationTime (juce::Time (2026, 0, 7, 11, 0, 0, 0, true));
     page.updateRecallSnaps();
     ASSERT_EQ (page.recallList.files.size(), 4);
-    EXPECT_EQ (page.recallList.loadButtons[1]->getButtonText(), "Loaded");
-    EXPECT_EQ (page.recallList.loadButtons[3]->getButtonText(), "Loaded");
+    EXPECT_EQ (shownRow (page.recallList, 1).first.getButtonText(), "Loaded");
+    EXPECT_EQ (shownRow (page.recallList, 3).first.getButtonText(), "Loaded");
     EXPECT_EQ (page.recallList.loadedIndex, 3);
 
     // A file that has gone cannot be loaded.
     second.deleteFile();
-    click (*page.recallList.loadButtons[0]);
+    click (shownRow (page.recallList, 0).first);
     EXPECT_EQ (dialogs.last(), "File Not Found / The selected file no longer exists");
     EXPECT_EQ (page.recallList.loadedIndex, 3);
 
     // The mix list hands the file on without marking it.
-    click (*page.mixList.loadButtons[0]);
+    click (shownRow (page.mixList, 0).first);
     EXPECT_EQ (page.requestCode, 0);
     EXPECT_EQ (page.mixList.loadedIndex, -1);
+}
+
+TEST_F (FileViewTest, TheRememberedFileMarksTheRowWhosePathDiffersOnlyInLetterCase)
+{
+    const auto folder = temp.folder.getChildFile ("Recall");
+    FilesListComponent list;
+    list.setSize (912, 400);
+    list.files.addArray ({ folder.getChildFile ("take1.json"), folder.getChildFile (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9.json")),
+                           folder.getChildFile ("take10.json"), folder.getChildFile ("k.json") });
+
+    struct Case { juce::String remembered; int marked; };
+    const Case cases[] = {
+        { folder.getFullPathName() + "/take1.json",                                  0 },
+        { folder.getFullPathName().toUpperCase() + "/TAKE1.JSON",                    0 },
+        { folder.getFullPathName() + juce::String::fromUTF8 ("/\xc3\xa9T\xc3\xa9.json"), 1 },
+        { folder.getFullPathName() + "/Take10.json",                                 2 },
+        { folder.getFullPathName() + "/K.json",                                      3 },
+        { folder.getFullPathName() + juce::String::fromUTF8 ("/\xc3\xa9t\xc3\xa8.json"), -1 },
+        { folder.getFullPathName() + "/take.json",                                   -1 },
+        { folder.getFullPathName() + "/take100.json",                                -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        list.selectedFile = juce::File (c.remembered);
+        list.drawRows();
+        EXPECT_EQ (list.loadedIndex, c.marked) << c.remembered;
+    }
 }
 
 TEST_F (FileViewTest, DeletingAsksNamingTheFileAndFindsTheRowByItsFile)
@@ -342,7 +372,7 @@ TEST_F (FileViewTest, DeletingAsksNamingTheFileAndFindsTheRowByItsFile)
     ASSERT_EQ (page.recallList.loadedIndex, 2);
 
     dialogs.answer (false);
-    click (*page.recallList.deleteButtons[0]);
+    click (shownRow (page.recallList, 0).remove);
     EXPECT_EQ (dialogs.last(), "Delete File / Are you sure you want to delete this snapshot?\n\na.json");
     EXPECT_TRUE (a.existsAsFile());
 
@@ -350,7 +380,7 @@ TEST_F (FileViewTest, DeletingAsksNamingTheFileAndFindsTheRowByItsFile)
     juce::Component::SafePointer<FilesListComponent> list (&page.recallList);
     MessageBoxes::Answer pending;
     MessageBoxes::setPresenter ([&] (const MessageBoxes::Box&, MessageBoxes::Answer answer) { pending = answer; });
-    click (*page.recallList.deleteButtons[1]);
+    click (shownRow (page.recallList, 1).remove);
     writeRecall (recall, "new.json", "N", "", "", "", 9);
     page.rescan();
     ASSERT_EQ (page.recallList.files.size(), 4);
@@ -377,11 +407,11 @@ TEST_F (FileViewTest, DeletingTheOpenProjectClosesIt)
 
     const auto row = page.projectList.files.indexOf (song);
     ASSERT_GE (row, 0);
-    EXPECT_EQ (page.projectList.loadButtons[row]->getButtonText(), "Open");
-    EXPECT_EQ (page.projectList.editButtons.size(), 0);
+    EXPECT_EQ (shownRow (page.projectList, row).first.getButtonText(), "Open");
+    EXPECT_FALSE (shownRow (page.projectList, row).edit.isVisible());
 
     dialogs.answer (true);
-    click (*page.projectList.deleteButtons[row]);
+    click (shownRow (page.projectList, row).remove);
 
     EXPECT_EQ (dialogs.last(), "Delete Preset / Warning: All snapshots from this preset will be lost. Are you sure?\n\nSong");
     EXPECT_FALSE (song.exists());
@@ -402,7 +432,7 @@ TEST_F (FileViewTest, NotesEditorRewritesOnlyItsKey)
     page.loadProject ("Song");
 
     dialogs.type ("new\nnotes");
-    click (*page.recallList.editButtons[0]);
+    click (shownRow (page.recallList, 0).edit);
 
     ASSERT_FALSE (dialogs.boxes.empty());
     EXPECT_EQ (dialogs.boxes.back().title, "Edit Comments");
@@ -415,10 +445,10 @@ TEST_F (FileViewTest, NotesEditorRewritesOnlyItsKey)
     EXPECT_EQ (document["comments"].toString(), "new\nnotes");
     EXPECT_EQ (document["title"].toString(), "A");
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n"));
-    EXPECT_EQ (page.recallList.rowLabels[3]->getText(), "new\nnotes");
+    EXPECT_EQ (shownRow (page.recallList, 0).lines[3].getText(), "new");
 
     dialogs.type ("");
-    click (*page.mixList.editButtons[0]);
+    click (shownRow (page.mixList, 0).edit);
     EXPECT_EQ (dialogs.boxes.back().title, "Edit Scene Notes");
     const auto mixDocument = juce::JSON::parse (mixFile.loadFileAsString());
     EXPECT_EQ (mixDocument["notes"].toString(), "");
@@ -427,7 +457,7 @@ TEST_F (FileViewTest, NotesEditorRewritesOnlyItsKey)
     // The file stops being an object while the box is open: the failure is reported.
     MessageBoxes::TextAnswer pending;
     MessageBoxes::setTextPresenter ([&] (const MessageBoxes::Box&, MessageBoxes::TextAnswer answer) { pending = answer; });
-    click (*page.recallList.editButtons[0]);
+    click (shownRow (page.recallList, 0).edit);
     file.replaceWithText ("[]");
     ASSERT_NE (pending, nullptr);
     pending (1, "lost");
@@ -504,7 +534,7 @@ TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRe
     page.loadProject ("Song");
     page.rescan();
     ASSERT_EQ (page.recallList.files.size(), 1);
-    EXPECT_EQ (page.recallList.rowLabels[0]->getText(), "Real");
+    EXPECT_EQ (shownRow (page.recallList, 0).lines[0].getText(), "Real");
     ASSERT_EQ (page.mixList.files.size(), 1);
     EXPECT_EQ (page.mixList.files[0].getFileName(), "take.json");
 
@@ -513,9 +543,9 @@ TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRe
     page.recallList.files.add (recall.getChildFile ("special1.json"));
     page.recallList.drawRows();
     dialogs.boxes.clear();
-    click (*page.recallList.editButtons[1]);
+    click (shownRow (page.recallList, 1).edit);
     EXPECT_TRUE (dialogs.boxes.empty());
-    click (*page.recallList.loadButtons[2]);
+    click (shownRow (page.recallList, 2).first);
     EXPECT_EQ (dialogs.last(), "File Not Found / The selected file no longer exists");
 }
 
@@ -528,43 +558,113 @@ TEST_F (FileViewTest, ALinkToAnEndlessDeviceIsNeverTheSameFileAsAnother)
     const auto otherZero = temp.folder.getChildFile ("other.json");
     ASSERT_TRUE (SpecialFiles::put (otherZero, "link to /dev/zero"));
 
+    // The rows are compared by the fingerprints the index took of the regular files it read: a link to a
+    // device is never read, so it is the same file as nothing, not even another link to the same device.
     ASSERT_TRUE (returnsInChildWithin (10, [&]
     {
-        return ! FilesListComponent::isSameFile (zero, empty) && ! FilesListComponent::isSameFile (zero, otherZero);
+        SnapshotFileIndex index;
+        index.find (temp.folder, false);
+
+        FilesListComponent list;
+        list.setSize (912, 200);
+        list.documents = &index;
+        list.files.addArray ({ zero, empty });
+        list.selectedFile = otherZero;
+        list.drawRows();
+        const auto noneForALink = list.loadedIndex == -1;
+
+        list.selectedFile = empty;
+        list.drawRows();
+        return noneForALink && list.loadedIndex == 1 && list.getRowOnScreen (0)->first.getButtonText() == "Load"
+            && index.filesWithSameBytes (zero).isEmpty() && index.filesWithSameBytes (empty) == juce::Array<juce::File> { empty };
     }));
 
     // A list without an index reads its rows itself, through the same guard.
     FilesListComponent list;
+    list.setSize (912, 100);
     list.files.add (zero);
     list.selectedFile = otherZero;
 
     ASSERT_TRUE (returnsInChildWithin (10, [&]
     {
         list.drawRows();
-        return list.rowLabels[0]->getText() == "Untitled" && list.loadedIndex == -1;
+        return list.getRowOnScreen (0)->lines[0].getText() == "Untitled" && list.loadedIndex == -1;
     }));
 }
 
 TEST_F (FileViewTest, LargeSnapshotsAreReadAwayFromThePageAndTheirRowsFollow)
 {
-    page.systemType = 7;
-    page.setProjectsFolder (projects.getFullPathName());
+    // The page's once-a-second rescan never runs here, so only the index's notice can bring the rows.
+    struct PageWithoutItsTimer : FileViewComponent
+    {
+        void timerCallback() override {}
+    };
+
+    PageWithoutItsTimer quietPage;
+    quietPage.setSize (1024, 672);
+    quietPage.systemType = 7;
+    quietPage.setProjectsFolder (projects.getFullPathName());
     const auto recall = makeProject (projects, "Song").getChildFile ("recall");
     writeRecall (recall, "small.json", "Small", "", "", "", 1);
     const auto big = writeRecall (recall, "big.json", "Big", "", "", juce::String::repeatedString ("x", 1024 * 1024), 2);
 
-    page.loadProject ("Song");
-    ASSERT_EQ (page.recallList.files.size(), 1);
-    EXPECT_EQ (page.recallList.rowLabels[0]->getText(), "Small");
+    quietPage.loadProject ("Song");
+    ASSERT_EQ (quietPage.recallList.files.size(), 1);
+    EXPECT_EQ (shownRow (quietPage.recallList, 0).lines[0].getText(), "Small");
 
-    // The rows appear when the index's thread has read the file, without waiting for the next rescan.
+    // The rows appear when the index's thread has read the file, without waiting for a rescan.
     const auto until = juce::Time::getMillisecondCounter() + 20000;
 
-    while (page.recallList.files.size() < 2 && juce::Time::getMillisecondCounter() < until)
+    while (quietPage.recallList.files.size() < 2 && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 
-    ASSERT_EQ (page.recallList.files.size(), 2);
-    EXPECT_EQ (page.recallList.files[0], big);
-    EXPECT_EQ (page.recallList.rowLabels[0]->getText(), "Big");
-    EXPECT_EQ (page.recallList.rowLabels[3]->getText().length(), SnapshotFileIndex::maxTextLength);
+    ASSERT_EQ (quietPage.recallList.files.size(), 2);
+    EXPECT_EQ (quietPage.recallList.files[0], big);
+    EXPECT_EQ (shownRow (quietPage.recallList, 0).lines[0].getText(), "Big");
+    EXPECT_EQ (shownRow (quietPage.recallList, 0).lines[3].getText().length(), SnapshotFileIndex::maxTextLength);
+}
+
+TEST_F (FileViewTest, AListOfThousandsGivenOneMoreFileMakesNoMoreThanOneRowAndKeepsOnlyTheRowsInView)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto recall = makeProject (projects, "Song").getChildFile ("recall");
+    constexpr int count = 2000;
+
+    for (int i = 0; i < count; ++i)
+        writeRecall (recall, "take" + juce::String (i) + ".json", "Take " + juce::String (i), "", "", "", i % 50);
+
+    page.loadProject ("Song");
+    auto& list = page.recallList;
+    ASSERT_EQ (list.files.size(), count);
+
+    // Only the rows in the recall column's viewport have components: some eleven rows 100 list units high.
+    const auto rowHeight = 100.0f * (float) list.getWidth() / 912.0f;
+    const auto rowsInView = (int) std::ceil ((float) page.recallSnapshotsViewport.getHeight() / rowHeight) + 1;
+    const auto components = list.getNumChildComponents();
+    EXPECT_LE (components, 7 * rowsInView);
+    EXPECT_EQ (countRowsOnScreen (list), components / 7);
+    const auto made = list.getNumRowsMade();
+
+    writeRecall (recall, "new.json", "New", "", "", "two\nlines", 60);
+    page.rescan();
+
+    ASSERT_EQ (list.files.size(), count + 1);
+    EXPECT_LE (list.getNumRowsMade() - made, 1);
+    EXPECT_LE (list.getNumChildComponents(), 7 * rowsInView);
+    EXPECT_EQ (shownRow (list, 0).lines[0].getText(), "New");
+    EXPECT_EQ (shownRow (list, 0).lines[3].getText(), "two");
+    EXPECT_EQ (shownRow (list, 1).entry, list.files[1]);
+
+    // Scrolled far down, the rows in view take the components of those scrolled away.
+    const auto far = list.files.size() / 2;
+    EXPECT_EQ (shownRow (list, far).lines[0].getText(), "Take " + list.files[far].getFileNameWithoutExtension().substring (4));
+    EXPECT_EQ (list.getRowOnScreen (0), nullptr);
+    EXPECT_LE (list.getNumChildComponents(), 7 * rowsInView);
+
+    // A click on a row scrolled into view loads that row's file.
+    click (shownRow (list, far).first);
+    EXPECT_EQ (list.loadedIndex, far);
+    EXPECT_EQ (list.selectedFile, list.files[far]);
+    EXPECT_EQ (shownRow (list, far).first.getButtonText(), "Loaded");
 }

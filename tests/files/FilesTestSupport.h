@@ -1,16 +1,43 @@
 #pragma once
 
+#include "files/FilesListComponent.h"
 #include "lookandfeel/MessageBoxes.h"
 #include "TempFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <deque>
+#include <stdexcept>
 
 /** Clicks a button as the user does and lets the click's message be delivered. */
 inline void click (juce::Button& button)
 {
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The components of a row, scrolled into its viewport's view first as the user would; a row that still
+    has none fails the test. */
+inline FilesListComponent::RowComponents& shownRow (FilesListComponent& list, int row)
+{
+    if (auto* viewport = list.findParentComponentOfClass<juce::Viewport>())
+        viewport->setViewPosition (0, (int) (100.0f * (float) row * (float) list.getWidth() / 912.0f));
+
+    if (auto* components = list.getRowOnScreen (row))
+        return *components;
+
+    throw std::runtime_error ("row " + std::to_string (row) + " has no components on screen");
+}
+
+/** How many rows of the list have components on screen. */
+inline int countRowsOnScreen (const FilesListComponent& list)
+{
+    int count = 0;
+
+    for (int row = 0; row < list.files.size(); ++row)
+        if (list.getRowOnScreen (row) != nullptr)
+            ++count;
+
+    return count;
 }
 
 /**

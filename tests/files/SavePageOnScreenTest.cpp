@@ -133,11 +133,11 @@ TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEdi
     EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
 
     ASSERT_EQ (page.recallList.files.size(), 1);
-    EXPECT_EQ (page.recallList.rowLabels[3]->getText(), "line one\nline two");
+    EXPECT_EQ (shownRow (page.recallList, 0).lines[3].getText(), "line one");
     saveScreenshot (page, "file-page-recall-row-with-two-line-notes");
 
     dialogs.answer (false);
-    click (*page.recallList.editButtons[0]);
+    click (shownRow (page.recallList, 0).edit);
     ASSERT_FALSE (dialogs.boxes.empty());
     EXPECT_EQ (dialogs.boxes.back().title, "Edit Comments");
     EXPECT_EQ (dialogs.boxes.back().text, "line one\nline two");
@@ -145,7 +145,7 @@ TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEdi
 
     // The box itself, as the program shows it: its field holds both lines, and saving keeps them.
     MessageBoxes::setTextPresenter ({});
-    click (*page.recallList.editButtons[0]);
+    click (shownRow (page.recallList, 0).edit);
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getTextEditorContents ("notes"), "line one\nline two");

@@ -166,7 +166,7 @@ TEST_F (SaveSnapTest, RecallSnapshotHoldsTheMembersInOrderWithTheSceneLast)
     EXPECT_EQ (savedCalls, 1);
     ASSERT_EQ (page.recallList.files.size(), 1);
     EXPECT_EQ (page.recallList.loadedIndex, 0);
-    EXPECT_EQ (page.recallList.loadButtons[0]->getButtonText(), "Loaded");
+    EXPECT_EQ (shownRow (page.recallList, 0).first.getButtonText(), "Loaded");
 
     // The values stay for a second save before the next scan.
     EXPECT_EQ (page.savePage.recallValues.size(), 272);
