@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ChildProcessCall.h"
 #include "SpecialFiles.h"
 #include "PumpUntil.h"
 
@@ -271,6 +272,15 @@ TEST_F (FirmwarePageTest, StartUpdateGuards)
     {
         boxes.boxes.clear();
         content().pathEditor.setText (c.path);
+
+        // A copy of this process starts first, so a start that opens the FIFO or reads /dev/zero to its end
+        // fails the test instead of hanging it or taking the machine's memory.
+        ASSERT_TRUE (returnsInChildWithin (10, [&]
+        {
+            page.buttonClicked (&content().startButton);
+            return boxes.boxes == std::vector<juce::String> { c.box };
+        })) << c.path;
+
         click (content().startButton);
         EXPECT_EQ (boxes.boxes, std::vector<juce::String> { c.box }) << c.path;
         EXPECT_TRUE (content().startButton.isEnabled());
