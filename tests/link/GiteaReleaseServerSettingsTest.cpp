@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,22 +135,12 @@ TEST_F (ReleaseServerSettingsTest, APrivateFifoOrDeviceLinkIsNoSettingsFileAndIs
     const PrivateTerminal terminal;
     ASSERT_FALSE (terminal.path.empty()) << "no pseudo-terminal";
 
-    struct Case { const char* what; std::function<bool()> put; };
-    const Case cases[] = {
-        { "private FIFO",                [this] { return SpecialFiles::put (settingsFile, "fifo"); } },
-        { "link to a private terminal",  [&]
-                                         {
-                                             settingsFile.deleteFile();
-                                             return ::symlink (terminal.path.c_str(), settingsFile.getFullPathName().toRawUTF8()) == 0;
-                                         } },
-    };
-
-    for (const auto& c : cases)
+    for (const auto& kind : { juce::String ("fifo"), "link to " + juce::String (terminal.path) })
     {
-        ASSERT_TRUE (c.put()) << c.what;
+        ASSERT_TRUE (SpecialFiles::put (settingsFile, kind)) << kind;
 
         // A copy of this process loads them, so a load that opens them fails the test instead of hanging it.
-        EXPECT_TRUE (returnsInChildWithin (10, [] { return ReleaseServerSettings::load().accessToken.isEmpty(); })) << c.what;
+        EXPECT_TRUE (returnsInChildWithin (10, [] { return ReleaseServerSettings::load().accessToken.isEmpty(); })) << kind;
     }
 }
 
