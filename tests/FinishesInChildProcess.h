@@ -1,32 +1,16 @@
 #pragma once
 
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include "ChildProcessCall.h"
 
-#if defined (__SANITIZE_THREAD__)
- #define BRISVANE_TEST_THREAD_SANITIZER 1
-#elif defined (__SANITIZE_ADDRESS__)
- #define BRISVANE_TEST_ADDRESS_SANITIZER 1
-#elif defined (__has_feature)
- #if __has_feature (thread_sanitizer)
-  #define BRISVANE_TEST_THREAD_SANITIZER 1
- #elif __has_feature (address_sanitizer)
-  #define BRISVANE_TEST_ADDRESS_SANITIZER 1
- #endif
-#endif
+#include <chrono>
+#include <thread>
 
 /**
     Runs the body in a child process and tells whether it came back: a call that blocks for good (a FIFO
     opened for reading) or reads without end (/dev/zero) fails the check instead of hanging or exhausting
-    the test run. The child's memory is capped (except under AddressSanitizer, which reserves far more
-    address space than it uses), and a child still running after the time given is killed. The ceiling is
-    a hang check, not a speed measurement: a call that returns at all returns well within it.
+    the test run. The child's memory is capped (capMemoryOfChildProcess()), and a child still running
+    after the time given is killed. The ceiling is a hang check, not a speed measurement: a call that
+    returns at all returns well within it.
 
     ThreadSanitizer ends every child forked from a process with threads, so there the body runs in the
     test's own process: a hang then shows as a test that does not end.
@@ -45,23 +29,7 @@ inline bool finishesInChildProcess (const std::function<void()>& body, int timeo
 
     if (child == 0)
     {
-       #if ! defined (BRISVANE_TEST_ADDRESS_SANITIZER)
-        // What the process already maps, and one gigabyte more.
-        unsigned long pages = 0;
-
-        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
-        {
-            if (std::fscanf (statm, "%lu", &pages) != 1)
-                pages = 0;
-
-            std::fclose (statm);
-        }
-
-        const auto cap = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + ((rlim_t) 1 << 30);
-        const rlimit memory { cap, cap };
-        ::setrlimit (RLIMIT_AS, &memory);
-       #endif
-
+        capMemoryOfChildProcess();
         body();
         ::_exit (0);
     }

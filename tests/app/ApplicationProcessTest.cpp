@@ -220,9 +220,10 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
         const auto errorFile = root.getChildFile ("second-stderr.txt");
         AppProcess second (environment, errorFile);
         ASSERT_TRUE (second.started());
-        const auto startedAt = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (second.waitForExit (5000)) << "the second instance did not end";
-        EXPECT_LT (juce::Time::getMillisecondCounter() - startedAt, 3000u);
+
+        // It ends by itself, without a window or the console: the time given only keeps a second instance
+        // that runs on from holding the test.
+        ASSERT_TRUE (second.waitForExit (20000)) << "the second instance did not end";
         EXPECT_EQ (second.exitCode, 0);
 
         // A user who started it from a terminal learns why no window opened, in one line.

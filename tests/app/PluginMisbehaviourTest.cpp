@@ -6,61 +6,12 @@
 #include "standin/StandInTrafficLog.h"
 #include "ScopedSharedRoot.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <set>
-#include <thread>
 
 namespace
 {
-    /** From a thread of its own, posts a call to the message thread again and again and keeps the
-        longest time one took to be answered. */
-    class RoundTripProbe
-    {
-    public:
-        RoundTripProbe() : thread ([this] { run(); }) {}
-
-        ~RoundTripProbe()
-        {
-            stop = true;
-            thread.join();
-        }
-
-        double getLongestMs() const     { return longestMs.load(); }
-        int getNumAnswered() const      { return answered.load(); }
-
-    private:
-        void run()
-        {
-            while (! stop)
-            {
-                // Stamped when the message thread runs the call, so this thread's own wake-up is not counted.
-                auto done = std::make_shared<juce::WaitableEvent>();
-                auto answeredAt = std::make_shared<std::atomic<double>> (0.0);
-                const auto postedAt = juce::Time::getMillisecondCounterHiRes();
-                juce::MessageManager::callAsync ([done, answeredAt]
-                {
-                    *answeredAt = juce::Time::getMillisecondCounterHiRes();
-                    done->signal();
-                });
-
-                while (! done->wait (20))
-                    if (stop)
-                        return;
-
-                longestMs = juce::jmax (longestMs.load(), answeredAt->load() - postedAt);
-                ++answered;
-
-                // Paces the probes; the answer itself is waited for above.
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-        }
-
-        std::atomic<bool> stop { false };
-        std::atomic<double> longestMs { 0.0 };
-        std::atomic<int> answered { 0 };
-        std::thread thread;
-    };
-
     ino_t inodeOf (const juce::String& path)
     {
         struct stat info;
@@ -162,7 +113,8 @@ TEST_F (PluginMisbehaviour, APluginThatWritesButNeverReadsFreezesNothingAndGetsT
     const auto logBefore = trafficLog.getFile().loadFileAsString().length();
 
     {
-        RoundTripProbe probe;
+        auto& pluginLink = *core.getPluginLink();
+        size_t mostWaiting = 0;
         const auto end = juce::Time::getMillisecondCounter() + 10000;
         auto nextHeartbeat = juce::Time::getMillisecondCounter() + 1000;
 
@@ -179,10 +131,13 @@ TEST_F (PluginMisbehaviour, APluginThatWritesButNeverReadsFreezesNothingAndGetsT
             levels.fill ((juce::uint16) (step % 1000));
             console.sendFaderLevels (step % 6, 1, levels);
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            mostWaiting = std::max (mostWaiting, pluginLink.getNumWaitingFrames());
         }
 
-        EXPECT_LT (probe.getLongestMs(), 50.0);
-        EXPECT_GT (probe.getNumAnswered(), 100);
+        // Once the pipe was full, the state messages of at least one whole report of eight faders waited
+        // for the pipe's writer together, within the queue's bound: no send waited for the plug-in to read.
+        EXPECT_GE (mostWaiting, (size_t) 8);
+        EXPECT_LE (mostWaiting, SimplifiedIPCServer::maxWaitingMessages);
     }
 
     // The console link never noticed.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ChildProcessCall.h"
 #include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 #include "core/AtomicFileWriter.h"
@@ -146,13 +147,16 @@ TEST (OutsideFileReaderTest, ReadsOnlyRegularFilesWithinTheCapWithoutBlocking)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFullPathName().toStdString() + " cap " + std::to_string (c.cap));
-        const auto content = OutsideFileReader::read (c.file, c.cap);
-        ASSERT_EQ (content.has_value(), c.readable);
         EXPECT_EQ (OutsideFileReader::isRegularFile (c.file),
                    c.file == regular || c.file == linkToRegular);
 
-        if (c.readable)
-            EXPECT_EQ (content->toString(), "0123456789");
+        // Read in a copy of this process, so a reader that opens the FIFO or reads a device to its end fails
+        // the test instead of hanging it or taking the machine's memory.
+        EXPECT_TRUE (returnsInChildWithin (10, [&]
+        {
+            const auto content = OutsideFileReader::read (c.file, c.cap);
+            return content.has_value() == c.readable && (! c.readable || content->toString() == "0123456789");
+        }));
     }
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "ChildProcessCall.h"
 #include "SpecialFiles.h"
 #include "firmware/ReleaseServerSettings.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,6 +38,33 @@ namespace
         const char* name;
         std::string previous;
         bool hadPrevious = false;
+    };
+
+    /** A terminal of this test's own (a pseudo-terminal's far end): a device of the user, mode 0600, that
+        passes the privacy check like a settings file, and whose read waits for typing that never comes. */
+    class PrivateTerminal
+    {
+    public:
+        PrivateTerminal()
+            : controller (::posix_openpt (O_RDWR | O_NOCTTY))
+        {
+            if (controller >= 0 && ::grantpt (controller) == 0 && ::unlockpt (controller) == 0)
+                if (const auto* name = ::ptsname (controller))
+                    if (::chmod (name, 0600) == 0)
+                        path = name;
+        }
+
+        ~PrivateTerminal()
+        {
+            if (controller >= 0)
+                ::close (controller);
+        }
+
+        /** The device's path; empty when none could be made. */
+        std::string path;
+
+    private:
+        const int controller;
     };
 
     class ReleaseServerSettingsTest : public ::testing::Test
@@ -100,10 +130,17 @@ TEST_F (ReleaseServerSettingsTest, AFileOthersMayReadIsIgnored)
 
 TEST_F (ReleaseServerSettingsTest, APrivateFifoOrDeviceLinkIsNoSettingsFileAndIsNotOpened)
 {
-    for (const auto* kind : SpecialFiles::kinds)
+    // Both are the user's and no one else's, so only their not being regular files keeps them from being read:
+    // the FIFO's open() would wait for a writer and the terminal's read for typing, both for good.
+    const PrivateTerminal terminal;
+    ASSERT_FALSE (terminal.path.empty()) << "no pseudo-terminal";
+
+    for (const auto& kind : { juce::String ("fifo"), "link to " + juce::String (terminal.path) })
     {
         ASSERT_TRUE (SpecialFiles::put (settingsFile, kind)) << kind;
-        EXPECT_TRUE (ReleaseServerSettings::load().accessToken.isEmpty()) << kind;
+
+        // A copy of this process loads them, so a load that opens them fails the test instead of hanging it.
+        EXPECT_TRUE (returnsInChildWithin (10, [] { return ReleaseServerSettings::load().accessToken.isEmpty(); })) << kind;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -23,29 +25,69 @@ namespace
         ~Pipe()  { close (ends[0]); close (ends[1]); }
         int ends[2] {};
     };
+
+    /** Makes a pipe readable unless told first that the wait on it has ended, so that a wait a wake fails to
+        end still ends, with true, and the test fails instead of hanging. The time it gives is a hang check:
+        a wake that works ends the wait long before. */
+    class Backstop
+    {
+    public:
+        explicit Backstop (int writeEnd)
+            : thread ([this, writeEnd]
+              {
+                  std::unique_lock<std::mutex> lock (mutex);
+
+                  if (! ended.wait_for (lock, std::chrono::seconds (10), [this] { return waitEnded; }))
+                  {
+                      [[maybe_unused]] const auto written = write (writeEnd, "x", 1);
+                  }
+              })
+        {
+        }
+
+        ~Backstop()
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                waitEnded = true;
+            }
+
+            ended.notify_one();
+            thread.join();
+        }
+
+    private:
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool waitEnded = false;
+        std::thread thread;
+    };
 }
 
-// A wait that should end early must end well before its long time-out; these bounds only tell a wait that
-// ended from one that ran its course.
+// A wait without limit on a descriptor that nothing makes ready but the backstop: false tells that the wake
+// ended it, true that only the backstop did.
 TEST (PollWakeup, AWakeEndsAWaitBeforeOrDuringIt)
 {
     PollWakeup wakeup;
-    Pipe idle;
 
-    wakeup.wake();
-    auto start = Clock::now();
-    EXPECT_FALSE (wakeup.wait (idle.ends[0], POLLIN, 10000)) << "a wake is not the descriptor being ready";
-    EXPECT_LT (msSince (start), 5000.0) << "a wake made before the wait ends it";
-
-    std::thread waker ([&wakeup]
     {
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        Pipe idle;
+        Backstop backstop (idle.ends[1]);
         wakeup.wake();
-    });
-    start = Clock::now();
-    EXPECT_FALSE (wakeup.wait (-1, 0, 10000));
-    EXPECT_LT (msSince (start), 5000.0) << "a wake from another thread ends a wait under way";
-    waker.join();
+        EXPECT_FALSE (wakeup.wait (idle.ends[0], POLLIN, -1)) << "a wake made before the wait ends it";
+    }
+
+    {
+        Pipe idle;
+        Backstop backstop (idle.ends[1]);
+        std::thread waker ([&wakeup]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            wakeup.wake();
+        });
+        EXPECT_FALSE (wakeup.wait (idle.ends[0], POLLIN, -1)) << "a wake from another thread ends a wait under way";
+        waker.join();
+    }
 }
 
 TEST (PollWakeup, WakesAreNotCounted)
