@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PageActionQueue.h"
+#include "core/ProjectListScanner.h"
 #include "core/SnapshotFileIndex.h"
 #include "files/FilesListComponent.h"
 #include "files/SaveSnapComponent.h"
@@ -155,7 +156,8 @@ private:
                              const juce::Array<juce::File>& files, const juce::String& signature);
 
     SnapshotFileIndex snapshotIndex;
-    juce::String projectsSignature, mixSignature, recallSignature;
+    ProjectListScanner projectScanner;
+    juce::String mixSignature, recallSignature;
     PageTooltipWindow tooltips { *this, 500 };
     SaveButtonLookAndFeel buttonLook;
 
