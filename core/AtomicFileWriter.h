@@ -27,6 +27,10 @@ public:
     /** The prefix of every temporary file this writer makes, so listings can pass them over. */
     static constexpr const char* temporaryPrefix = ".brisvane-write-";
 
+    /** True for a name this writer gives its temporary files: the prefix, then 1 to 16 lower-case hex
+        digits (a random 64-bit number without leading zeros). */
+    static bool isTemporaryName (const char* name) noexcept;
+
     /**
         The same write for content that arrives piece by piece (a download): the pieces go to the
         temporary file as they come, each write checked, and finish() flushes the file, reads it back

@@ -154,6 +154,7 @@ void FileViewComponent::loadProject (const juce::String& name)
         return;
 
     currentProjectName = name;
+    leftoverFiles.removeLater (WriterLeftovers::foldersOfProject (getProjectFolder()));
     recallList.isMixList = false;
     mixList.isMixList = true;
     savePage.recallFolder = getRecallSubfolder();

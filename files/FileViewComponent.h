@@ -3,6 +3,7 @@
 #include "core/PageActionQueue.h"
 #include "core/ProjectListScanner.h"
 #include "core/SnapshotFileIndex.h"
+#include "core/WriterLeftovers.h"
 #include "files/FilesListComponent.h"
 #include "files/SaveSnapComponent.h"
 #include "lookandfeel/SaveButtonLookAndFeel.h"
@@ -142,6 +143,8 @@ public:
     juce::String selectedRecallSnapshotPath;
     /** Full path of the mix snapshot loaded last from the mix list. */
     juce::String chosenMixSnapshotPath;
+    /** Removes, away from the message thread, what killed saves left in a project as it is opened. */
+    WriterLeftovers leftoverFiles;
 
 private:
     void timerCallback() override;
