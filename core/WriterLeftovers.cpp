@@ -23,7 +23,13 @@ namespace
     }
 }
 
-WriterLeftovers::WriterLeftovers()  : juce::Thread ("WriterLeftoversThread") {}
+WriterLeftovers::WriterLeftovers()
+    : juce::Thread ("WriterLeftoversThread")
+{
+    // Started here rather than at the first request: a request may come from a forked copy of the process
+    // (the tests run calls that could hang in one), where a new thread cannot be started safely.
+    startThread (juce::Thread::Priority::low);
+}
 
 WriterLeftovers::~WriterLeftovers()
 {
@@ -97,9 +103,6 @@ void WriterLeftovers::removeLater (const juce::Array<juce::File>& folders)
         queue.insert (queue.end(), folders.begin(), folders.end());
         numQueued += folders.size();
     }
-
-    if (! isThreadRunning())
-        startThread (juce::Thread::Priority::low);
 
     notify();
 }
