@@ -3,10 +3,10 @@
 #include "core/MixSceneFile.h"
 
 #include <dirent.h>
-#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 
 namespace
 {

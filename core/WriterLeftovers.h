@@ -16,7 +16,8 @@
     Every other entry stays, and nothing below the folders' own entries is looked at.
 
     A project's "recall" folder may hold 20,000 snapshots, and its listing is no work for the message thread:
-    removeLater hands the folders to the object's own thread, which sleeps between requests. The destructor stops it, leaving the rest of its queue.
+    removeLater hands the folders to the object's own thread, which sleeps between requests. The destructor
+    stops it, leaving the rest of its queue.
 */
 class WriterLeftovers : private juce::Thread
 {
