@@ -38,6 +38,11 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     readConfiguration();
 
+    // A save killed before its rename leaves its temporary file behind; the open project's folders are
+    // swept by the FILE page as it opens the project.
+    leftoverFiles.removeLater ({ configFile.getFile().getParentDirectory(), SharedDataRoot::getMixViewConfigFile().getParentDirectory(),
+                                 firmwareView.getFirmwareFolder(), firmwareView.getChecker().getDownloadFolder() });
+
     recallView.onShowFilePage = [this]
     {
         selectPage (filePage);

@@ -11,6 +11,7 @@
 #include "core/PageActionQueue.h"
 #include "core/ConfigFile.h"
 #include "core/MixSceneEngine.h"
+#include "core/WriterLeftovers.h"
 #include "app/setup/DevSimulatorPanel.h"
 #include "app/setup/SetupViewComponent.h"
 #include "app/setup/StatusComponent.h"
@@ -221,6 +222,8 @@ private:
     juce::String versionText;
     std::map<juce::String, juce::String> defaultConfigTexts;
     ConfigFile configFile { ConfigFile::getDefaultLocation() };
+    /** Removes what killed saves left in the shared-data and firmware folders. */
+    WriterLeftovers leftoverFiles;
     std::unique_ptr<SimplifiedIPCServer> ipcServer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

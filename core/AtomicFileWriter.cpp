@@ -77,6 +77,7 @@ namespace
 
     juce::File temporarySibling (const juce::File& folder)
     {
+        // isTemporaryName knows this shape: a leftover of a killed save is recognised by it.
         return folder.getChildFile (juce::String (AtomicFileWriter::temporaryPrefix)
                                     + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     }
@@ -171,6 +172,23 @@ bool AtomicFileWriter::write (const juce::File& target, const void* data, size_t
     const auto* bytes = static_cast<const char*> (data);
     return commit (descriptor, temporary, target, writeAll (descriptor, bytes, size),
                    [&] { return holdsExactly (descriptor, bytes, size); });
+}
+
+bool AtomicFileWriter::isTemporaryName (const char* name) noexcept
+{
+    const auto prefixLength = std::strlen (temporaryPrefix);
+
+    if (name == nullptr || std::strncmp (name, temporaryPrefix, prefixLength) != 0)
+        return false;
+
+    const auto* digits = name + prefixLength;
+    size_t count = 0;
+
+    for (; digits[count] != 0; ++count)
+        if (count == 16 || ! ((digits[count] >= '0' && digits[count] <= '9') || (digits[count] >= 'a' && digits[count] <= 'f')))
+            return false;
+
+    return count > 0;
 }
 
 bool AtomicFileWriter::writeText (const juce::File& target, const juce::String& text)

@@ -9,7 +9,8 @@
     (a nearly full disk answers a short write, not an error), the file's size on disk is compared with the
     bytes meant, the file is flushed to the disk with fsync, and only then is it renamed over the target and
     the folder flushed as well. On any failure the temporary file is removed and the old target is left as it
-    was, byte for byte.
+    was, byte for byte. Only a process killed before its rename leaves its temporary file behind; WriterLeftovers
+    removes such files later.
 
     The temporary name is a dot, a fixed word and random hex digits: it never starts with "~", holds no
     separator and is short, so it neither leaves the folder nor passes the file system's 255-byte name limit,
@@ -26,6 +27,10 @@ public:
 
     /** The prefix of every temporary file this writer makes, so listings can pass them over. */
     static constexpr const char* temporaryPrefix = ".brisvane-write-";
+
+    /** True for a name this writer gives its temporary files: the prefix, then 1 to 16 lower-case hex
+        digits (a random 64-bit number without leading zeros). */
+    static bool isTemporaryName (const char* name) noexcept;
 
     /**
         The same write for content that arrives piece by piece (a download): the pieces go to the

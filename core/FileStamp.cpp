@@ -63,3 +63,13 @@ std::optional<FileStamp> FileStamp::ofOpenFolder (int folderDescriptor)
 
     return stampOf (info, true);
 }
+
+std::optional<FileStamp> FileStamp::ofFolderAt (int folderDescriptor, const char* name)
+{
+    struct stat info {};
+
+    if (name == nullptr || ::fstatat (folderDescriptor, name, &info, 0) != 0)
+        return {};
+
+    return stampOf (info, true);
+}

@@ -34,4 +34,7 @@ struct FileStamp
     /** The stamp of an open folder itself (its times change whenever an entry is added, removed or
         renamed); nothing when the descriptor is not a folder's. */
     static std::optional<FileStamp> ofOpenFolder (int folderDescriptor);
+
+    /** The stamp of the folder named inside an open folder, following links; nothing when it is not a folder. */
+    static std::optional<FileStamp> ofFolderAt (int folderDescriptor, const char* name);
 };

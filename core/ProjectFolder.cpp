@@ -1,10 +1,5 @@
 #include "core/ProjectFolder.h"
 #include "core/AtomicFileWriter.h"
-#include "link/StrictUtf8.h"
-
-#include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 juce::String ProjectFolder::cleanName (const juce::String& typedText)
 {
@@ -60,39 +55,6 @@ juce::File ProjectFolder::folderFor (const juce::File& projectsFolder, const juc
 bool ProjectFolder::isProject (const juce::File& folder)
 {
     return folder != juce::File() && folder.getChildFile ("project.json").existsAsFile();
-}
-
-juce::Array<juce::File> ProjectFolder::findProjects (const juce::File& projectsFolder)
-{
-    juce::Array<juce::File> projects;
-
-    if (! projectsFolder.isDirectory())
-        return projects;
-
-    auto* listing = ::opendir (projectsFolder.getFullPathName().toRawUTF8());
-
-    if (listing == nullptr)
-        return projects;
-
-    // The names are read as bytes: a name that is not UTF-8 would reach a juce::String changed, and the
-    // Open button would then name another folder or none.
-    while (const auto* entry = ::readdir (listing))
-    {
-        const auto length = std::strlen (entry->d_name);
-
-        if (! StrictUtf8::isValid (reinterpret_cast<const juce::uint8*> (entry->d_name), length))
-            continue;
-
-        const auto folder = folderFor (projectsFolder, juce::String::fromUTF8 (entry->d_name, (int) length));
-        struct stat info {};
-
-        if (folder != juce::File() && ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
-             && isProject (folder))
-            projects.add (folder);
-    }
-
-    ::closedir (listing);
-    return projects;
 }
 
 juce::String ProjectFolder::systemTypeName (int systemType)

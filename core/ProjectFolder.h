@@ -7,8 +7,8 @@
     "project.json"; the folder's name is the project's name, and its folders "mix" and "recall" hold its
     snapshots.
 
-    A plain class without windows: it turns a typed name into a safe project name, finds the projects of
-    a folder and creates new ones. Nothing here reads "project.json" back.
+    A plain class without windows: it turns a typed name into a safe project name, names the folder of a
+    project and creates new ones (ProjectListScanner finds them). Nothing here reads "project.json" back.
 
     A typed name is cleaned before a project is made of it (cleanName), but a folder that is already
     there is taken by the name it has, however odd: a leading "~" or ".", spaces at either end, control
@@ -45,10 +45,6 @@ public:
 
     /** True when the folder holds an entry "project.json" that exists and is not a folder. */
     static bool isProject (const juce::File& folder);
-
-    /** The projects directly inside the projects folder, in listing order (hidden ones included, links
-        followed); none when it is not a folder. Every folder returned opens through folderFor with its name. */
-    static juce::Array<juce::File> findProjects (const juce::File& projectsFolder);
 
     /** "SSL 9000 K" for 7, "Slidebank" for 9, else "Unknown". */
     static juce::String systemTypeName (int systemType);

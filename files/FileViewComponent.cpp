@@ -154,6 +154,7 @@ void FileViewComponent::loadProject (const juce::String& name)
         return;
 
     currentProjectName = name;
+    leftoverFiles.removeLater (WriterLeftovers::foldersOfProject (getProjectFolder()));
     recallList.isMixList = false;
     mixList.isMixList = true;
     savePage.recallFolder = getRecallSubfolder();
@@ -189,15 +190,16 @@ void FileViewComponent::projectFolderDeleted (const juce::File& folder)
 //==============================================================================
 void FileViewComponent::updateProjectList()
 {
-    projectFolders = ProjectFolder::findProjects (projectsFolder);
     projectList.isMixList = false;
 
-    juce::String signature;
+    // Called once a second: the scanner lists the projects folder only when its entries changed, so with
+    // nothing new the list and the page are left as they are.
+    if (! projectScanner.look (projectsFolder) && projectList.files.size() == projectFolders.size())
+        return;
 
-    for (const auto& folder : projectFolders)
-        signature << folder.getFullPathName() << '\x1e';
-
-    showListing (projectList, projectsSignature, projectFolders, signature);
+    projectFolders = projectScanner.getProjects();
+    projectList.files = projectFolders;
+    projectList.drawRows();
     resized();
     showLabels();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/PageActionQueue.h"
+#include "core/ProjectListScanner.h"
 #include "core/SnapshotFileIndex.h"
+#include "core/WriterLeftovers.h"
 #include "files/FilesListComponent.h"
 #include "files/SaveSnapComponent.h"
 #include "lookandfeel/SaveButtonLookAndFeel.h"
@@ -141,6 +143,8 @@ public:
     juce::String selectedRecallSnapshotPath;
     /** Full path of the mix snapshot loaded last from the mix list. */
     juce::String chosenMixSnapshotPath;
+    /** Removes, away from the message thread, what killed saves left in a project as it is opened. */
+    WriterLeftovers leftoverFiles;
 
 private:
     void timerCallback() override;
@@ -155,7 +159,8 @@ private:
                              const juce::Array<juce::File>& files, const juce::String& signature);
 
     SnapshotFileIndex snapshotIndex;
-    juce::String projectsSignature, mixSignature, recallSignature;
+    ProjectListScanner projectScanner;
+    juce::String mixSignature, recallSignature;
     PageTooltipWindow tooltips { *this, 500 };
     SaveButtonLookAndFeel buttonLook;
 

@@ -20,25 +20,72 @@ namespace
         return presenter;
     }
 
+    /** The box with a text field of several lines. JUCE's own field is one line tall whatever it holds, so
+        it would show only the line with the caret; this one is tall enough for a note of several lines and
+        scrolls beyond them, with its label above it. Return still chooses the first button, as it does in
+        the one-line box. */
+    class MultiLineTextWindow : public juce::AlertWindow
+    {
+    public:
+        explicit MultiLineTextWindow (const MessageBoxes::Box& box)
+            : juce::AlertWindow (box.title, box.message, box.icon)
+        {
+            // The window draws a custom component's name above it, as it does the label of its own fields.
+            field.setName (box.textFieldLabel);
+            field.setMultiLine (true, true);
+            field.setReturnKeyStartsNewLine (false);
+            field.setEscapeAndReturnKeysConsumed (false);
+            field.setSelectAllWhenFocused (true);
+            field.setColour (juce::TextEditor::outlineColourId, findColour (juce::ComboBox::outlineColourId));
+            field.setFont (getLookAndFeel().getAlertWindowMessageFont());
+            field.setText (box.text, false);
+            field.setCaretPosition (box.text.length());
+
+            const auto border = field.getBorder();
+            field.setSize (fieldWidth, (int) std::ceil (field.getFont().getHeight() * (float) visibleLines)
+                                           + field.getTopIndent() * 2 + border.getTopAndBottom());
+            addCustomComponent (&field);
+        }
+
+        ~MultiLineTextWindow() override
+        {
+            removeCustomComponent (0);
+        }
+
+        juce::TextEditor field;
+
+    private:
+        static constexpr int visibleLines = 8;
+        static constexpr int fieldWidth = 400;
+    };
+
     void showTextWindow (const MessageBoxes::Box& box, MessageBoxes::TextAnswer answer)
     {
-        auto* window = new juce::AlertWindow (box.title, box.message, box.icon);
-        window->addTextEditor (box.textFieldName, box.text, box.textFieldLabel);
+        juce::AlertWindow* window = nullptr;
+        std::function<juce::String()> fieldText;
 
         if (box.multiLine)
-            if (auto* editor = window->getTextEditor (box.textFieldName))
-                editor->setMultiLine (true, true);
+        {
+            auto* notes = new MultiLineTextWindow (box);
+            window = notes;
+            fieldText = [notes] { return notes->field.getText(); };
+        }
+        else
+        {
+            window = new juce::AlertWindow (box.title, box.message, box.icon);
+            window->addTextEditor (box.textFieldName, box.text, box.textFieldLabel);
+            fieldText = [window, fieldName = box.textFieldName] { return window->getTextEditorContents (fieldName); };
+        }
 
         for (int i = 0; i < box.buttons.size(); ++i)
             window->addButton (box.buttons[i], i == 0 ? 1 : 0,
                                i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (juce::KeyPress::escapeKey));
 
         // The window is deleted only after the callback, which can still read the field.
-        const auto fieldName = box.textFieldName;
-        window->enterModalState (true, juce::ModalCallbackFunction::create ([window, fieldName, answer] (int result)
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([fieldText, answer] (int result)
         {
             if (answer != nullptr)
-                answer (result, window->getTextEditorContents (fieldName));
+                answer (result, fieldText());
         }), true);
     }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include "app/FindChild.h"
 #include "app/MainComponent.h"
+#include "PumpUntil.h"
 #include "ScopedSharedRoot.h"
+
+#include <algorithm>
 
 TEST (MainComponent, BankCountCountsAPartialBank)
 {
@@ -144,4 +147,39 @@ TEST (MainComponent, SimulatorHooksActAsTheHardwareLinkWould)
         EXPECT_EQ (main.getSystemSize(), step.size);
         EXPECT_EQ (menu->viewButtons[1]->isVisible(), step.recallTab);
     }
+}
+
+TEST (MainComponent, StartingRemovesWhatKilledSavesLeftInTheSettingsFoldersAndTheRestoredProject)
+{
+    ScopedProgramEnvironment root { "brisvane_main" };
+    const auto project = root.projects().getChildFile ("Song");
+    project.getChildFile ("recall").createDirectory();
+    project.getChildFile ("project.json").replaceWithText ("{}");
+    ASSERT_TRUE (ConfigFile::writeTextSafely (root.configFile(), "{\"projectsFolderPath\": " + juce::JSON::toString (root.projects().getFullPathName())
+                                                                 + ", \"currentProject\": \"Song\"}"));
+
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    auto leave = [&] (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("half a save");
+        file.setLastModificationTime (longAgo);
+        return file;
+    };
+
+    const juce::Array<juce::File> leftovers { leave (root.configFile().getSiblingFile (".brisvane-write-12ab")),
+                                              leave (root.folder.getChildFile ("Brisvane9K/.brisvane-write-cd")),
+                                              leave (project.getChildFile ("recall/.brisvane-write-ef")) };
+    const auto other = leave (root.configFile().getSiblingFile (".brisvane-write-notHex"));
+
+    {
+        MainComponent main;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return std::none_of (leftovers.begin(), leftovers.end(),
+                                                                    [] (const juce::File& f) { return f.exists(); }); },
+                                        20000, 10));
+    }
+
+    // The folder's sweep had finished before the component went: the file of another name was passed over.
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (root.configFile().existsAsFile());
 }

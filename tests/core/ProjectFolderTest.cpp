@@ -139,27 +139,3 @@ TEST (ProjectFolder, CreateMakesTheTreeOrLeavesNothing)
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 }
-
-TEST (ProjectFolder, FindsFoldersHoldingAProjectFile)
-{
-    TempFolder temp;
-    const auto make = [&] (const char* name) { return temp.folder.getChildFile (name); };
-
-    make ("A").getChildFile ("project.json").create();
-    make ("Empty file").getChildFile ("project.json").create();
-    make ("Folder file").getChildFile ("project.json").createDirectory();
-    make ("No file").createDirectory();
-    make ("Plain").replaceWithText ("{}");
-    make (".hidden").getChildFile ("project.json").create();
-    make (".hidden").getChildFile ("project.json").replaceWithText ("not json");
-
-    juce::StringArray names;
-
-    for (const auto& f : ProjectFolder::findProjects (temp.folder))
-        names.add (f.getFileName());
-
-    names.sort (false);
-    EXPECT_EQ (names.joinIntoString ("|"), ".hidden|A|Empty file");
-    EXPECT_TRUE (ProjectFolder::findProjects (make ("missing")).isEmpty());
-    EXPECT_TRUE (ProjectFolder::findProjects (juce::File()).isEmpty());
-}

@@ -668,3 +668,35 @@ TEST_F (FileViewTest, AListOfThousandsGivenOneMoreFileMakesNoMoreThanOneRowAndKe
     EXPECT_EQ (list.selectedFile, list.files[far]);
     EXPECT_EQ (shownRow (list, far).first.getButtonText(), "Loaded");
 }
+
+TEST_F (FileViewTest, OpeningAProjectRemovesWhatKilledSavesLeftAndNothingElse)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto project = makeProject (projects, "Song");
+    const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    auto leave = [] (const juce::File& file, juce::Time written)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("half a snapshot");
+        file.setLastModificationTime (written);
+        return file;
+    };
+
+    const auto recall = project.getChildFile ("recall");
+    const juce::Array<juce::File> leftovers { leave (recall.getChildFile (".brisvane-write-0123456789abcdef"), longAgo),
+                                              leave (project.getChildFile ("mix").getChildFile ("C").getChildFile (".brisvane-write-9a"), longAgo) };
+    const juce::Array<juce::File> others { leave (recall.getChildFile (".brisvane-write-notHex"), longAgo),
+                                           leave (recall.getChildFile ("x.brisvane-write-0123456789abcdef"), longAgo),
+                                           leave (recall.getChildFile (".brisvane-write-00000000000000ff"), juce::Time::getCurrentTime()) };
+
+    page.loadProject ("Song");
+    ASSERT_TRUE (page.leftoverFiles.waitUntilDone (20000));
+
+    for (const auto& file : leftovers)
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+
+    for (const auto& file : others)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+}

@@ -148,7 +148,14 @@ TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEdi
     click (shownRow (page.recallList, 0).edit);
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->getTextEditorContents ("notes"), "line one\nline two");
+    juce::TextEditor* field = nullptr;
+
+    for (auto* child : box->getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            field = editor;
+
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "line one\nline two");
     box->exitModalState (1);
     pump();
     EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
