@@ -407,10 +407,20 @@ void MidiController::dropPluginFramesSupersededBy (const Targets& targets)
     {
         auto& queue = sendQueues[(size_t) source];
 
+        if (std::none_of (queue.begin(), queue.end(), superseded))
+            continue;
+
+        // The frames kept are moved into a new queue rather than shifted within this one: JUCE 7.0.5's
+        // MidiMessage move assignment loses the heap bytes of the message it overwrites.
+        std::deque<QueuedFrame> kept;
+
         for (auto& frame : queue)
         {
             if (! superseded (frame))
+            {
+                kept.push_back (std::move (frame));
                 continue;
+            }
 
             if (frame.stateKey >= 0)
                 --waitingStateFrames[(size_t) frame.stateKey];
@@ -422,7 +432,7 @@ void MidiController::dropPluginFramesSupersededBy (const Targets& targets)
         }
 
         // A dropped command gives its backlog place back as it goes, so the plug-in's pipe is read again.
-        queue.erase (std::remove_if (queue.begin(), queue.end(), superseded), queue.end());
+        queue.swap (kept);
     }
 }
 
