@@ -256,20 +256,30 @@ TEST (SnapshotFileIndex, EverythingCanGoToTheIndexThread)
 TEST (SnapshotFileIndex, FifosAndDeviceLinksAreNeverOpened)
 {
     TempFolder temp;
-    put (temp.folder, "real.json", R"({"filename": "real.json"})", 1);
     ASSERT_TRUE (SpecialFiles::putEveryKind (temp.folder));
     ASSERT_TRUE (::symlink ("nowhere.json", temp.folder.getChildFile ("dangling.json").getFullPathName().toRawUTF8()) == 0);
     temp.folder.getChildFile ("folder.json").createDirectory();
+    const juce::int64 inlineBudgets[] = { SnapshotFileIndex::defaultBytesReadInline, 0 };
 
-    // On a copy of this process first, so a reader that opens them fails the test instead of hanging it.
-    ASSERT_TRUE (returnsInChildWithin (10, [&]
+    // A copy of this process looks first, with each budget, so an index that opens them, on the looking
+    // thread or on its reader's, fails the test instead of hanging it. The copy sees no regular file, so a
+    // sound index has nothing for its reader and starts no thread there: ThreadSanitizer ends a copy of a
+    // process with threads that starts one, and the reader's notice would write to the message queue's
+    // socket, which the copy shares with this process.
+    for (const auto inlineBytes : inlineBudgets)
     {
-        SnapshotFileIndex index;
-        return index.find (temp.folder, false).size() == 1;
-    }));
+        ASSERT_TRUE (returnsInChildWithin (10, [&]
+        {
+            SnapshotFileIndex index (inlineBytes);
+            const auto found = index.find (temp.folder, false);
+            return found.isEmpty() && index.waitForBackgroundReads (5000) && index.getNumReads() == 0;
+        })) << inlineBytes;
+    }
 
     // Read here and on the index's thread.
-    for (const juce::int64 inlineBytes : { SnapshotFileIndex::defaultBytesReadInline, (juce::int64) 0 })
+    put (temp.folder, "real.json", R"({"filename": "real.json"})", 1);
+
+    for (const auto inlineBytes : inlineBudgets)
     {
         SCOPED_TRACE (inlineBytes);
         SnapshotFileIndex index (inlineBytes);

@@ -538,11 +538,32 @@ TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRe
     ASSERT_EQ (page.mixList.files.size(), 1);
     EXPECT_EQ (page.mixList.files[0].getFileName(), "take.json");
 
-    // Loading or editing one of them by its path does nothing.
-    page.recallList.files.add (recall.getChildFile ("special0.json"));
-    page.recallList.files.add (recall.getChildFile ("special1.json"));
-    page.recallList.drawRows();
+    // Loading or editing one of them by its path does nothing. A copy of this process tries each on the
+    // FIFO and the link to /dev/zero first, calling the buttons' work directly: pumping messages there
+    // would read this process's display connection.
+    const juce::Array<juce::File> special { recall.getChildFile ("special0.json"), recall.getChildFile ("special1.json") };
     dialogs.boxes.clear();
+
+    ASSERT_TRUE (returnsInChildWithin (10, [&]
+    {
+        auto& list = page.recallList;
+        list.files.addArray (special);
+        list.drawRows();
+
+        for (const auto row : { 1, 2 })
+            list.editRow (row);
+
+        const auto edited = ! dialogs.boxes.empty();
+
+        for (const auto row : { 1, 2 })
+            list.loadSnap (row);
+
+        return ! edited && list.loadedIndex == -1 && dialogs.boxes.size() == 2
+            && dialogs.boxes[0].title == "File Not Found" && dialogs.boxes[1].title == "File Not Found";
+    }));
+
+    page.recallList.files.addArray (special);
+    page.recallList.drawRows();
     click (shownRow (page.recallList, 1).edit);
     EXPECT_TRUE (dialogs.boxes.empty());
     click (shownRow (page.recallList, 2).first);
