@@ -73,18 +73,7 @@ protected:
         StandInCoreTest::SetUp();
         link->stopTimer();
 
-        ASSERT_NO_FATAL_FAILURE (connectHardware());
-        console.setRegister (10, 1);
-        console.sendRegisterReport (10);
-        ASSERT_TRUE (pumpUntil ([this] { return core.hardwareAlive.load() && core.mixOn.load() == 1; }));
-
-        ASSERT_NO_FATAL_FAILURE (connectPlugin());
-
-        // The register read-back of the first heartbeat is over before the load starts.
-        ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0 && console.getRegister (123) == 0
-                                                  && ! framesOfType (console.getReceived(), 4).empty()
-                                                  && framesOfType (console.getReceived(), 4).back()[1] == 123; }));
-        console.clearReceived();
+        ASSERT_NO_FATAL_FAILURE (connectWithMixOnAndPlugin());
     }
 
 };

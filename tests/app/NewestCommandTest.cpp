@@ -153,19 +153,7 @@ protected:
         StandInCoreTest::SetUp();
         link->stopTimer();
 
-        ASSERT_NO_FATAL_FAILURE (connectHardware());
-        console.setRegister (10, 1);
-        console.sendRegisterReport (10);
-        ASSERT_TRUE (pumpUntil ([this] { return core.mixOn.load() == 1; }));
-        ASSERT_NO_FATAL_FAILURE (connectPlugin());
-
-        // The register read-back of the first heartbeat is over.
-        ASSERT_TRUE (pumpUntil ([this]
-        {
-            const auto received = console.getReceived();
-            return link->getNumQueued() == 0 && ! received.empty() && registerWriteOf (received.back()).first == 123;
-        }));
-        console.clearReceived();
+        ASSERT_NO_FATAL_FAILURE (connectWithMixOnAndPlugin());
     }
 
     MixSceneEngine scenes { core };

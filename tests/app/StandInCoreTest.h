@@ -7,6 +7,7 @@
 #include "standin/StandInConsole.h"
 #include "ScopedIpcPipe.h"
 
+#include <algorithm>
 #include <memory>
 
 /**
@@ -61,6 +62,31 @@ protected:
         ASSERT_TRUE (plugin->waitUntilConnected());
         ASSERT_TRUE (plugin->command ("send /hb"));
         ASSERT_TRUE (pumpUntil ([this] { return core.isPluginAlive(); }));
+    }
+
+    /** Connects the console with MIX on, then the plug-in, and waits until the register read-back of the first
+        heartbeat is over (the last register written is 123 and nothing waits), so a test starts from a quiet
+        link with nothing recorded. */
+    void connectWithMixOnAndPlugin()
+    {
+        ASSERT_NO_FATAL_FAILURE (connectHardware());
+        console.setRegister (10, 1);
+        console.sendRegisterReport (10);
+        ASSERT_TRUE (pumpUntil ([this] { return core.mixOn.load() == 1; }));
+        ASSERT_NO_FATAL_FAILURE (connectPlugin());
+
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            const auto received = console.getReceived();
+            const auto lastRegisterWrite = std::find_if (received.rbegin(), received.rend(), [] (const juce::MidiMessage& m)
+            {
+                return m.isSysEx() && m.getSysExDataSize() >= 3 && m.getSysExData()[1] == 4;
+            });
+
+            return link->getNumQueued() == 0 && lastRegisterWrite != received.rend()
+                   && lastRegisterWrite->getSysExData()[2] == 123;
+        }));
+        console.clearReceived();
     }
 
     ScopedIpcPipe pipe;
