@@ -135,7 +135,11 @@ TEST_F (FileJobsOffMessageThread, TheSavePageIsFilledFromTheEditedFileOnceTheJob
     project.getChildFile ("mix").createDirectory();
     project.getChildFile ("recall").createDirectory();
     const auto edited = project.getChildFile ("mix").getChildFile ("Rough1.json");
-    edited.replaceWithText (R"({"filename":"Rough1.json","titles":null,"title":"Rough","artist":"Band","comments":"two\nlines"})");
+    auto writeEdited = [&] (const char* name, const char* comments)
+    {
+        edited.replaceWithText (R"({"filename":")" + juce::String (name) + R"(","titles":null,"title":"Rough","comments":)"
+                                + juce::JSON::toString (juce::String (comments)) + "}");
+    };
 
     struct Case
     {
@@ -147,7 +151,7 @@ TEST_F (FileJobsOffMessageThread, TheSavePageIsFilledFromTheEditedFileOnceTheJob
     };
 
     const Case cases[] = {
-        { "read after the switch",           false, false, "Rough1", "two\nlines" },
+        { "read after the switch",           false, false, "Rough2", "two\nlines" },
         { "lists shown before the read ends", true, false, "",       "" },
         { "page gone before the read ends",  false, true,  "",       "" },
     };
@@ -161,10 +165,14 @@ TEST_F (FileJobsOffMessageThread, TheSavePageIsFilledFromTheEditedFileOnceTheJob
         page->setProjectsFolder (project.getParentDirectory().getFullPathName());
         page->loadProject ("Song");
         page->savePage.editedFile = edited;
+        writeEdited ("Rough1.json", "at the switch");
 
         HeldFileJobs held;
         page->setListView (false, true);
         EXPECT_EQ (page->savePage.editors[0]->getText(), "");
+
+        // What the fields show is what the file holds when the job reads it, after the switch has returned.
+        writeEdited ("Rough2.json", "two\nlines");
 
         if (c.switchedToListsMeanwhile)
             page->setListView (true, true);
