@@ -328,6 +328,7 @@ void FileViewComponent::backToProjects()
 
 void FileViewComponent::setListView (bool showLists, bool mix)
 {
+    ++savePageSwitches;
     listViewShown = showLists;
     isMix = mix;
     savePage.mixMode = mix;
@@ -367,19 +368,45 @@ void FileViewComponent::setListView (bool showLists, bool mix)
     resized();
 
     if (mix && ! showLists)
+        fillSavePageFromEditedFile();
+}
+
+void FileViewComponent::fillSavePageFromEditedFile()
+{
+    // Nothing to read: the fields stay as cleared.
+    if (savePage.editedFile == juce::File())
+        return;
+
+    // The file may hold 8 MB: it is read on the file jobs' thread, and the fields are filled once it has
+    // been, unless the page has been switched again meanwhile.
+    const auto request = savePageSwitches;
+    juce::Component::SafePointer<FileViewComponent> page (this);
+
+    fileJobs->post<juce::StringArray> ([file = savePage.editedFile]
     {
-        const auto document = RecallSnapshotFile::load (savePage.editedFile).value_or (juce::var());
-        const auto fileName = RecallSnapshotFile::textOf (document, "filename");
-        savePage.editors[0]->setText (fileName.length() > 5 ? fileName.dropLastCharacters (5) : juce::String(), false);
+        const auto document = RecallSnapshotFile::load (file).value_or (juce::var());
+        juce::StringArray texts;
 
-        const char* const keys[] = { "title", "artist", "customer", "producer", "comments" };
+        for (auto* key : { "filename", "title", "artist", "customer", "producer", "comments" })
+            texts.add (RecallSnapshotFile::textOf (document, key));
 
-        for (int i = 0; i < 5; ++i)
-            savePage.editors[i + 1]->setText (RecallSnapshotFile::textOf (document, keys[i]), false);
+        return texts;
+    },
+    [page, request] (juce::StringArray texts)
+    {
+        if (page == nullptr || page->savePageSwitches != request)
+            return;
+
+        auto& editors = page->savePage.editors;
+        const auto& fileName = texts[0];
+        editors[0]->setText (fileName.length() > 5 ? fileName.dropLastCharacters (5) : juce::String(), false);
+
+        for (int i = 1; i < 6; ++i)
+            editors[i]->setText (texts[i], false);
 
         if (fileName == "untitled.json")
-            savePage.clearFields();
-    }
+            page->savePage.clearFields();
+    });
 }
 
 bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const juce::String& typedName)

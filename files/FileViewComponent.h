@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundFileJobs.h"
 #include "core/PageActionQueue.h"
 #include "core/ProjectListScanner.h"
 #include "core/SnapshotFileIndex.h"
@@ -157,10 +158,15 @@ private:
     /** Gives the list these files, drawing its rows again only when the listing changed. */
     static void showListing (FilesListComponent& list, juce::String& shownSignature,
                              const juce::Array<juce::File>& files, const juce::String& signature);
+    /** Fills the save page's fields from its editedFile, read on the file jobs' thread. */
+    void fillSavePageFromEditedFile();
 
     SnapshotFileIndex snapshotIndex;
     ProjectListScanner projectScanner;
     juce::String mixSignature, recallSignature;
+    /** Counts setListView calls: a reading of the edited file that ends after another call fills nothing. */
+    juce::uint64 savePageSwitches = 0;
+    juce::SharedResourcePointer<BackgroundFileJobs> fileJobs;
     PageTooltipWindow tooltips { *this, 500 };
     SaveButtonLookAndFeel buttonLook;
 

@@ -517,13 +517,8 @@ void FilesListComponent::editRow (int row)
 
     const auto entry = files[row];
 
-    if (! OutsideFileReader::isRegularFile (entry))
-        return;
-
-    const auto document = RecallSnapshotFile::load (entry);
-
-    // Only a JSON object has notes to edit; anything else is not one of our snapshots.
-    if (! document)
+    // A second click while the file is still being read, or while its box is open, opens no second box.
+    if (editsUnderway.contains (entry))
         return;
 
     const auto key = isMixList ? juce::String ("notes") : juce::String ("comments");
@@ -531,19 +526,61 @@ void FilesListComponent::editRow (int row)
     const auto title = isMixList ? juce::String ("Edit Scene Notes") : juce::String ("Edit Comments");
     juce::Component::SafePointer<FilesListComponent> list (this);
 
-    MessageBoxes::askForText (title, "Enter " + label.toLowerCase(), "notes", label, RecallSnapshotFile::textOf (*document, key), true,
-                              "Save", "Cancel", [list, entry, key] (bool save, const juce::String& text)
+    // A snapshot may hold 8 MB: it is read on the file jobs' thread, and the box opens once it has been.
+    const auto queued = fileJobs->post<std::optional<juce::String>> ([entry, key]() -> std::optional<juce::String>
     {
-        if (! save)
+        // Only a JSON object has notes to edit; anything else (a file gone, a folder) is not one of our snapshots.
+        if (const auto document = RecallSnapshotFile::load (entry))
+            return RecallSnapshotFile::textOf (*document, key);
+
+        return std::nullopt;
+    },
+    [list, entry, key, label, title] (std::optional<juce::String> notes)
+    {
+        if (list == nullptr)
             return;
 
-        auto again = RecallSnapshotFile::load (entry);
+        if (! notes)
+        {
+            list->editsUnderway.removeFirstMatchingValue (entry);
+            return;
+        }
 
-        if (! again || ! RecallSnapshotFile::write (entry, [&]
-                                                    {
-                                                        again->getDynamicObject()->setProperty (key, text);
-                                                        return RecallSnapshotFile::toText (*again);
-                                                    }()))
+        MessageBoxes::askForText (title, "Enter " + label.toLowerCase(), "notes", label, *notes, true,
+                                  "Save", "Cancel", [list, entry, key] (bool save, const juce::String& text)
+        {
+            if (list != nullptr)
+                list->editsUnderway.removeFirstMatchingValue (entry);
+
+            if (save)
+                saveNotes (list, entry, key, text);
+        });
+    });
+
+    if (queued)
+        editsUnderway.add (entry);
+}
+
+void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
+                                    const juce::String& key, const juce::String& text)
+{
+    // Read again and written on the file jobs' thread, after any job queued before; the note is saved even
+    // when the list has gone meanwhile.
+    juce::SharedResourcePointer<BackgroundFileJobs> jobs;
+
+    const auto queued = jobs->post<bool> ([entry, key, text]
+    {
+        auto document = RecallSnapshotFile::load (entry);
+
+        if (! document)
+            return false;
+
+        document->getDynamicObject()->setProperty (key, text);
+        return RecallSnapshotFile::write (entry, RecallSnapshotFile::toText (*document));
+    },
+    [list, entry] (bool written)
+    {
+        if (! written)
         {
             MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
             return;
@@ -558,6 +595,9 @@ void FilesListComponent::editRow (int row)
             list->repaint();
         }
     });
+
+    if (! queued)
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
 }
 
 //==============================================================================

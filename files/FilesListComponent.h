@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BackgroundFileJobs.h"
 #include "core/SnapshotFileIndex.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -85,7 +86,9 @@ public:
         A deletion that fails is reported and the row stays. */
     void deleteRow (int row);
 
-    /** The Edit button of a file row: edits the notes ("notes" on the mix list, "comments" on the others). */
+    /** The Edit button of a file row: edits the notes ("notes" on the mix list, "comments" on the others).
+        The file is read, and the edited note written, on the file jobs' thread: the box opens, and the
+        list is redrawn, once the file has been read or written. */
     void editRow (int row);
 
     /** The components showing the row while it is on screen; nullptr for a row out of view. */
@@ -122,6 +125,10 @@ private:
     void removeEntry (const juce::File& file);
     void runRowClick (std::function<void()> action);
     SnapshotFileIndex::Row rowOf (const juce::File& file) const;
+    /** Sets the key of the file to the text on the file jobs' thread, then redraws the list, if it still
+        exists, or reports a failure. */
+    static void saveNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
+                           const juce::String& key, const juce::String& text);
     float unit() const noexcept  { return (float) getWidth() / 912.0f; }
 
     std::vector<std::unique_ptr<RowComponents>> rowsOnScreen;
@@ -129,6 +136,9 @@ private:
     std::vector<int> markedRows;
     int clickDepth = 0;
     int numRowsMade = 0;
+    /** The files whose Edit box is being prepared or is open. */
+    juce::Array<juce::File> editsUnderway;
+    juce::SharedResourcePointer<BackgroundFileJobs> fileJobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilesListComponent)
 };

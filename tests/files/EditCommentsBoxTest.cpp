@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
-#include "files/FilesListComponent.h"
+#include "FilesTestSupport.h"
 
 void tolerateXErrorsLikeTheProgram();
 
@@ -36,6 +35,7 @@ TEST (EditCommentsBox, ShowsEveryLineOfANoteAndReturnSavesIt)
     list.setSize (450, 100);
     list.files.add (file);
     list.editRow (0);
+    finishFileJobs();
     settle();
 
     auto* field = fieldOfModalBox();
@@ -60,6 +60,7 @@ TEST (EditCommentsBox, ShowsEveryLineOfANoteAndReturnSavesIt)
     ASSERT_NE (field->getPeer(), nullptr);
     field->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
     settle();
+    finishFileJobs();
 
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), note);

@@ -461,6 +461,7 @@ TEST_F (FileViewTest, NotesEditorRewritesOnlyItsKey)
     file.replaceWithText ("[]");
     ASSERT_NE (pending, nullptr);
     pending (1, "lost");
+    finishFileJobs();
     EXPECT_EQ (dialogs.last(), "Error / Failed to save notes to file.");
     EXPECT_EQ (file.loadFileAsString(), "[]");
 }

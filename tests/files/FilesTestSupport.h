@@ -4,15 +4,25 @@
 #include "lookandfeel/MessageBoxes.h"
 #include "TempFolder.h"
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <deque>
 #include <stdexcept>
 
-/** Clicks a button as the user does and lets the click's message be delivered. */
+/** Lets the pages' file jobs run and hands their results back (a box opened, fields filled, a list
+    redrawn), until none is left. */
+inline void finishFileJobs()
+{
+    EXPECT_TRUE (juce::SharedResourcePointer<BackgroundFileJobs>()->finishAll (20000)) << "file jobs still running";
+}
+
+/** Clicks a button as the user does, lets the click's message be delivered and the file jobs it asked for
+    finish. */
 inline void click (juce::Button& button)
 {
     button.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    finishFileJobs();
 }
 
 /** The components of a row, scrolled into its viewport's view first as the user would; a row that still

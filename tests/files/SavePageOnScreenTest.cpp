@@ -158,5 +158,6 @@ TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEdi
     EXPECT_EQ (field->getText(), "line one\nline two");
     box->exitModalState (1);
     pump();
+    finishFileJobs();
     EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
 }

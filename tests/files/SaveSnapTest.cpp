@@ -226,6 +226,7 @@ TEST_F (SaveSnapTest, MixModeWritesIntoTheMixFolderAndStays)
     // Opening mix mode with an edited file fills the fields from it.
     page.savePage.editedFile = file;
     page.setListView (false, true);
+    finishFileJobs();
     EXPECT_EQ (page.savePage.editors[0]->getText(), "Rough 1");
     EXPECT_EQ (page.savePage.editors[1]->getText(), "Rough");
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+/**
+    Runs the pages' reads and writes of whole files on a thread of its own, and hands what each found back
+    to the message thread.
+
+    A snapshot may hold 8 MB and lie on a slow network share: reading or writing it on the message thread
+    would freeze every page. A job is two parts: the work, run on the own thread, which must touch nothing
+    but what it was given (files, texts), and what to do with its result, run on the message thread once the
+    work is done, where it must check that the components it names still exist (SafePointer).
+
+    One thread runs the jobs one at a time, in the order they came, so a read queued after a write sees
+    what was written. It sleeps while there is nothing to do. Pages share it through a
+    juce::SharedResourcePointer; it is started when the first holder makes it. Its destructor lets the
+    thread finish the jobs already queued (a note being saved is written, not lost at quit), but their
+    results are no longer handed back.
+*/
+class BackgroundFileJobs : private juce::Thread,
+                           private juce::AsyncUpdater
+{
+public:
+    /** The most jobs that wait at once; a request beyond them is refused. The pages ask for one at a click. */
+    static constexpr int maxWaitingJobs = 32;
+
+    BackgroundFileJobs();
+    ~BackgroundFileJobs() override;
+
+    /** Queues work for the own thread and returns at once; then is called with its result on the message
+        thread. False, and nothing queued, when maxWaitingJobs wait already. Message thread only. */
+    template <typename Result>
+    bool post (std::function<Result()> work, std::function<void (Result)> then)
+    {
+        auto result = std::make_shared<std::optional<Result>>();
+
+        return postJob ([work = std::move (work), result] { result->emplace (work()); },
+                        [then = std::move (then), result]
+                        {
+                            if (then != nullptr && result->has_value())
+                                then (std::move (**result));
+                        });
+    }
+
+    /** Waits until every job queued so far has run and calls their results here, again until no job is
+        left (a result may queue another); false when the time ran out first. For tests: the program itself
+        never waits for its jobs. Message thread only. */
+    bool finishAll (int timeoutMs);
+
+private:
+    struct Job
+    {
+        std::function<void()> work, then;
+    };
+
+    bool postJob (std::function<void()> work, std::function<void()> then);
+    bool isIdle();
+    void deliverResults();
+    void handleAsyncUpdate() override;
+    void run() override;
+
+    std::mutex lock;
+    std::deque<Job> waiting;
+    std::vector<std::function<void()>> results;
+    bool busy = false;
+    juce::WaitableEvent jobDone;
+
+    JUCE_DECLARE_NON_COPYABLE (BackgroundFileJobs)
+};
