@@ -19,8 +19,8 @@
     work is done, where it must check that the components it names still exist (SafePointer).
 
     One thread runs the jobs one at a time, in the order they came, so a read queued after a write sees
-    what was written. It sleeps while there is nothing to do. Pages share it through a
-    juce::SharedResourcePointer; it is started when the first holder makes it. Its destructor lets the
+    what was written. It sleeps while there is nothing to do. The pages and the sweep of leftover temporary
+    files (WriterLeftovers) share it through a juce::SharedResourcePointer; it is started when the first holder makes it. Its destructor lets the
     thread finish the jobs already queued (a note being saved is written, not lost at quit), but their
     results are no longer handed back.
 */

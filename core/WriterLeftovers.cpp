@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <optional>
 
 namespace
 {
@@ -21,21 +20,6 @@ namespace
 
         return (juce::int64) modified.tv_sec * 1000 + (juce::int64) modified.tv_nsec / 1000000;
     }
-}
-
-WriterLeftovers::WriterLeftovers()
-    : juce::Thread ("WriterLeftoversThread")
-{
-    // Started here rather than at the first request: a request may come from a forked copy of the process
-    // (the tests run calls that could hang in one), where a new thread cannot be started safely.
-    startThread (juce::Thread::Priority::low);
-}
-
-WriterLeftovers::~WriterLeftovers()
-{
-    signalThreadShouldExit();
-    notify();
-    stopThread (10000);
 }
 
 int WriterLeftovers::removeFrom (const juce::File& folder, juce::Time now)
@@ -98,62 +82,21 @@ void WriterLeftovers::removeLater (const juce::Array<juce::File>& folders)
     if (folders.isEmpty())
         return;
 
-    {
-        const std::lock_guard<std::mutex> guard (queueLock);
-        queue.insert (queue.end(), folders.begin(), folders.end());
-        numQueued += folders.size();
-    }
+    // A sweep refused because the queue is full is only put off: the leftovers go at the next start or
+    // project opening.
+    jobs->post<int> ([folders]
+                     {
+                         auto removed = 0;
 
-    notify();
+                         for (auto& folder : folders)
+                             removed += removeFrom (folder, juce::Time::getCurrentTime());
+
+                         return removed;
+                     },
+                     [count = numRemoved] (int removed) { *count += removed; });
 }
 
 bool WriterLeftovers::waitUntilDone (int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    for (;;)
-    {
-        {
-            const std::lock_guard<std::mutex> guard (queueLock);
-
-            if (numDone.load() >= numQueued)
-                return true;
-        }
-
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (now >= deadline)
-            return false;
-
-        folderDone.wait ((int) (deadline - now));
-    }
-}
-
-void WriterLeftovers::run()
-{
-    while (! threadShouldExit())
-    {
-        std::optional<juce::File> folder;
-
-        {
-            const std::lock_guard<std::mutex> guard (queueLock);
-
-            if (! queue.empty())
-            {
-                folder = queue.front();
-                queue.erase (queue.begin());
-            }
-        }
-
-        if (! folder)
-        {
-            // Asleep until the next request: no wake-ups while there is nothing to do.
-            wait (-1);
-            continue;
-        }
-
-        numRemoved += removeFrom (*folder, juce::Time::getCurrentTime());
-        ++numDone;
-        folderDone.signal();
-    }
+    return jobs->finishAll (timeoutMs);
 }

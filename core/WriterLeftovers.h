@@ -1,10 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <atomic>
-#include <mutex>
-#include <vector>
+#include "core/BackgroundFileJobs.h"
 
 /**
     Removes the temporary files that AtomicFileWriter leaves behind when the program is killed in the middle
@@ -16,10 +12,9 @@
     Every other entry stays, and nothing below the folders' own entries is looked at.
 
     A project's "recall" folder may hold 20,000 snapshots, and its listing is no work for the message thread:
-    removeLater hands the folders to the object's own thread, which sleeps between requests. The destructor
-    stops it, leaving the rest of its queue.
+    removeLater hands the folders to the pages' file-jobs thread (BackgroundFileJobs).
 */
-class WriterLeftovers : private juce::Thread
+class WriterLeftovers
 {
 public:
     /** How long a temporary file must have been left alone before it counts as a leftover. The longest save
@@ -30,8 +25,7 @@ public:
         until the next start or project opening. */
     static constexpr int minimumAgeMinutes = 10;
 
-    WriterLeftovers();
-    ~WriterLeftovers() override;
+    WriterLeftovers() = default;
 
     /** Removes the leftovers directly inside one folder, on the calling thread; the number removed. A
         missing or unreadable folder has none. */
@@ -41,24 +35,20 @@ public:
         page folders "A" to "H", and "recall". */
     static juce::Array<juce::File> foldersOfProject (const juce::File& projectFolder);
 
-    /** Queues the folders for the own thread and returns at once. */
+    /** Queues the folders for the file-jobs thread and returns at once. Message thread only. */
     void removeLater (const juce::Array<juce::File>& folders);
 
     /** Waits until every folder queued so far has been looked at; false when the time ran out first. For
-        tests and benchmarks: the program itself never waits for it. */
+        tests: the program itself never waits for it. Message thread only. */
     bool waitUntilDone (int timeoutMs);
 
-    /** How many leftovers the own thread has removed. */
-    int getNumRemoved() const noexcept    { return numRemoved.load(); }
+    /** How many leftovers the sweeps queued here have removed, as far as their results have come back. */
+    int getNumRemoved() const noexcept    { return *numRemoved; }
 
 private:
-    void run() override;
-
-    std::mutex queueLock;
-    std::vector<juce::File> queue;
-    int numQueued = 0;
-    std::atomic<int> numDone { 0 }, numRemoved { 0 };
-    juce::WaitableEvent folderDone;
+    juce::SharedResourcePointer<BackgroundFileJobs> jobs;
+    /** Shared with the sweeps' results, which may come back after this object has gone. */
+    std::shared_ptr<int> numRemoved = std::make_shared<int> (0);
 
     JUCE_DECLARE_NON_COPYABLE (WriterLeftovers)
 };

@@ -86,7 +86,7 @@ TEST (WriterLeftovers, EveryTemporaryNameTheWriterGivesIsRecognised)
     }
 }
 
-TEST (WriterLeftovers, TheOwnThreadSweepsEveryFolderOfAProject)
+TEST (WriterLeftovers, ASweepLaterCoversEveryFolderOfAProject)
 {
     TempFolder temp;
     const auto project = temp.folder.getChildFile ("Song");
