@@ -33,6 +33,20 @@ namespace
             recall.setLastModificationTime (written);
         }
 
+        /** Opens the project on an SSL 9000 K page, as the FILE page does, and waits until the files its first
+            look left to the index's thread have come in, so the page is at rest. */
+        void openOn (FileViewComponent& page, int count = fileCount) const
+        {
+            page.setSize (1024, 672);
+            page.systemType = 7;
+            page.setProjectsFolder (temp.folder.getFullPathName());
+            page.loadProject ("Song");
+
+            // At most 6 ms of waiting a file: 30 s for 5,000, 2 minutes for 20,000.
+            for (int i = 0; i < count * 3 / 25 && page.recallList.files.size() < count; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+
         TempFolder temp;
         juce::File recall { temp.folder.getChildFile ("Song").getChildFile ("recall") };
     };
@@ -81,15 +95,7 @@ static void FilePageRescanOf5000UnchangedFiles (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     ProjectWithRecallFiles project;
     FileViewComponent page;
-    page.setSize (1024, 672);
-    page.systemType = 7;
-    page.setProjectsFolder (project.temp.folder.getFullPathName());
-    page.loadProject ("Song");
-
-    // The files the first look left to the index's thread come in; then the page is at rest.
-    for (int i = 0; i < 600 && page.recallList.files.size() < fileCount; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
+    project.openOn (page);
     page.rescan();
 
     for (auto _ : state)
@@ -111,13 +117,7 @@ static void FilePageUpdateAfterOneFileAddedTo20000 (benchmark::State& state)
     const auto residentBefore = residentBytes();
 
     FileViewComponent page;
-    page.setSize (1024, 672);
-    page.systemType = 7;
-    page.setProjectsFolder (project.temp.folder.getFullPathName());
-    page.loadProject ("Song");
-
-    for (int i = 0; i < 2400 && page.recallList.files.size() < manyFiles; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    project.openOn (page, manyFiles);
 
     // A snapshot has been loaded, so every rebuild also looks for its rows.
     page.recallList.selectedFile = project.recall.getChildFile ("take100.json");
