@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "PumpUntil.h"
 
@@ -252,7 +252,9 @@ TEST_F (FirmwarePageTest, OpeningAgainOrBackWhileFlashingLeavesTheFlashRunning)
 
 TEST_F (FirmwarePageTest, StartUpdateGuards)
 {
-    struct Case { juce::String path; juce::String box; bool couldHang = false; };
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
+    struct Case { juce::String path; juce::String box; };
     const auto emptyFile = writeImage ("empty.hex", 0);
     const auto hugeFile = writeImage ("huge.hex", FirmwareProtocol::maxImageSize + 1);
     const auto fifo = folder.getChildFile ("fifo.hex");
@@ -265,8 +267,8 @@ TEST_F (FirmwarePageTest, StartUpdateGuards)
         { folder.getFullPathName(), "Error / Firmware file does not exist" },
         { emptyFile.getFullPathName(), "Error / Firmware data is empty" },
         { hugeFile.getFullPathName(), "Error / Firmware file is larger than 16 MB" },
-        { fifo.getFullPathName(), "Error / Failed to load firmware file", true },
-        { endless.getFullPathName(), "Error / Failed to load firmware file", true },
+        { fifo.getFullPathName(), "Error / Failed to load firmware file" },
+        { endless.getFullPathName(), "Error / Failed to load firmware file" },
     };
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));
@@ -276,17 +278,6 @@ TEST_F (FirmwarePageTest, StartUpdateGuards)
     {
         boxes.boxes.clear();
         content().pathEditor.setText (c.path);
-
-        // A copy of this process starts first, so a start that opens the FIFO or reads /dev/zero to its end
-        // fails the test instead of hanging it or taking the machine's memory.
-        if (c.couldHang)
-        {
-            ASSERT_TRUE (returnsInChildWithin (10, [&]
-            {
-                page.buttonClicked (&content().startButton);
-                return boxes.boxes == std::vector<juce::String> { c.box };
-            })) << c.path;
-        }
 
         click (content().startButton);
         EXPECT_EQ (boxes.boxes, std::vector<juce::String> { c.box }) << c.path;

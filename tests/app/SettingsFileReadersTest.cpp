@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "FinishesInChildProcess.h"
+#include "FreshTestProcess.h"
 #include "ScopedFileSizeLimit.h"
 #include "ScopedSharedRoot.h"
 #include "app/FindChild.h"
@@ -54,6 +54,8 @@ namespace
 
 TEST (SettingsFileReaders, AFifoOrADeviceInPlaceOfEitherFileNeitherHoldsUpStartUpNorIsReadWithoutEnd)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     enum class Kind { fifo, linkToZero };
     struct Case { const char* label; bool mainFile; Kind kind; };
     const Case cases[] = {
@@ -77,7 +79,7 @@ TEST (SettingsFileReaders, AFifoOrADeviceInPlaceOfEitherFileNeitherHoldsUpStartU
         else
             ASSERT_EQ (::symlink ("/dev/zero", odd.getFullPathName().toRawUTF8()), 0);
 
-        ASSERT_TRUE (finishesInChildProcess ([&] { readSettingsAsAtStartUp (mainFile, mixFile); }));
+        readSettingsAsAtStartUp (mainFile, mixFile);
 
         if (c.mainFile)
         {
@@ -90,7 +92,7 @@ TEST (SettingsFileReaders, AFifoOrADeviceInPlaceOfEitherFileNeitherHoldsUpStartU
         {
             // A save of the bank order replaces the odd file by a settings file and keeps the odd one aside.
             const BankOrderFile orders (mixFile);
-            ASSERT_TRUE (finishesInChildProcess ([&] { orders.save ({ 1, 0 }); }));
+            orders.save ({ 1, 0 });
             EXPECT_TRUE (c.kind == Kind::fifo ? isFifo (orders.getSetAsideFile()) : isLink (orders.getSetAsideFile()));
             EXPECT_EQ (orders.readStoredOrder().value_or (juce::var()), juce::var (juce::Array<juce::var> { 1, 0 }));
         }

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 #include "core/AtomicFileWriter.h"
@@ -116,6 +116,8 @@ TEST (AtomicFileWriterTest, RefusesAFolderAndAnEmptyTarget)
 
 TEST (OutsideFileReaderTest, ReadsOnlyRegularFilesWithinTheCapWithoutBlocking)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     TempFolder temp;
     const auto regular = temp.folder.getChildFile ("regular.json");
     ASSERT_TRUE (AtomicFileWriter::writeText (regular, "0123456789"));
@@ -150,13 +152,11 @@ TEST (OutsideFileReaderTest, ReadsOnlyRegularFilesWithinTheCapWithoutBlocking)
         EXPECT_EQ (OutsideFileReader::isRegularFile (c.file),
                    c.file == regular || c.file == linkToRegular);
 
-        // Read in a copy of this process, so a reader that opens the FIFO or reads a device to its end fails
-        // the test instead of hanging it or taking the machine's memory.
-        EXPECT_TRUE (returnsInChildWithin (10, [&]
-        {
-            const auto content = OutsideFileReader::read (c.file, c.cap);
-            return content.has_value() == c.readable && (! c.readable || content->toString() == "0123456789");
-        }));
+        const auto content = OutsideFileReader::read (c.file, c.cap);
+        ASSERT_EQ (content.has_value(), c.readable);
+
+        if (c.readable)
+            EXPECT_EQ (content->toString(), "0123456789");
     }
 }
 

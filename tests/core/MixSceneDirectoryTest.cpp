@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "core/MixSceneDirectory.h"
 
@@ -93,19 +93,14 @@ TEST (MixSceneDirectory, WritesTheNameOnlyIntoAnExistingSceneObject)
 
 TEST (MixSceneDirectory, AFifoOrADeviceAtASlotIsNeverOpenedAndLeavesTheSlotEmpty)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     TempProject project;
     project.write (0, 0, "{\"slotName\": \"Real\"}");
     int slot = 1;
 
     for (const auto* kind : SpecialFiles::kinds)
         ASSERT_TRUE (SpecialFiles::put (MixSceneFile::getSlotFile (project.folder, 0, slot++), kind)) << kind;
-
-    // A copy of this process scans first, so a scan that opens them fails the test instead of hanging it.
-    ASSERT_TRUE (returnsInChildWithin (10, [&]
-    {
-        MixSceneDirectory directory;
-        return directory.scan (project.folder)[0].filled;
-    }));
 
     MixSceneDirectory directory;
     const auto& slots = directory.scan (project.folder);

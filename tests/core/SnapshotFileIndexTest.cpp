@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "TempFolder.h"
 
@@ -255,25 +255,22 @@ TEST (SnapshotFileIndex, EverythingCanGoToTheIndexThread)
 
 TEST (SnapshotFileIndex, FifosAndDeviceLinksAreNeverOpened)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     TempFolder temp;
     ASSERT_TRUE (SpecialFiles::putEveryKind (temp.folder));
     ASSERT_TRUE (::symlink ("nowhere.json", temp.folder.getChildFile ("dangling.json").getFullPathName().toRawUTF8()) == 0);
     temp.folder.getChildFile ("folder.json").createDirectory();
     const juce::int64 inlineBudgets[] = { SnapshotFileIndex::defaultBytesReadInline, 0 };
 
-    // A copy of this process looks first, with each budget, so an index that opens them, on the looking
-    // thread or on its reader's, fails the test instead of hanging it. The copy sees no regular file, so a
-    // sound index has nothing for its reader and starts no thread there: ThreadSanitizer ends a copy of a
-    // process with threads that starts one, and the reader's notice would write to the message queue's
-    // socket, which the copy shares with this process.
+    // With each budget, on the looking thread or on the index's reader.
     for (const auto inlineBytes : inlineBudgets)
     {
-        ASSERT_TRUE (returnsInChildWithin (10, [&]
-        {
-            SnapshotFileIndex index (inlineBytes);
-            const auto found = index.find (temp.folder, false);
-            return found.isEmpty() && index.waitForBackgroundReads (5000) && index.getNumReads() == 0;
-        })) << inlineBytes;
+        SCOPED_TRACE (inlineBytes);
+        SnapshotFileIndex index (inlineBytes);
+        EXPECT_TRUE (index.find (temp.folder, false).isEmpty());
+        ASSERT_TRUE (index.waitForBackgroundReads (5000));
+        EXPECT_EQ (index.getNumReads(), 0);
     }
 
     // Read here and on the index's thread.

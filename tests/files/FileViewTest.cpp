@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "FilesTestSupport.h"
 #include "SpecialFiles.h"
 #include "core/ProjectFolder.h"
@@ -513,6 +513,8 @@ TEST_F (FileViewTest, BackAndFolderChooser)
 
 TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRescan)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     page.systemType = 7;
     page.setProjectsFolder (projects.getFullPathName());
     const auto project = makeProject (projects, "Song");
@@ -523,56 +525,40 @@ TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRe
     ASSERT_TRUE (SpecialFiles::putEveryKind (recall));
     ASSERT_TRUE (SpecialFiles::putEveryKind (mix));
 
-    // A copy of this process opens the project and rescans first, so a rescan that opens them fails the
-    // test instead of hanging it.
-    ASSERT_TRUE (returnsInChildWithin (10, [&]
-    {
-        page.loadProject ("Song");
-        page.rescan();
-        return page.recallSnapFiles.size() == 1 && page.mixSnapFiles.size() == 1;
-    }));
-
     page.loadProject ("Song");
     page.rescan();
+    EXPECT_EQ (page.recallSnapFiles.size(), 1);
+    EXPECT_EQ (page.mixSnapFiles.size(), 1);
     ASSERT_EQ (page.recallList.files.size(), 1);
     EXPECT_EQ (shownRow (page.recallList, 0).lines[0].getText(), "Real");
     ASSERT_EQ (page.mixList.files.size(), 1);
     EXPECT_EQ (page.mixList.files[0].getFileName(), "take.json");
 
-    // Loading or editing one of them by its path does nothing. A copy of this process tries each on the
-    // FIFO and the link to /dev/zero first, calling the buttons' work directly: pumping messages there
-    // would read this process's display connection.
+    // Loading or editing one of them by its path does nothing: the FIFO and the link to /dev/zero in turn.
     const juce::Array<juce::File> special { recall.getChildFile ("special0.json"), recall.getChildFile ("special1.json") };
     dialogs.boxes.clear();
-
-    ASSERT_TRUE (returnsInChildWithin (10, [&]
-    {
-        auto& list = page.recallList;
-        list.files.addArray (special);
-        list.drawRows();
-
-        for (const auto row : { 1, 2 })
-            list.editRow (row);
-
-        const auto edited = ! dialogs.boxes.empty();
-
-        for (const auto row : { 1, 2 })
-            list.loadSnap (row);
-
-        return ! edited && list.loadedIndex == -1 && dialogs.boxes.size() == 2
-            && dialogs.boxes[0].title == "File Not Found" && dialogs.boxes[1].title == "File Not Found";
-    }));
-
     page.recallList.files.addArray (special);
     page.recallList.drawRows();
-    click (shownRow (page.recallList, 1).edit);
+
+    for (const auto row : { 1, 2 })
+        click (shownRow (page.recallList, row).edit);
+
     EXPECT_TRUE (dialogs.boxes.empty());
-    click (shownRow (page.recallList, 2).first);
-    EXPECT_EQ (dialogs.last(), "File Not Found / The selected file no longer exists");
+
+    for (const auto row : { 1, 2 })
+    {
+        click (shownRow (page.recallList, row).first);
+        EXPECT_EQ (dialogs.last(), "File Not Found / The selected file no longer exists") << row;
+    }
+
+    EXPECT_EQ (dialogs.boxes.size(), 2u);
+    EXPECT_EQ (page.recallList.loadedIndex, -1);
 }
 
 TEST_F (FileViewTest, ALinkToAnEndlessDeviceIsNeverTheSameFileAsAnother)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     const auto empty = temp.folder.getChildFile ("empty.json");
     empty.create();
     const auto zero = temp.folder.getChildFile ("zero.json");
@@ -582,7 +568,6 @@ TEST_F (FileViewTest, ALinkToAnEndlessDeviceIsNeverTheSameFileAsAnother)
 
     // The rows are compared by the fingerprints the index took of the regular files it read: a link to a
     // device is never read, so it is the same file as nothing, not even another link to the same device.
-    ASSERT_TRUE (returnsInChildWithin (10, [&]
     {
         SnapshotFileIndex index;
         index.find (temp.folder, false);
@@ -593,25 +578,24 @@ TEST_F (FileViewTest, ALinkToAnEndlessDeviceIsNeverTheSameFileAsAnother)
         list.files.addArray ({ zero, empty });
         list.selectedFile = otherZero;
         list.drawRows();
-        const auto noneForALink = list.loadedIndex == -1;
+        EXPECT_EQ (list.loadedIndex, -1);
 
         list.selectedFile = empty;
         list.drawRows();
-        return noneForALink && list.loadedIndex == 1 && list.getRowOnScreen (0)->first.getButtonText() == "Load"
-            && index.filesWithSameBytes (zero).isEmpty() && index.filesWithSameBytes (empty) == juce::Array<juce::File> { empty };
-    }));
+        EXPECT_EQ (list.loadedIndex, 1);
+        EXPECT_EQ (list.getRowOnScreen (0)->first.getButtonText(), "Load");
+        EXPECT_TRUE (index.filesWithSameBytes (zero).isEmpty());
+        EXPECT_EQ (index.filesWithSameBytes (empty), juce::Array<juce::File> { empty });
+    }
 
     // A list without an index reads its rows itself, through the same guard.
     FilesListComponent list;
     list.setSize (912, 100);
     list.files.add (zero);
     list.selectedFile = otherZero;
-
-    ASSERT_TRUE (returnsInChildWithin (10, [&]
-    {
-        list.drawRows();
-        return list.getRowOnScreen (0)->lines[0].getText() == "Untitled" && list.loadedIndex == -1;
-    }));
+    list.drawRows();
+    EXPECT_EQ (list.getRowOnScreen (0)->lines[0].getText(), "Untitled");
+    EXPECT_EQ (list.loadedIndex, -1);
 }
 
 TEST_F (FileViewTest, LargeSnapshotsAreReadAwayFromThePageAndTheirRowsFollow)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "firmware/ReleaseServerSettings.h"
 
@@ -130,6 +130,8 @@ TEST_F (ReleaseServerSettingsTest, AFileOthersMayReadIsIgnored)
 
 TEST_F (ReleaseServerSettingsTest, APrivateFifoOrDeviceLinkIsNoSettingsFileAndIsNotOpened)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     // Both are the user's and no one else's, so only their not being regular files keeps them from being read:
     // the FIFO's open() would wait for a writer and the terminal's read for typing, both for good.
     const PrivateTerminal terminal;
@@ -138,9 +140,7 @@ TEST_F (ReleaseServerSettingsTest, APrivateFifoOrDeviceLinkIsNoSettingsFileAndIs
     for (const auto& kind : { juce::String ("fifo"), "link to " + juce::String (terminal.path) })
     {
         ASSERT_TRUE (SpecialFiles::put (settingsFile, kind)) << kind;
-
-        // A copy of this process loads them, so a load that opens them fails the test instead of hanging it.
-        EXPECT_TRUE (returnsInChildWithin (10, [] { return ReleaseServerSettings::load().accessToken.isEmpty(); })) << kind;
+        EXPECT_TRUE (ReleaseServerSettings::load().accessToken.isEmpty()) << kind;
     }
 }
 

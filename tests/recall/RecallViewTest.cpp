@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ChildProcessCall.h"
+#include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "core/RecallDataModel.h"
@@ -393,6 +393,8 @@ TEST (RecallView, StatusTextsAndTargets)
 
 TEST (RecallView, AFifoOrADeviceAsTheSnapshotIsAnErrorNotAHang)
 {
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     TempFolder temp;
     Page page;
 
@@ -402,15 +404,8 @@ TEST (RecallView, AFifoOrADeviceAsTheSnapshotIsAnErrorNotAHang)
         const auto file = temp.folder.getChildFile ("snapshot.json");
         ASSERT_TRUE (SpecialFiles::put (file, kind));
         page.view.snapshotFile = file;
-
-        // A copy of this process loads it first, so a load that opens it fails the test instead of hanging it.
-        ASSERT_TRUE (returnsInChildWithin (10, [&]
-        {
-            page.view.refresh();
-            return page.view.noSnapshotLoaded;
-        }));
-
         page.view.refresh();
+        EXPECT_TRUE (page.view.noSnapshotLoaded);
         EXPECT_EQ (page.view.snapshotStatusButton.getButtonText(), "Error loading snapshot");
         EXPECT_TRUE (page.object (5, 12)->noTarget);
     }
