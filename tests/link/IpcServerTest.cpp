@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "FreshTestProcess.h"
 #include "PluginClientProcess.h"
 #include "link/SimplifiedIPCServer.h"
 
@@ -665,6 +666,9 @@ TEST_F (IpcFifoTest, StaleFifosOfAnEarlierRunAreReplaced)
 
 TEST_F (IpcFifoTest, RefusesFilesThatAreNotOurFifosAndRetriesOnTheTick)
 {
+    // A server that opened the decoy FIFO would wait in open() for good, and the test with it.
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
     const auto decoy = juce::File::createTempFile ("fifo");
     ASSERT_EQ (mkfifo (decoy.getFullPathName().toRawUTF8(), 0666), 0);
 
