@@ -2,11 +2,10 @@
 #include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "PumpUntil.h"
+#include "TempFolder.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <map>
-#include <unistd.h>
 
 #include "app/DefaultPortSystem.h"
 #include "lookandfeel/MessageBoxes.h"
@@ -495,58 +494,33 @@ TEST_F (FirmwarePageTest, TheTransferBarIsPolledOnlyWhileAFlashRuns)
 //==============================================================================
 TEST (FirmwarePageOnTheProgramsPorts, FlashRunsToItsEndWithTheStandInConsoleNamed)
 {
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    // The program chooses its ports once a process, so the flash runs in a fresh process of its own.
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
 
-    // The program chooses its ports once a process, so the flash runs in a fresh process; the alarm ends that
-    // process should the flash never end.
-    const auto flashInFreshProcess = []
-    {
-        ::alarm (60);
-        ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
+    ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
 
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("brisvane-firmware-program-" + juce::Uuid().toString());
-        folder.createDirectory();
-        const auto image = folder.getChildFile ("fw.hex");
-        image.replaceWithText (juce::String::repeatedString (":10010000214601360121470136007EFE09D2190140\n", 16));
+    const TempFolder temp;
+    const auto image = temp.folder.getChildFile ("fw.hex");
+    image.replaceWithText (juce::String::repeatedString (":10010000214601360121470136007EFE09D2190140\n", 16));
 
-        BoxRecorder boxes;
-        ActionRecorder actions;
-        juce::String status;
+    BoxRecorder boxes;
+    ActionRecorder actions;
 
-        {
-            // As the main component builds it: its own link over the program's ports, opened by its first tick.
-            FirmwareUpdateComponent page { DefaultPortSystem::get(), folder.getChildFile ("appdata"), folder.getChildFile ("tmp") };
-            page.addActionListener (&actions);
-            page.getLink().stopTimer();
-            page.getLink().timerCallback();
+    // As the main component builds it: its own link over the program's ports, opened by its first tick.
+    FirmwareUpdateComponent page { DefaultPortSystem::get(), temp.folder.getChildFile ("appdata"), temp.folder.getChildFile ("tmp") };
+    page.addActionListener (&actions);
+    page.getLink().stopTimer();
+    page.getLink().timerCallback();
 
-            page.prepareForOpening (versionText, {});
-            page.setMode (FirmwareUpdateComponent::localFile);
-            page.getContent().pathEditor.setText (image.getFullPathName());
-            page.getContent().startButton.triggerClick();
+    page.prepareForOpening (versionText, {});
+    page.setMode (FirmwareUpdateComponent::localFile);
+    page.getContent().pathEditor.setText (image.getFullPathName());
+    page.getContent().startButton.triggerClick();
 
-            pumpMessagesUntil ([&] { return ! page.isFlashing() && ! boxes.boxes.empty(); }, 30000, 10);
-
-            if (boxes.boxes.front().startsWith ("Success"))
-                pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, 5000, 10);
-
-            status = page.getContent().statusLabel.getText();
-            page.removeActionListener (&actions);
-        }
-
-        folder.deleteRecursively();
-
-        for (const auto& box : boxes.boxes)
-            std::cerr << "box: " << box << std::endl;
-
-        std::cerr << "status: " << status << std::endl;
-
-        const auto completed = boxes.boxes == std::vector<juce::String> { "Success / Firmware update completed successfully" }
-                               && actions.messages == juce::StringArray ("BACK_TO_MIX")
-                               && status == "Firmware update completed successfully";
-        std::_Exit (completed ? 0 : 1);
-    };
-
-    EXPECT_EXIT (flashInFreshProcess(), ::testing::ExitedWithCode (0), "");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! page.isFlashing() && ! boxes.boxes.empty(); }, 30000, 10));
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, 5000, 10));
+    EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_MIX"));
+    EXPECT_EQ (page.getContent().statusLabel.getText(), "Firmware update completed successfully");
+    page.removeActionListener (&actions);
 }
