@@ -19,6 +19,14 @@
 
 extern char** environ;
 
+#if defined (__SANITIZE_ADDRESS__)
+ #define BRISVANE_TEST_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define BRISVANE_TEST_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
 /**
     Runs a test whose calls a fault could make hang for good (an open() of a FIFO, a read of a terminal) or
     eat memory without end (a read of /dev/zero) in a newly started copy of the test binary, so the test fails
@@ -54,7 +62,7 @@ namespace FreshTestProcess
 
         ::alarm ((unsigned) std::max (1, std::atoi (std::getenv (variable))));
 
-       #if ! (defined (__SANITIZE_ADDRESS__) || (defined (__has_feature) && __has_feature (address_sanitizer)))
+       #if ! defined (BRISVANE_TEST_ADDRESS_SANITIZER)
         unsigned long pages = 0;
 
         if (auto* statm = std::fopen ("/proc/self/statm", "r"))
