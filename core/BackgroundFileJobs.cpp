@@ -16,14 +16,16 @@ BackgroundFileJobs::~BackgroundFileJobs()
     cancelPendingUpdate();
 }
 
-bool BackgroundFileJobs::postJob (std::function<void()> work, std::function<void()> then)
+bool BackgroundFileJobs::postJob (std::function<void()> work, std::function<void()> then, Room room)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto limit = room == Room::typedText ? 2 * maxWaitingJobs : maxWaitingJobs;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        if ((int) waiting.size() >= maxWaitingJobs)
+        if ((int) waiting.size() >= limit)
             return false;
 
         waiting.push_back ({ std::move (work), std::move (then) });
@@ -110,7 +112,16 @@ void BackgroundFileJobs::run()
             continue;
         }
 
-        job->work();
+        // A job that throws (memory for an 8 MB file not to be had) has failed, not the thread: its result
+        // stays empty, which tells its caller, and the next job runs.
+        try
+        {
+            job->work();
+        }
+        catch (...)
+        {
+        }
+
         job->work = nullptr;
 
         {

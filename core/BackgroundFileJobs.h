@@ -31,22 +31,43 @@ public:
     /** The most jobs that wait at once; a request beyond them is refused. The pages ask for one at a click. */
     static constexpr int maxWaitingJobs = 32;
 
+    /** How much of the queue a job may wait in. */
+    enum class Room
+    {
+        /** Up to maxWaitingJobs: reads and sweeps, which a page can simply ask for again. */
+        ordinary,
+        /** Up to twice maxWaitingJobs: a job that carries what the user typed (a saved note). Reads the pages
+            asked for may fill the ordinary room, and a note must not be turned away for them. */
+        typedText
+    };
+
     BackgroundFileJobs();
     ~BackgroundFileJobs() override;
 
     /** Queues work for the own thread and returns at once; then is called with its result on the message
-        thread. False, and nothing queued, when maxWaitingJobs wait already. Message thread only. */
+        thread, or failed, instead, when the work threw (an allocation that failed): the thread goes on with
+        the next job either way. False, and nothing queued, when the room the job may use is full. Message
+        thread only. */
     template <typename Result>
-    bool post (std::function<Result()> work, std::function<void (Result)> then)
+    bool post (std::function<Result()> work, std::function<void (Result)> then,
+               std::function<void()> failed = {}, Room room = Room::ordinary)
     {
         auto result = std::make_shared<std::optional<Result>>();
 
         return postJob ([work = std::move (work), result] { result->emplace (work()); },
-                        [then = std::move (then), result]
+                        [then = std::move (then), failed = std::move (failed), result]
                         {
-                            if (then != nullptr && result->has_value())
-                                then (std::move (**result));
-                        });
+                            if (result->has_value())
+                            {
+                                if (then != nullptr)
+                                    then (std::move (**result));
+                            }
+                            else if (failed != nullptr)
+                            {
+                                failed();
+                            }
+                        },
+                        room);
     }
 
     /** Waits until every job queued so far has run and calls their results here, again until no job is
@@ -60,7 +81,7 @@ private:
         std::function<void()> work, then;
     };
 
-    bool postJob (std::function<void()> work, std::function<void()> then);
+    bool postJob (std::function<void()> work, std::function<void()> then, Room room);
     bool isIdle();
     void deliverResults();
     void handleAsyncUpdate() override;

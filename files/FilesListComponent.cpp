@@ -521,9 +521,8 @@ void FilesListComponent::editRow (int row)
     if (editsUnderway.contains (entry))
         return;
 
-    const auto key = isMixList ? juce::String ("notes") : juce::String ("comments");
-    const auto label = isMixList ? juce::String ("Notes:") : juce::String ("Comments:");
-    const auto title = isMixList ? juce::String ("Edit Scene Notes") : juce::String ("Edit Comments");
+    const auto mixNotes = isMixList;
+    const auto key = notesKeyOf (mixNotes);
     juce::Component::SafePointer<FilesListComponent> list (this);
 
     // A snapshot may hold 8 MB: it is read on the file jobs' thread, and the box opens once it has been.
@@ -535,7 +534,7 @@ void FilesListComponent::editRow (int row)
 
         return std::nullopt;
     },
-    [list, entry, key, label, title] (std::optional<juce::String> notes)
+    [list, entry, mixNotes] (std::optional<juce::String> notes)
     {
         if (list == nullptr)
             return;
@@ -546,29 +545,51 @@ void FilesListComponent::editRow (int row)
             return;
         }
 
-        MessageBoxes::askForText (title, "Enter " + label.toLowerCase(), "notes", label, *notes, true,
-                                  "Save", "Cancel", [list, entry, key] (bool save, const juce::String& text)
-        {
-            if (list != nullptr)
-                list->editsUnderway.removeFirstMatchingValue (entry);
-
-            if (save)
-                saveNotes (list, entry, key, text);
-        });
+        askForNotes (list, entry, mixNotes, *notes, "Enter " + notesLabelOf (mixNotes).toLowerCase());
+    },
+    [list, entry]
+    {
+        // The file could not be read (no memory for it): no box, and the next click tries again.
+        if (list != nullptr)
+            list->editsUnderway.removeFirstMatchingValue (entry);
     });
 
     if (queued)
         editsUnderway.add (entry);
 }
 
+juce::String FilesListComponent::notesKeyOf (bool mixNotes)      { return mixNotes ? "notes" : "comments"; }
+juce::String FilesListComponent::notesLabelOf (bool mixNotes)    { return mixNotes ? "Notes:" : "Comments:"; }
+
+void FilesListComponent::askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
+                                      bool mixNotes, const juce::String& text, const juce::String& message)
+{
+    const auto title = mixNotes ? juce::String ("Edit Scene Notes") : juce::String ("Edit Comments");
+
+    MessageBoxes::askForText (title, message, "notes", notesLabelOf (mixNotes), text, true, "Save", "Cancel",
+                              [list, entry, mixNotes] (bool save, const juce::String& typed)
+    {
+        if (list != nullptr)
+            list->editsUnderway.removeFirstMatchingValue (entry);
+
+        if (save)
+            saveNotes (list, entry, mixNotes, typed);
+    });
+}
+
 void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
-                                    const juce::String& key, const juce::String& text)
+                                    bool mixNotes, const juce::String& text)
 {
     // Read again and written on the file jobs' thread, after any job queued before; the note is saved even
     // when the list has gone meanwhile.
     juce::SharedResourcePointer<BackgroundFileJobs> jobs;
 
-    const auto queued = jobs->post<bool> ([entry, key, text]
+    auto failed = []
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
+    };
+
+    const auto queued = jobs->post<bool> ([entry, key = notesKeyOf (mixNotes), text]
     {
         auto document = RecallSnapshotFile::load (entry);
 
@@ -578,11 +599,11 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
         document->getDynamicObject()->setProperty (key, text);
         return RecallSnapshotFile::write (entry, RecallSnapshotFile::toText (*document));
     },
-    [list, entry] (bool written)
+    [list, entry, failed] (bool written)
     {
         if (! written)
         {
-            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
+            failed();
             return;
         }
 
@@ -594,10 +615,19 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
             list->drawRows();
             list->repaint();
         }
-    });
+    },
+    failed, BackgroundFileJobs::Room::typedText);
 
-    if (! queued)
-        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
+    if (queued)
+        return;
+
+    // Even the room kept for typed notes is full (the disk has stalled under many jobs): nothing has been
+    // written, so the box comes back with the text as typed, saying why.
+    if (list != nullptr)
+        list->editsUnderway.addIfNotAlreadyThere (entry);
+
+    askForNotes (list, entry, mixNotes, text,
+                 "Not saved yet: other files are still being read or written. Press Save again in a moment.");
 }
 
 //==============================================================================

@@ -125,10 +125,16 @@ private:
     void removeEntry (const juce::File& file);
     void runRowClick (std::function<void()> action);
     SnapshotFileIndex::Row rowOf (const juce::File& file) const;
-    /** Sets the key of the file to the text on the file jobs' thread, then redraws the list, if it still
-        exists, or reports a failure. */
+    /** The key of a snapshot that holds the notes a list edits, and the label of its field. */
+    static juce::String notesKeyOf (bool mixNotes);
+    static juce::String notesLabelOf (bool mixNotes);
+    /** Opens the Edit box on the text; Save hands what was typed to saveNotes. */
+    static void askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
+                             bool mixNotes, const juce::String& text, const juce::String& message);
+    /** Sets the notes of the file to the text on the file jobs' thread, then redraws the list, if it still
+        exists, or reports a failure. A note the queue has no room for is not dropped: its box opens again. */
     static void saveNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
-                           const juce::String& key, const juce::String& text);
+                           bool mixNotes, const juce::String& text);
     float unit() const noexcept  { return (float) getWidth() / 912.0f; }
 
     std::vector<std::unique_ptr<RowComponents>> rowsOnScreen;

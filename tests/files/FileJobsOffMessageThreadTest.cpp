@@ -4,26 +4,46 @@
 #include "files/FileViewComponent.h"
 
 #include <memory>
+#include <utility>
 
 // The Edit box and the save page read snapshots of up to 8 MB, and Save writes one back: none of that may
 // hold up the message thread. Each test holds the file jobs' thread on a job of its own, so that whatever
 // the page does on the message thread is over before any file is touched, then lets it go.
 namespace
 {
-    /** Keeps the file jobs' thread busy until let go (at the latest when the test ends). */
+    /** Keeps the file jobs' thread busy, from the moment its job has begun, until let go (at the latest
+        when the test ends). */
     struct HeldFileJobs
     {
         HeldFileJobs()
         {
-            jobs->post<bool> ([gate = gate] { gate->wait (-1); return true; }, [] (bool) {});
+            jobs->post<bool> ([started = started, gate = gate]
+                              {
+                                  started->signal();
+                                  gate->wait (-1);
+                                  return true;
+                              },
+                              [] (bool) {});
+            EXPECT_TRUE (started->wait (20000)) << "the jobs' thread took no job";
         }
 
         ~HeldFileJobs()     { letGo(); }
 
         void letGo()        { gate->signal(); }
 
+        /** Queues jobs that do nothing until the room refuses one. */
+        void fill (BackgroundFileJobs::Room room)
+        {
+            for (int i = 0; i <= 2 * BackgroundFileJobs::maxWaitingJobs; ++i)
+                if (! jobs->post<bool> ([] { return true; }, [] (bool) {}, {}, room))
+                    return;
+
+            ADD_FAILURE() << "the queue took every job";
+        }
+
         juce::SharedResourcePointer<BackgroundFileJobs> jobs;
-        std::shared_ptr<juce::WaitableEvent> gate = std::make_shared<juce::WaitableEvent> (true);
+        std::shared_ptr<juce::WaitableEvent> started = std::make_shared<juce::WaitableEvent> (true),
+                                             gate = std::make_shared<juce::WaitableEvent> (true);
     };
 
     juce::File writeRecall (const juce::File& folder, const juce::String& comments)
@@ -188,5 +208,83 @@ TEST_F (FileJobsOffMessageThread, TheSavePageIsFilledFromTheEditedFileOnceTheJob
             EXPECT_EQ (page->savePage.editors[0]->getText(), c.fileName);
             EXPECT_EQ (page->savePage.editors[5]->getText(), c.notes);
         }
+    }
+}
+
+TEST_F (FileJobsOffMessageThread, ANoteSavedWhileTheQueueIsFullIsNeverDropped)
+{
+    struct Case
+    {
+        const char* name;
+        bool typedTextRoomFullToo;
+    };
+
+    // Reads the pages asked for fill the ordinary room: the note waits its turn. Should even the room kept
+    // for typed notes be full, the box comes back with the note and says why.
+    const Case cases[] = {
+        { "ordinary room full",            false },
+        { "room for typed notes full too", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::String typed ("typed while the disk was slow\n" + juce::String (c.name));
+        dialogs.boxes.clear();
+        MessageBoxes::TextAnswer answer;
+        MessageBoxes::setTextPresenter ([&] (const MessageBoxes::Box& box, MessageBoxes::TextAnswer a)
+        {
+            dialogs.boxes.push_back (box);
+            answer = std::move (a);
+        });
+
+        clickEdit();
+        finishFileJobs();
+        ASSERT_EQ (dialogs.boxes.size(), 1u);
+        ASSERT_NE (answer, nullptr);
+        const auto before = file.loadFileAsString();
+
+        {
+            HeldFileJobs held;
+            held.fill (BackgroundFileJobs::Room::ordinary);
+
+            if (c.typedTextRoomFullToo)
+                held.fill (BackgroundFileJobs::Room::typedText);
+
+            auto save = std::exchange (answer, nullptr);
+            save (1, typed);
+
+            if (c.typedTextRoomFullToo)
+            {
+                ASSERT_EQ (dialogs.boxes.size(), 2u) << "the box is shown again";
+                EXPECT_EQ (dialogs.boxes[1].title, "Edit Comments");
+                EXPECT_EQ (dialogs.boxes[1].text, typed);
+                EXPECT_TRUE (dialogs.boxes[1].message.startsWith ("Not saved yet")) << dialogs.boxes[1].message;
+                EXPECT_TRUE (dialogs.boxes[1].multiLine);
+                ASSERT_NE (answer, nullptr);
+            }
+            else
+            {
+                EXPECT_EQ (dialogs.boxes.size(), 1u) << dialogs.last();
+            }
+        }
+
+        finishFileJobs();
+
+        if (c.typedTextRoomFullToo)
+        {
+            EXPECT_EQ (file.loadFileAsString(), before) << "nothing written while the box is up again";
+
+            // Its file counts as being edited while the box is up again: Edit opens no second box.
+            clickEdit();
+            finishFileJobs();
+            ASSERT_EQ (dialogs.boxes.size(), 2u) << dialogs.last();
+            std::exchange (answer, nullptr) (1, dialogs.boxes[1].text);
+            finishFileJobs();
+        }
+
+        EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), typed);
+        EXPECT_EQ (dialogs.boxes.size(), c.typedTextRoomFullToo ? 2u : 1u) << "no error shown: " << dialogs.last();
+        EXPECT_EQ (shownRow (*list, 0).lines[3].getText(), juce::String ("typed while the disk was slow"));
     }
 }

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "core/BackgroundFileJobs.h"
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+    /** Holds the jobs' thread on a job of its own from the moment that job has begun until let go (at the
+        latest when the test ends), so that every job posted meanwhile waits in the queue. */
+    struct HeldThread
+    {
+        HeldThread()
+        {
+            jobs->post<bool> ([started = started, gate = gate]
+                              {
+                                  started->signal();
+                                  gate->wait (-1);
+                                  return true;
+                              },
+                              [] (bool) {});
+            EXPECT_TRUE (started->wait (20000)) << "the jobs' thread took no job";
+        }
+
+        ~HeldThread()       { letGo(); }
+
+        void letGo()        { gate->signal(); }
+
+        juce::SharedResourcePointer<BackgroundFileJobs> jobs;
+        std::shared_ptr<juce::WaitableEvent> started = std::make_shared<juce::WaitableEvent> (true),
+                                             gate = std::make_shared<juce::WaitableEvent> (true);
+    };
+}
+
+TEST (BackgroundFileJobs, AJobThatThrowsIsReportedAsFailedAndTheJobsAfterItStillRun)
+{
+    juce::SharedResourcePointer<BackgroundFileJobs> jobs;
+    std::vector<juce::String> events;
+
+    struct Case
+    {
+        const char* name;
+        std::function<int()> work;
+    };
+
+    // An allocation that fails on a large file, and whatever else a library call may throw.
+    const Case cases[] = {
+        { "returns 1",   [] { return 1; } },
+        { "out of memory", []() -> int { throw std::bad_alloc(); } },
+        { "returns 2",   [] { return 2; } },
+        { "throws an int", []() -> int { throw 42; } },
+        { "returns 3",   [] { return 3; } },
+    };
+
+    {
+        // All are queued before the first runs: a failed job must not end the thread under the others.
+        HeldThread held;
+
+        for (const auto& c : cases)
+            ASSERT_TRUE (jobs->post<int> (c.work,
+                                          [&events, name = juce::String (c.name)] (int result) { events.push_back (name + ": " + juce::String (result)); },
+                                          [&events, name = juce::String (c.name)] { events.push_back (name + ": failed"); }));
+    }
+
+    ASSERT_TRUE (jobs->finishAll (20000)) << "the jobs' thread stopped";
+
+    const std::vector<juce::String> expected { "returns 1: 1", "out of memory: failed", "returns 2: 2",
+                                               "throws an int: failed", "returns 3: 3" };
+    EXPECT_EQ (events, expected);
+
+    // A job posted later runs as well.
+    auto ran = false;
+    ASSERT_TRUE (jobs->post<bool> ([] { return true; }, [&ran] (bool) { ran = true; }));
+    ASSERT_TRUE (jobs->finishAll (20000));
+    EXPECT_TRUE (ran);
+}
+
+TEST (BackgroundFileJobs, TypedTextHasRoomOfItsOwnBeyondTheOrdinaryJobs)
+{
+    juce::SharedResourcePointer<BackgroundFileJobs> jobs;
+    auto ran = 0;
+    auto countRun = [&ran] (bool) { ++ran; };
+
+    {
+        HeldThread held;
+        auto ordinary = 0, typed = 0;
+
+        while (ordinary <= BackgroundFileJobs::maxWaitingJobs && jobs->post<bool> ([] { return true; }, countRun))
+            ++ordinary;
+
+        while (typed <= BackgroundFileJobs::maxWaitingJobs
+               && jobs->post<bool> ([] { return true; }, countRun, {}, BackgroundFileJobs::Room::typedText))
+            ++typed;
+
+        EXPECT_EQ (ordinary, BackgroundFileJobs::maxWaitingJobs);
+        EXPECT_EQ (typed, BackgroundFileJobs::maxWaitingJobs);
+        EXPECT_FALSE (jobs->post<bool> ([] { return true; }, countRun)) << "ordinary jobs never take the typed text's room";
+    }
+
+    ASSERT_TRUE (jobs->finishAll (20000));
+    EXPECT_EQ (ran, 2 * BackgroundFileJobs::maxWaitingJobs);
+}
