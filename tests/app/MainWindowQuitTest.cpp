@@ -129,6 +129,7 @@ TEST (MainWindow, TheWindowManagerMayCloseItAndItsCloseOrCtrlQSavesTheConfigurat
 
     // The keys reach the window through the component that has the keyboard focus, as typed keys do.
     main->grabKeyboardFocus();
+    ASSERT_TRUE (main->hasKeyboardFocus (false));
 
     struct Case
     {
@@ -150,7 +151,15 @@ TEST (MainWindow, TheWindowManagerMayCloseItAndItsCloseOrCtrlQSavesTheConfigurat
         const auto requestsBefore = application.requests;
 
         c.ask();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return application.requests > requestsBefore; }, 20000, 5));
+
+        // JUCE takes X events off its queue only when its connection brings news: an event read in with the reply
+        // to another call waits for the next one. A live window's repaints bring news all the time; this one's
+        // are asked for here.
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+        {
+            window.repaint();
+            return application.requests > requestsBefore;
+        }, 20000, 5));
 
         bool markerSeen = false;
         juce::MessageManager::callAsync ([&] { markerSeen = true; });
