@@ -23,14 +23,12 @@ void ZOLBrisvane::initialise (const juce::String&)
 {
     initialised = true;
 
-    // A logout, Ctrl+C in the terminal or a service stop leaves as the user's quit does, also while the window
-    // is still being built.
+    // A logout, Ctrl+C in the terminal or a service stop leaves as the user's quit does. Installed first, so that
+    // a signal while the window is being built is acted on once the message loop runs.
     quitSignals = std::make_unique<QuitSignalWatcher> ([this]
     {
         if (mainWindow != nullptr)
             mainWindow->saveConfigurationAndQuit();
-        else
-            systemRequestedQuit();
     });
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
@@ -103,8 +101,8 @@ void ZOLBrisvane::MainWindow::closeButtonPressed()
 
 bool ZOLBrisvane::MainWindow::keyPressed (const juce::KeyPress& key)
 {
-    // Linux gives the program no application menu with a Quit, so the window takes the Mac's quit key itself
-    // (Ctrl+Q there is Cmd+Q here). Keys that no component inside the window used arrive here.
+    // Linux gives the program no application menu with a Quit, so the window takes the quit key itself: Ctrl+Q,
+    // as Cmd+Q on a Mac. Keys that no component inside the window used arrive here.
     if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
     {
         saveConfigurationAndQuit();

@@ -7,6 +7,7 @@
 /**
     The application: "BRISVANE", one instance at a time, one main window holding the main component.
     A second start hands over to the running instance and ends at once, saying so on standard error.
+    SIGTERM, SIGINT and SIGHUP quit as closing the main window does.
 */
 class ZOLBrisvane : public juce::JUCEApplication
 {
