@@ -300,17 +300,16 @@ TEST (ApplicationProcess, TerminationSignalLeavesThroughTheQuitPathAndTellsTheCo
     ASSERT_TRUE (program.started());
     ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
 
-    // The console hears from the running program before it is told to go.
-    const auto consoleHeardFrom = [&log]
-    {
-        const auto text = log.loadFileAsString();
-        return text.contains ("open-out 4") && text.contains ("to-console 4 ");
-    };
+    // The start-up read-back begins with the same frame as the leave notice, register 70 = 0: the signal comes
+    // once the read-back has ended (register 123 = 0), so a 70 = 0 after that can only be the leave notice.
+    const juce::String readBackEnd = "to-console 4 f0 7d 04 7b 00 00 00 00 f7";
+    const juce::String leaveNotice = "to-console 4 f0 7d 04 46 00 00 00 00 f7";
+    const auto readBackDone = [&log, &readBackEnd] { return log.loadFileAsString().contains (readBackEnd); };
 
-    for (int i = 0; i < 200 && ! consoleHeardFrom(); ++i)
+    for (int i = 0; i < 400 && ! readBackDone(); ++i)
         juce::Thread::sleep (50);
 
-    ASSERT_TRUE (consoleHeardFrom()) << log.loadFileAsString();
+    ASSERT_TRUE (readBackDone()) << log.loadFileAsString();
 
     ::kill (program.getPid(), SIGTERM);
     ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
@@ -329,7 +328,8 @@ TEST (ApplicationProcess, TerminationSignalLeavesThroughTheQuitPathAndTellsTheCo
     }
 
     ASSERT_GE (lastFrame, 0);
-    EXPECT_EQ (lines[lastFrame], "to-console 4 f0 7d 04 46 00 00 00 00 f7") << lines.joinIntoString ("\n");
+    EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n");
+    EXPECT_LT (lines.indexOf (readBackEnd), lastFrame);
     EXPECT_LT (lastFrame, firstClose) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("close-out 4"));
 
