@@ -1,6 +1,7 @@
 #include "app/ZOLBrisvane.h"
 #include "core/ConfigFile.h"
 #include "app/MainComponent.h"
+#include "app/ClosableWindowHint.h"
 #include "core/SharedDataRoot.h"
 
 #include <iostream>
@@ -21,6 +22,15 @@ bool ZOLBrisvane::moreThanOneInstanceAllowed()           { return false; }
 void ZOLBrisvane::initialise (const juce::String&)
 {
     initialised = true;
+
+    // A logout, Ctrl+C in the terminal or a service stop leaves as the user's quit does. Installed first, so that
+    // a signal while the window is being built is acted on once the message loop runs.
+    quitSignals = std::make_unique<QuitSignalWatcher> ([this]
+    {
+        if (mainWindow != nullptr)
+            mainWindow->saveConfigurationAndQuit();
+    });
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
@@ -33,6 +43,9 @@ void ZOLBrisvane::shutdown()
                   << std::endl;
 
     mainWindow = nullptr;
+
+    // Only now: a second signal while the window and its links shut down still ends the program at once.
+    quitSignals = nullptr;
 }
 
 void ZOLBrisvane::anotherInstanceStarted (const juce::String&) {}
@@ -81,6 +94,33 @@ void ZOLBrisvane::MainWindow::paint (juce::Graphics& g)
 }
 
 void ZOLBrisvane::MainWindow::closeButtonPressed()
+{
+    // The window has no close button of its own; this is the window manager's close (Alt+F4, the window menu).
+    saveConfigurationAndQuit();
+}
+
+bool ZOLBrisvane::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    // Linux gives the program no application menu with a Quit, so the window takes the quit key itself: Ctrl+Q,
+    // as Cmd+Q on a Mac. Keys that no component inside the window used arrive here.
+    if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
+    {
+        saveConfigurationAndQuit();
+        return true;
+    }
+
+    return juce::DocumentWindow::keyPressed (key);
+}
+
+void ZOLBrisvane::MainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+
+    // Called whenever the window gets a new native window, whose hints JUCE has just written.
+    ClosableWindowHint::allowClosing (*this);
+}
+
+void ZOLBrisvane::MainWindow::saveConfigurationAndQuit()
 {
     if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
         content->saveConfig();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "app/QuitSignalWatcher.h"
 #include <optional>
 
 /**
     The application: "BRISVANE", one instance at a time, one main window holding the main component.
     A second start hands over to the running instance and ends at once, saying so on standard error.
+    SIGTERM, SIGINT and SIGHUP quit as closing the main window does.
 */
 class ZOLBrisvane : public juce::JUCEApplication
 {
@@ -21,9 +23,10 @@ public:
     void systemRequestedQuit() override;
 
     /**
-        The main window: native title bar with minimise and maximise only, aspect ratio 1024:785,
-        at least 750 wide. Its content is laid out again once the window has stopped moving for 250 ms,
-        and every resize saves the configuration.
+        The main window: native title bar with minimise and maximise, aspect ratio 1024:785, at least 750 wide.
+        Its content is laid out again once the window has stopped moving for 250 ms, and every resize saves the
+        configuration. The window manager may close it (Alt+F4, the window menu's Close), and so may Ctrl+Q:
+        either saves the configuration and quits.
     */
     class MainWindow : public juce::DocumentWindow,
                        public juce::ComponentListener,
@@ -36,6 +39,8 @@ public:
 
         void paint (juce::Graphics& g) override;
         void closeButtonPressed() override;
+        bool keyPressed (const juce::KeyPress& key) override;
+        void parentHierarchyChanged() override;
         void timerCallback() override;
         void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
 
@@ -52,6 +57,9 @@ public:
             or as texts that begin with one. */
         static std::optional<juce::Point<int>> readStoredSize (const juce::File& configFile);
 
+        /** The one way out of the program: saves the configuration, then asks the application to quit. */
+        void saveConfigurationAndQuit();
+
         static constexpr int defaultWidth = 1024;
         static constexpr int defaultHeight = 760;
         static constexpr int minimumWidth = 750;
@@ -63,6 +71,7 @@ public:
     };
 
 private:
+    std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<MainWindow> mainWindow;
     bool initialised = false;
 };

@@ -16,8 +16,10 @@ namespace
     class AppProcess
     {
     public:
-        /** Starts the program; its standard error goes to errorFile when one is given. */
-        AppProcess (const juce::StringPairArray& extraEnvironment, const juce::File& errorFile = {})
+        /** Starts the program; its standard error goes to errorFile when one is given. With ownVarTmp it runs in
+            a mount namespace of its own with an empty /var/tmp, where its single-instance lock meets no other
+            copy of the program (needs root); the process watched is still the program itself. */
+        AppProcess (const juce::StringPairArray& extraEnvironment, const juce::File& errorFile = {}, bool ownVarTmp = false)
         {
             juce::StringArray lines;
 
@@ -41,8 +43,18 @@ namespace
                 envp.push_back (s.data());
             envp.push_back (nullptr);
 
-            std::string path (BRISVANE_APP_BINARY);
-            char* argv[] = { path.data(), nullptr };
+            std::string program (BRISVANE_APP_BINARY);
+            std::vector<std::string> arguments { program };
+
+            // unshare and the shell exec into the program, which keeps their process id.
+            if (ownVarTmp)
+                arguments = { "/usr/bin/unshare", "-m", "/bin/sh", "-c", "mount -t tmpfs tmpfs /var/tmp && exec \"$0\"", program };
+
+            std::vector<char*> argv;
+            for (auto& a : arguments)
+                argv.push_back (a.data());
+            argv.push_back (nullptr);
+            const auto path = arguments.front();
 
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init (&actions);
@@ -51,7 +63,7 @@ namespace
             if (errorFile != juce::File())
                 posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-            if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+            if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
                 pid = -1;
 
             posix_spawn_file_actions_destroy (&actions);
@@ -257,6 +269,68 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
     EXPECT_GE (firstClose, 0);
     EXPECT_LT (goodbye, firstClose) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines.contains ("close-out 4"));
+
+    root.deleteRecursively();
+}
+
+// A logout or a service stop sends SIGTERM: the program leaves as the user's quit does, and the console's last
+// word from it is the leave notice.
+TEST (ApplicationProcess, TerminationSignalLeavesThroughTheQuitPathAndTellsTheConsole)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    juce::TemporaryFile rootHolder;
+    const auto root = rootHolder.getFile();
+    ASSERT_TRUE (root.createDirectory());
+    const auto log = root.getChildFile ("standin-log.txt");
+    ScopedIpcPipe pipe { "brisvane_sigterm" };
+
+    juce::StringPairArray environment;
+    environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
+    environment.set ("BRISVANE_IPC_PIPE", pipe.name);
+    environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
+    environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
+
+    AppProcess program (environment, {}, true);
+    ASSERT_TRUE (program.started());
+    ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
+
+    // The start-up read-back begins with the same frame as the leave notice, register 70 = 0: the signal comes
+    // once the read-back has ended (register 123 = 0), so a 70 = 0 after that can only be the leave notice.
+    const juce::String readBackEnd = "to-console 4 f0 7d 04 7b 00 00 00 00 f7";
+    const juce::String leaveNotice = "to-console 4 f0 7d 04 46 00 00 00 00 f7";
+    const auto readBackDone = [&log, &readBackEnd] { return log.loadFileAsString().contains (readBackEnd); };
+
+    for (int i = 0; i < 400 && ! readBackDone(); ++i)
+        juce::Thread::sleep (50);
+
+    ASSERT_TRUE (readBackDone()) << log.loadFileAsString();
+
+    ::kill (program.getPid(), SIGTERM);
+    ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+    EXPECT_EQ (program.exitCode, 0) << "ended by the signal itself, not by the quit path";
+
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    int lastFrame = -1, firstClose = -1;
+
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].startsWith ("to-console "))
+            lastFrame = i;
+
+        if (firstClose < 0 && lines[i].startsWith ("close-"))
+            firstClose = i;
+    }
+
+    ASSERT_GE (lastFrame, 0);
+    EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n");
+    EXPECT_LT (lines.indexOf (readBackEnd), lastFrame);
+    EXPECT_LT (lastFrame, firstClose) << lines.joinIntoString ("\n");
     EXPECT_TRUE (lines.contains ("close-out 4"));
 
     root.deleteRecursively();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <csignal>
+#include <functional>
+#include <iterator>
+
+/**
+    Turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in the terminal that started the program, a service stop)
+    into one call of a quit function on the message thread, so the program leaves the way the user's quit does:
+    the links stop in order and the console hears that the program is going.
+
+    The signal handler only writes the signal's number into a pipe, which is all a handler may safely do; a thread
+    of the watcher reads the pipe and hands the request to the message thread. A signal that arrives after the
+    first ends the process at once, as it would have without the watcher, so a quit that hangs can still be cut
+    short.
+
+    One watcher at a time; while it lives it owns the three signals, and its destructor gives them back the
+    handling they had before.
+*/
+class QuitSignalWatcher  : private juce::Thread,
+                           private juce::AsyncUpdater
+{
+public:
+    /** Installs the handlers; onQuitRequested is called on the message thread, once, after the first signal. */
+    explicit QuitSignalWatcher (std::function<void()> onQuitRequested);
+
+    /** Gives the signals back their earlier handling and stops the watcher's thread. */
+    ~QuitSignalWatcher() override;
+
+    /** The signals that ask the program to quit. */
+    static constexpr int quitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+private:
+    void run() override;
+    void handleAsyncUpdate() override;
+
+    std::function<void()> onQuitRequested;
+    int readEnd = -1, writeEnd = -1;
+    struct sigaction previous[std::size (quitSignals)] {};
+
+    JUCE_DECLARE_NON_COPYABLE (QuitSignalWatcher)
+};
