@@ -24,13 +24,25 @@ ConsoleCore::~ConsoleCore() = default;
 
 void ConsoleCore::setLinks (MidiController* hardware, SimplifiedIPCServer* plugin)
 {
+    if (auto* previous = hardwareLink.get(); previous != nullptr && previous != hardware)
+        previous->setOperatorModesObserver ({});
+
     hardwareLink.set (hardware);
     ipcServer = plugin;
 
+    if (hardware == nullptr)
+        return;
+
     // Each of the plug-in's commands holds a place in its pipe's backlog until it has gone out on the
     // wire, so a plug-in that sends faster than the wire carries is held back in its pipe.
-    if (hardware != nullptr)
-        hardware->setPluginCommandBacklog (plugin != nullptr ? plugin->getInboundBacklog() : nullptr);
+    hardware->setPluginCommandBacklog (plugin != nullptr ? plugin->getInboundBacklog() : nullptr);
+
+    // The pages' zone panels send their modes straight through the link; the plug-in's modes still
+    // pending for the strips they cover are older and must not go out again with its next command.
+    hardware->setOperatorModesObserver ([this] (int zone, int bank, const std::array<juce::uint8, 8>& modes)
+    {
+        pending.operatorSentModes (zone, bank, modes, now());
+    });
 }
 
 juce::int64 ConsoleCore::now() const

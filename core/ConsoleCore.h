@@ -74,7 +74,8 @@ public:
 
     /** The hardware link and the plug-in server (not owned); set on the message thread while the
         timers are stopped. The plug-in's commands then hold places in the server's inbound backlog
-        while they wait for the wire, so the plug-in is read no faster than the wire takes them. */
+        while they wait for the wire, so the plug-in is read no faster than the wire takes them, and the
+        link tells the core of the operator's zone modes; set it to null before the link or the core goes. */
     void setLinks (MidiController* hardware, SimplifiedIPCServer* plugin);
     /** The handle through which the pages' own panels reach the hardware link the core holds now. */
     HardwareLinkHandle getHardwareLinkHandle() const    { return hardwareLink; }

@@ -188,6 +188,20 @@ std::array<juce::uint8, 8> PendingCommandBanks::takeModeCommand (int zone, int c
     return modes;
 }
 
+void PendingCommandBanks::operatorSentModes (int zone, int bank, const std::array<juce::uint8, 8>& modes,
+                                             juce::int64 nowMs) noexcept
+{
+    if (zone < 0 || zone >= ChannelStateTable::numZones || bank < 0 || bank >= numBanks)
+        return;
+
+    for (int s = 0; s < 8; ++s)
+    {
+        const auto c = (size_t) (bank * 8 + s);
+        pendingModeTimes[(size_t) zone][c].store (nowMs, std::memory_order_relaxed);
+        pendingModes[(size_t) zone][c].store (modes[(size_t) s] & 0x0F, std::memory_order_release);
+    }
+}
+
 void PendingCommandBanks::modeReported (int channel, int zone, juce::uint8 mode) noexcept
 {
     if (zone < 0 || zone >= ChannelStateTable::numZones

@@ -36,9 +36,11 @@ struct PendingCutBank
 
     A per-bank mode command carries the modes of all eight strips of the bank, so the modes sent but not
     yet reported back are remembered per bank: a second command for another strip of the same bank then
-    carries the first strip's new mode rather than its old one. A pending mode ends when the hardware
-    reports that mode for the strip, or after a second without such a report. Reports arrive on the
-    hardware's input thread, so the pending modes are atomics.
+    carries the first strip's new mode rather than its old one. The operator's modes, per bank or for
+    whole zones, take the place of the plug-in's pending ones they cover, so that the plug-in's next
+    command does not send its older modes again. A pending mode ends when the hardware reports that mode
+    for the strip, or after a second without such a report. Reports arrive on the hardware's input
+    thread, so the pending modes are atomics.
 */
 class PendingCommandBanks
 {
@@ -86,6 +88,12 @@ public:
         the channel, which then becomes pending. */
     std::array<juce::uint8, 8> takeModeCommand (int zone, int channel, juce::uint8 mode,
                                                 const ChannelStateTable& table, juce::int64 nowMs);
+
+    /** The operator has sent these modes for a bank's eight strips in a zone (0..4), by a command of its
+        own: what the plug-in had pending there is older and ends, and the operator's modes count as
+        pending in its place, so the plug-in's next command for the bank carries them even before the
+        hardware reports them. */
+    void operatorSentModes (int zone, int bank, const std::array<juce::uint8, 8>& modes, juce::int64 nowMs) noexcept;
 
     /** The hardware reported a channel's mode: a pending mode that it confirms ends. */
     void modeReported (int channel, int zone, juce::uint8 mode) noexcept;

@@ -526,7 +526,8 @@ MidiController::Targets MidiController::targetsOf (const std::vector<juce::uint8
     const auto type = message[0];
     const auto form = message[1];
 
-    if (type == 0x04 && message.size() >= 6)
+    // A register that acts keeps no value for a newer write to replace: every write of it counts.
+    if (type == 0x04 && message.size() >= 6 && ! registerWriteActs (form & 0x7F))
         targets.set ((size_t) (numStateKeys + (form & 0x7F)));
 
     if (type == 0x0A && form == 0x51)
@@ -551,6 +552,63 @@ MidiController::Targets MidiController::targetsOf (const std::vector<juce::uint8
     }
 
     return targets;
+}
+
+bool MidiController::registerWriteActs (int registerNumber) noexcept
+{
+    switch (registerNumber)
+    {
+        case 33:    // MIX ON/OFF pressed
+        case 38:    // a group or link command, one step of a sequence
+        case 48:    // a scene has been applied
+        case 70:    // start of the read-back, also "leave"
+        case 71:    // RECALL shown in strip mode
+        case 72:    // RECALL shown in bank mode
+        case 73:    // take a recall snapshot
+        case 74:    // show a test pattern, or leave the test mode
+        case 123:   // end of the read-back
+        case 124:   // report the register named by the value
+        case 126:   // calibrate the faders of a bank, or of all banks
+        case 127:   // reset the console
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void MidiController::tellModesOf (const std::vector<juce::uint8>& message, const OperatorModesObserver& observer)
+{
+    if (message.size() < 4 || message[0] != 0x0A)
+        return;
+
+    const auto form = message[1];
+    std::array<juce::uint8, 8> modes {};
+
+    if (form == 0x51)
+    {
+        modes.fill ((juce::uint8) (message[3] & 0x0F));
+
+        for (int zone = 0; zone < zones; ++zone)
+            if ((message[2] >> zone) & 1)
+                for (int bank = 0; bank < banks; ++bank)
+                    observer (zone, bank, modes);
+
+        return;
+    }
+
+    if (form >= zones * banks || message.size() < 7)
+        return;
+
+    // The layout of the per-bank report: strips 2j and 2j+1 share a byte, whose bit 7 travels in the last.
+    for (int strip = 0; strip < 8; ++strip)
+    {
+        const auto j = strip / 2;
+        const auto pair = (message[(size_t) (2 + j)] & 0x7F) | (((message[6] >> j) & 1) << 7);
+        modes[(size_t) strip] = (juce::uint8) ((strip % 2 == 0 ? pair : pair >> 4) & 0x0F);
+    }
+
+    observer (form / banks, form % banks, modes);
 }
 
 int MidiController::countWaiting (int stateKey) const
@@ -594,6 +652,12 @@ void MidiController::setPluginCommandBacklog (std::shared_ptr<InboundBacklog> ba
     pluginCommandBacklog = std::move (backlog);
 }
 
+void MidiController::setOperatorModesObserver (OperatorModesObserver observer)
+{
+    const juce::ScopedLock ql (queueLock);
+    operatorModesObserver = std::move (observer);
+}
+
 void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source)
 {
     for (auto byte : message)
@@ -614,6 +678,15 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Fr
     if (midiOutput == nullptr)
         return;
 
+    // Told before the frame can leave, so that the console's report of these modes always comes after.
+    if (source == FrameSource::operatorControl && operatorModesObserver)
+        tellModesOf (message, operatorModesObserver);
+
+    queueFrame (std::move (queued), source);
+}
+
+void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source)
+{
     // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
     if (source == FrameSource::operatorControl)
         dropPluginFramesSupersededBy (queued.targets);

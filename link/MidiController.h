@@ -29,10 +29,12 @@
     neither starves the other. Within each source frames leave in the order they were queued.
 
     Going first must not let an older command undo a newer one: a frame of the operator's drops every
-    waiting frame of the plug-in's that sets nothing but what it sets itself (a register; a bank's fader
-    levels or cuts of one kind; a bank's modes in a zone, which a mode for whole zones sets in every bank),
-    so the console ends with the newest command for each of them, whoever gave it. Waiting frames of the
-    plug-in's that also set something else are kept.
+    waiting frame of the plug-in's that sets nothing but what it sets itself (a register that holds a
+    setting; a bank's fader levels or cuts of one kind; a bank's modes in a zone, which a mode for whole
+    zones sets in every bank), so the console ends with the newest command for each of them, whoever gave
+    it. Waiting frames of the plug-in's that also set something else are kept. A write of a register that
+    acts rather than holds a setting (a press, a request, a notice) is an event like a switch press: it
+    sets nothing that a newer write replaces, so every one of them reaches the console, whoever sent it.
 
     Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
     thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.
@@ -110,6 +112,19 @@ public:
     /** The backlog in which each plug-in command holds a place while it waits for the wire, so that the
         pipe it came from is read no faster than the wire takes its commands; null for none. */
     void setPluginCommandBacklog (std::shared_ptr<InboundBacklog> backlog);
+
+    /** Told of every zone-mode command of the operator's just before it is queued, on the thread that
+        sends it, bank by bank: the zone, the bank and the modes (low four bits) the command gives the
+        bank's eight strips. A mode for whole zones tells every bank of each of its zones. */
+    using OperatorModesObserver = std::function<void (int zone, int bank, const std::array<juce::uint8, 8>& modes)>;
+
+    /** Sets the one observer of the operator's zone-mode commands; an empty function for none. It is
+        called with the send queue locked, so it must be quick and must not send through this link. */
+    void setOperatorModesObserver (OperatorModesObserver observer);
+
+    /** True for a register whose write acts (a press, a request or a notice) rather than holding a
+        setting that a newer write of the register replaces. */
+    static bool registerWriteActs (int registerNumber) noexcept;
 
     //==============================================================================
     /** Frames the type byte and payload as F0 7D ... F7 and queues it for its source. Dropped when no
@@ -214,10 +229,10 @@ private:
     static constexpr int numRegisters = 128;
     using Targets = std::bitset<(size_t) (numStateKeys + numRegisters)>;
 
-    /** The state keys and registers whose whole value the frame sets: a register write its register;
-        fader levels, cuts and per-bank zone modes their key; a mode for whole zones every bank's key in
-        those zones; a scene bank the large levels and both cuts of its bank, as far as its flags apply
-        them. None for the other frames. */
+    /** The state keys and registers whose whole value the frame sets: a register write its register,
+        unless the register acts; fader levels, cuts and per-bank zone modes their key; a mode for whole
+        zones every bank's key in those zones; a scene bank the large levels and both cuts of its bank, as
+        far as its flags apply them. None for the other frames. */
     static Targets targetsOf (const std::vector<juce::uint8>& message);
 
     /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1, what it sets,
@@ -237,6 +252,13 @@ private:
     /** Drops the plug-in's waiting frames that set nothing outside these targets. */
     void dropPluginFramesSupersededBy (const Targets& targets);
 
+    /** Appends a frame to its source's queue, under queueLock with an output open; a frame of the
+        operator's first drops the plug-in's waiting frames that it supersedes. */
+    void queueFrame (QueuedFrame&& queued, FrameSource source);
+
+    /** Tells the observer the modes a zone-mode command gives each bank it covers. */
+    static void tellModesOf (const std::vector<juce::uint8>& message, const OperatorModesObserver& observer);
+
     /** The queue the sender takes the next frame from, or null when all are empty. */
     std::deque<QueuedFrame>* nextQueueToSend();
 
@@ -244,6 +266,7 @@ private:
     std::array<std::deque<QueuedFrame>, numSources> sendQueues;
     bool playbackSentLast = false;
     std::shared_ptr<InboundBacklog> pluginCommandBacklog;
+    OperatorModesObserver operatorModesObserver;
     juce::CriticalSection queueLock;
 
     // Changed under queueLock with the queue; read without it, so that a caller deciding whether to

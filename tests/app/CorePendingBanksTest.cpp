@@ -122,6 +122,36 @@ TEST (CorePendingBanks, SecondModeCommandKeepsTheFirstChannelsNewMode)
     EXPECT_EQ (late, (std::array<juce::uint8, 8> { 0, 3, 1, 1, 1, 1, 1, 1 }));
 }
 
+TEST (CorePendingBanks, AnOperatorsModesTakeThePlaceOfThePluginsPendingOnes)
+{
+    ChannelStateTable t;
+    PendingCommandBanks banks;
+
+    // The plug-in has modes pending for strips 0 and 1 of bank 2 in zone 0, and for strip 0 in zone 1.
+    banks.takeModeCommand (0, 16, 2, t, 1000);
+    banks.takeModeCommand (0, 17, 3, t, 1000);
+    banks.takeModeCommand (1, 16, 4, t, 1000);
+
+    // The operator sets zone 0 of bank 2, strip by strip, before the hardware has reported anything.
+    banks.operatorSentModes (0, 2, { 1, 1, 1, 1, 5, 1, 1, 1 }, 1001);
+
+    // The plug-in's next command carries the operator's modes, not its own older ones; zone 1 keeps its own.
+    EXPECT_EQ (banks.takeModeCommand (0, 18, 6, t, 1002), (std::array<juce::uint8, 8> { 1, 1, 6, 1, 5, 1, 1, 1 }));
+    EXPECT_EQ (banks.takeModeCommand (1, 17, 7, t, 1002), (std::array<juce::uint8, 8> { 4, 7, 0, 0, 0, 0, 0, 0 }));
+
+    // The hardware's report of the operator's mode ends it, as it ends the plug-in's; unreported, it expires.
+    t.setZoneMode (16, 0, 1);
+    banks.modeReported (16, 0, 1);
+    t.setZoneMode (16, 0, 4);
+    EXPECT_EQ (banks.takeModeCommand (0, 23, 0, t, 1003)[0], 4);
+    EXPECT_EQ (banks.takeModeCommand (0, 23, 0, t, 1001 + PendingCommandBanks::pendingModeLifetimeMs)[4], 0);
+
+    // Zones and banks outside the table are not written (the address sanitizer watches).
+    banks.operatorSentModes (5, 2, { 9, 9, 9, 9, 9, 9, 9, 9 }, 1004);
+    banks.operatorSentModes (0, 12, { 9, 9, 9, 9, 9, 9, 9, 9 }, 1004);
+    banks.operatorSentModes (-1, -1, { 9, 9, 9, 9, 9, 9, 9, 9 }, 1004);
+}
+
 TEST (CorePendingBanks, ZoneModePayloadLayout)
 {
     struct Case { int zone, bank; std::array<juce::uint8, 8> modes; std::vector<juce::uint8> payload; };

@@ -33,6 +33,12 @@ namespace
         return { p[0], (p[1] << 21) | (p[2] << 14) | (p[3] << 7) | p[4] };
     }
 
+    /** How many register writes of this register and value the console received. */
+    long countWrites (const std::vector<juce::MidiMessage>& received, int reg, int value)
+    {
+        return std::count_if (received.begin(), received.end(), [=] (auto& m) { return registerWriteOf (m) == std::pair<int, int> (reg, value); });
+    }
+
     /** Index of the last received frame that satisfies the predicate; -1 for none. */
     int lastIndexOf (const std::vector<juce::MidiMessage>& received, const std::function<bool (const juce::MidiMessage&)>& isIt)
     {
@@ -65,6 +71,7 @@ namespace
         juce::StringArray pluginSends;          // the plug-in's commands, given before the page acts
         std::function<void (PageSide&)> page;
         std::function<void (const StandInConsole&, const std::vector<juce::MidiMessage>&)> check;
+        juce::StringArray pluginSendsAfter {};  // the plug-in's commands, given once the page has acted
     };
 
     std::ostream& operator<< (std::ostream& os, const NewestCase& c) { return os << c.name; }
@@ -104,6 +111,57 @@ namespace
 
                   EXPECT_EQ (console.getZoneMode (16, 1), 3);
               } },
+            { "ModeForAllChannelsThenThePluginsNextModeInABank", true,
+              { "/cmd/mode 0 16 2", "/cmd/mode 0 17 2" },
+              [] (PageSide& p) { p.link.sendZoneAutomationModeGlobal (1, 1); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  for (int channel = 0; channel < 96; ++channel)
+                      EXPECT_EQ (console.getZoneMode (channel, 0), channel == 18 ? 3 : 1) << channel;
+              },
+              { "/cmd/mode 0 18 3" } },
+            { "SettingOfBoth", true,
+              { "/cmd/config 34 2", "/cmd/config 34 4" },
+              [] (PageSide& p) { p.link.sendConfigUpdate (34, 5); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (console.getRegister (34), 5u);
+                  EXPECT_EQ (console.getRegister (2), 5u);
+                  EXPECT_EQ (countWrites (received, 34, 5), 1);
+              } },
+            { "MixPressedByBoth", true,
+              { "/cmd/config 33 1" },
+              [] (PageSide& p) { p.core.sendDirect (33, 1); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  // Two presses leave MIX where it was.
+                  EXPECT_EQ (countWrites (received, 33, 1), 2);
+                  EXPECT_EQ (console.getRegister (10), 1u);
+              } },
+            { "CalibrationOfTwoBanks", true,
+              { "/cmd/config 126 5" },
+              [] (PageSide& p) { p.core.sendDirect (126, 0); },
+              [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (countWrites (received, 126, 5), 1);
+                  EXPECT_EQ (countWrites (received, 126, 0), 1);
+              } },
+            { "GroupCommandsOfBoth", true,
+              { "/cmd/config 38 53" },
+              [] (PageSide& p) { p.core.queueGroupEvent (4, 0, 0); p.core.midiSendScan(); },
+              [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (countWrites (received, 38, 53), 1);
+                  EXPECT_EQ (countWrites (received, 38, 50), 1);
+              } },
+            { "ReadBackRequestsOfBoth", true,
+              { "/cmd/config 124 40" },
+              [] (PageSide& p) { p.core.startConfigRequestSequence(); },
+              [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (countWrites (received, 124, 40), 1);
+                  EXPECT_EQ (countWrites (received, 124, 10), 1);
+              } },
             { "ConsoleUnity", false,
               { "/read/fader 0 1" + levels500, "/read/fader 2 1" + levels300, "/read/cut 1 1 255" },
               [] (PageSide& p) { p.core.consoleUnity(); },
@@ -141,12 +199,15 @@ namespace
 }
 
 /** The core between a stand-in console with MIX ON and the plug-in stand-in: the plug-in gives commands,
-    then the page gives one for the same target, and the console must end with the page's. */
+    then the page gives one for the same target, and the console must end with the page's, while every
+    press and request of either reaches it. */
 class NewestCommand  : public StandInCoreTest,
                        public ::testing::WithParamInterface<NewestCase>
 {
 protected:
-    NewestCommand() : StandInCoreTest ("brisvane_newest", 96) {}
+    // The core's clock stands still, so a mode the plug-in sent stays pending until the console reports
+    // it, however slowly the test runs.
+    NewestCommand() : StandInCoreTest ("brisvane_newest", 96, [] { return (juce::int64) 0; }) {}
 
     void SetUp() override
     {
@@ -179,6 +240,15 @@ TEST_P (NewestCommand, ThePagesCommandArrivesLastAndNothingElseIsLost)
 
     PageSide page { core, *link, scenes };
     c.page (page);
+
+    if (! c.pluginSendsAfter.isEmpty())
+    {
+        for (auto& line : c.pluginSendsAfter)
+            ASSERT_TRUE (plugin->command ("send " + line));
+
+        ASSERT_TRUE (plugin->command ("send /read/fader 0 10 1 7 0 0 0 0 0 0 0"));
+        ASSERT_TRUE (pumpUntil ([this] { return core.pending.getFaderBank (false, 10).dirty == 1; }));
+    }
 
     // The ticks flush whatever is pending, each bank once its frame before it has left; a register write
     // queued once nothing is pending or waiting reaches the console after everything else.

@@ -18,8 +18,9 @@
 class StandInCoreTest  : public ::testing::Test
 {
 protected:
-    StandInCoreTest (const juce::String& pipePrefix, int consoleChannels)
-        : pipe (pipePrefix), console ("Quorvella 9k", consoleChannels), channels (consoleChannels)
+    /** @param coreClock  the core's milliseconds (read-back time-outs, pending modes); the default clock when empty */
+    StandInCoreTest (const juce::String& pipePrefix, int consoleChannels, std::function<juce::int64()> coreClock = {})
+        : pipe (pipePrefix), console ("Quorvella 9k", consoleChannels), channels (consoleChannels), core (std::move (coreClock))
     {
     }
 

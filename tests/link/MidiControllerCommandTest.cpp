@@ -398,6 +398,12 @@ namespace
             { "SwitchPressesAreEventsNotState",
               { { command, switchPress (3, 2), false } },
               switchPress (3, 5) },
+            { "MixPressedByBoth",
+              { { command, registerWrite (33, 1), false } },
+              registerWrite (33, 1) },
+            { "CalibrationOfAnotherBank",
+              { { command, registerWrite (126, 5), false }, { command, registerWrite (21, 3), false } },
+              registerWrite (126, 0) },
         };
     }
 }
@@ -447,15 +453,22 @@ TEST_P (MidiControllerNewestCommand, TheOperatorsFrameIsTheLastOfItsTargetAndNot
     auto received = receivedFrames();
     received.pop_back();
 
-    // The operator's frame arrived once, and none of the plug-in's older frames of its target after it.
+    // The operator's frame arrived, before the plug-in's presses of the same bytes, and none of the
+    // plug-in's older frames of its target after it.
     const auto at = std::find (received.begin(), received.end(), operatorFrame);
     ASSERT_NE (at, received.end());
-    EXPECT_EQ (std::count (received.begin(), received.end(), operatorFrame), 1);
+    const auto samePresses = std::count_if (c.plugin.begin(), c.plugin.end(), [&] (const PluginFrame& frame)
+    {
+        return ! frame.sameTarget && frameOf (frame.message) == operatorFrame;
+    });
+    EXPECT_EQ (std::count (received.begin(), received.end(), operatorFrame), 1 + samePresses);
 
     for (auto& frame : c.plugin)
         if (frame.sameTarget)
             EXPECT_EQ (std::find (at + 1, received.end(), frameOf (frame.message)), received.end())
                 << frameOf (frame.message) << " arrived after the operator's frame";
+
+    received.erase (at);
 
     // Every frame of the plug-in's for anything else arrived, once each and in the order of its source.
     for (auto source : { Source::pluginCommand, Source::pluginPlayback })
@@ -489,3 +502,106 @@ TEST_P (MidiControllerNewestCommand, TheOperatorsFrameIsTheLastOfItsTargetAndNot
 
 INSTANTIATE_TEST_SUITE_P (Targets, MidiControllerNewestCommand, ::testing::ValuesIn (newestCommandCases()),
                           [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+TEST_F (MidiControllerSendQueue, EveryWriteOfARegisterThatActsArrivesWhileASettingTakesTheOperatorsNewestValue)
+{
+    // The registers the program and the plug-in write: those that hold a setting, and those that act.
+    const int settings[] = { 1, 34, 35, 36, 37, 49, 51, 52, 80, 81, 83, 84, 86, 87, 91, 95, 109, 110, 111, 119 };
+    const int actions[] = { 33, 38, 48, 70, 71, 72, 73, 74, 123, 124, 126, 127 };
+    std::vector<int> registers (std::begin (settings), std::end (settings));
+    registers.insert (registers.end(), std::begin (actions), std::end (actions));
+
+    const auto gate = registerWrite (99, 1);
+
+    // While the gate is being sent, the plug-in writes each register twice, then the operator once.
+    ports.beforeSend = [this, &registers, gate] (const juce::MidiMessage& message)
+    {
+        if (hexBytes (message) != frameOf (gate))
+            return;
+
+        for (auto reg : registers)
+            for (auto value : { 1, 2 })
+                controller.sendRawMessage (registerWrite (reg, value), Source::pluginCommand);
+
+        for (auto reg : registers)
+            controller.sendRawMessage (registerWrite (reg, 3));
+    };
+
+    connect();
+    controller.sendRawMessage (gate);
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, 10000));
+
+    for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
+        juce::Thread::sleep (1);
+
+    const auto last = registerWrite (98, 1);
+    controller.sendRawMessage (last);
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, 10000));
+
+    // The operator's writes first; then of the plug-in's only the writes that act, every one in its order.
+    std::vector<std::string> expected { frameOf (gate) };
+
+    for (auto reg : registers)
+        expected.push_back (frameOf (registerWrite (reg, 3)));
+
+    for (auto reg : actions)
+        for (auto value : { 1, 2 })
+            expected.push_back (frameOf (registerWrite (reg, value)));
+
+    expected.push_back (frameOf (last));
+    EXPECT_EQ (receivedFrames(), expected);
+
+    for (auto reg : registers)
+        EXPECT_EQ (MidiController::registerWriteActs (reg),
+                   std::find (std::begin (actions), std::end (actions), reg) != std::end (actions)) << reg;
+}
+
+TEST_F (MidiControllerSendQueue, TheOperatorsZoneModesAreToldBankByBankWhenTheyAreQueued)
+{
+    std::vector<std::string> told;
+    controller.setOperatorModesObserver ([&told] (int zone, int bank, const std::array<juce::uint8, 8>& modes)
+    {
+        std::string line = std::to_string (zone) + " " + std::to_string (bank) + ":";
+
+        for (auto m : modes)
+            line += " " + std::to_string (m);
+
+        told.push_back (line);
+    });
+
+    // Without an output nothing is queued, so nothing is told.
+    controller.sendZoneAutomationModeGlobal (0x01, 2);
+    EXPECT_TRUE (told.empty());
+
+    connect();
+
+    struct Case { std::function<void()> send; std::vector<std::string> expected; };
+    std::vector<std::string> everyBankOfZones0And2;
+
+    for (int zone : { 0, 2 })
+        for (int bank = 0; bank < 12; ++bank)
+            everyBankOfZones0And2.push_back (std::to_string (zone) + " " + std::to_string (bank) + ": 3 3 3 3 3 3 3 3");
+
+    const Case cases[] = {
+        { [this] { controller.sendZoneAutomationModeGlobal (0x05, 0x13); }, everyBankOfZones0And2 },
+        { [this] { controller.sendRawMessage ({ 0x0A, 15, 0x10, 0x32, 0x54, 0x06, 0x08 }); }, { "1 3: 0 1 2 3 4 5 6 8" } },
+        { [this] { controller.sendRawMessage ({ 0x0A, 59, 0x7F, 0, 0, 0, 0x01 }); }, { "4 11: 15 15 0 0 0 0 0 0" } },
+        { [this] { controller.sendZoneAutomationModeGlobal (0x01, 2, Source::pluginCommand); }, {} },
+        { [this] { controller.sendRawMessage ({ 0x0A, 15, 0x10, 0x32, 0x54, 0x06, 0x08 }, Source::pluginCommand); }, {} },
+        { [this] { controller.sendRawMessage ({ 0x0A, 60, 0, 0, 0, 0, 0 }); }, {} },
+        { [this] { controller.sendConfigUpdate (10, 1); }, {} },
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        told.clear();
+        cases[i].send();
+        EXPECT_EQ (told, cases[i].expected) << "case " << i;
+    }
+
+    told.clear();
+    controller.setOperatorModesObserver ({});
+    controller.sendZoneAutomationModeGlobal (0x01, 2);
+    EXPECT_TRUE (told.empty());
+}
