@@ -93,8 +93,9 @@ public:
     /** The longest a check may take, from its start to the last byte of the listing. */
     int checkDeadlineMs = 30000;
 
-    /** A download ends when it is this far behind downloadFloorBytesPerSecond, counted from its start: a
-        working connection brings an image far faster, a trickle is ended soon. */
+    /** A download ends once its bytes, counted from its start, fall behind downloadFloorBytesPerSecond by more
+        than this. Bytes count when their read of up to 64 kB ends, so the grace leaves room for one such read at
+        the floor rate. A working connection brings an image far faster; a trickle ends soon after the grace. */
     int downloadGraceMs = 30000;
     int downloadFloorBytesPerSecond = 16 * 1024;
 
