@@ -191,6 +191,7 @@ FirmwareUpdateComponent::~FirmwareUpdateComponent()
     link->removeListener (this);
     flasher = nullptr;
     fileChooser = nullptr;
+    updateChecker.cancel();
     updateChecker.stopThread (5000);
     content = nullptr;
     link = nullptr;
@@ -251,7 +252,15 @@ bool FirmwareUpdateComponent::prepareForOpening (const juce::String& versionText
     flasher->reset();
     setMode (onlineCheck);
 
-    content->statusLabel.setText ("Click 'Check for Updates' to see if a new firmware is available.", juce::dontSendNotification);
+    // A check or download still under way from the last visit (left through the top menu rather than Back)
+    // goes on, and the status says so instead of offering a check.
+    if (! updateChecker.isTaskUnderWay())
+        showStatus ("Click 'Check for Updates' to see if a new firmware is available.");
+    else if (updateChecker.state.load() == GiteaUpdateChecker::downloadingState)
+        showStatus ("Update available, downloading...");
+    else
+        showStatus ("Checking for latest firmware...");
+
     content->transferValue = 0.0;
     content->transferBar.setTextToDisplay ({});
     content->deviceValue = 0.0;
@@ -297,8 +306,8 @@ void FirmwareUpdateComponent::buttonClicked (juce::Button* button)
         content->statusLabel.setText ("Checking for latest firmware...", juce::dontSendNotification);
         updateChecker.addChangeListener (this);
 
-        if (! updateChecker.isThreadRunning())
-            updateChecker.startCheck();
+        // A check or download under way goes on; one cancelled by Back is replaced by a new request.
+        updateChecker.startCheck();
     }
     else if (button == &content->localFileButton)
     {
@@ -315,9 +324,16 @@ void FirmwareUpdateComponent::buttonClicked (juce::Button* button)
         }
 
         if (mode == localFile)
+        {
             setMode (onlineCheck);
+        }
         else if (getParentComponent() != nullptr)
+        {
+            // Leaving the page ends its request: a server that trickles would otherwise hold it for as long
+            // as it sends, and its late answer would land on a page that shows the idle prompt again.
+            updateChecker.cancel();
             sendActionMessage ("BACK_TO_SETUP");
+        }
     }
     else if (button == &content->browseButton)
     {
@@ -436,7 +452,9 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
 
             juce::Timer::callAfterDelay (500, [this, stillAlive = alive]
             {
-                if (*stillAlive && ! updateChecker.isThreadRunning() && updateChecker.downloadUrl.isNotEmpty())
+                // Not after Back, which cancelled the check and left the state idle.
+                if (*stillAlive && updateChecker.state.load() == GiteaUpdateChecker::updateAvailableState
+                    && ! updateChecker.isThreadRunning() && updateChecker.downloadUrl.isNotEmpty())
                     updateChecker.startDownload();
             });
             break;

@@ -89,6 +89,7 @@ GiteaUpdateChecker::GiteaUpdateChecker (const juce::File& temporaryFolder)
 
 GiteaUpdateChecker::~GiteaUpdateChecker()
 {
+    cancel();
     stopThread (5000);
 }
 
@@ -105,31 +106,85 @@ void GiteaUpdateChecker::applySettings (const ReleaseServerSettings& settings)
 
 void GiteaUpdateChecker::startCheck()
 {
-    if (isThreadRunning())
+    if (isTaskUnderWay())
         return;
 
     if (serverUrl.isEmpty() || repository.isEmpty())
     {
-        errorMessage = "Gitea server or repository not configured";
-        setStateAndNotify (errorState);
+        {
+            const juce::ScopedLock sl (taskLock);
+            ++currentTask;
+            errorMessage = "Gitea server or repository not configured";
+            state = errorState;
+        }
+
+        sendChangeMessage();
         return;
     }
 
-    checkTask = true;
-    downloadTask = false;
-    setStateAndNotify (checkingState);
-    startThread (juce::Thread::Priority::normal);
+    startTask (Task::check, checkingState);
 }
 
 void GiteaUpdateChecker::startDownload()
 {
-    if (isThreadRunning() || downloadUrl.isEmpty())
+    if (isTaskUnderWay() || downloadUrl.isEmpty())
         return;
 
-    checkTask = false;
-    downloadTask = true;
-    setStateAndNotify (downloadingState);
-    startThread (juce::Thread::Priority::normal);
+    startTask (Task::download, downloadingState);
+}
+
+void GiteaUpdateChecker::startTask (Task task, State startState)
+{
+    bool runGoesOn = false;
+
+    {
+        const juce::ScopedLock sl (taskLock);
+        ++currentTask;
+        pendingTask = task;
+        checkTask = task == Task::check;
+        downloadTask = task == Task::download;
+        state = startState;
+        runGoesOn = ! threadEnding;
+    }
+
+    // A run still ending a cancelled task takes the new one up as soon as it is rid of the old. A run that found
+    // nothing more to do has only to return, so waiting for it costs no more than that.
+    if (! runGoesOn)
+    {
+        waitForThreadToExit (-1);
+
+        {
+            const juce::ScopedLock sl (taskLock);
+            threadEnding = false;
+        }
+
+        startThread (juce::Thread::Priority::normal);
+    }
+
+    sendChangeMessage();
+}
+
+void GiteaUpdateChecker::cancel()
+{
+    {
+        const juce::ScopedLock sl (taskLock);
+        ++currentTask;
+        pendingTask = Task::none;
+        watchdog.cancelTask();
+
+        if (state == idleState)
+            return;
+
+        state = idleState;
+    }
+
+    sendChangeMessage();
+}
+
+bool GiteaUpdateChecker::isTaskUnderWay() const
+{
+    const juce::ScopedLock sl (taskLock);
+    return pendingTask != Task::none || (! threadEnding && runningTask == currentTask);
 }
 
 juce::URL GiteaUpdateChecker::createGiteaApiUrl (const juce::String& path) const
@@ -173,13 +228,39 @@ bool GiteaUpdateChecker::isPlainFileName (const juce::String& name)
 
 void GiteaUpdateChecker::run()
 {
-    if (checkTask)
-        performCheck();
-    else if (downloadTask)
-        performDownload();
+    for (;;)
+    {
+        Task task = Task::none;
+        int number = 0;
+
+        {
+            const juce::ScopedLock sl (taskLock);
+
+            if (pendingTask == Task::none || threadShouldExit())
+            {
+                threadEnding = true;
+                return;
+            }
+
+            task = pendingTask;
+            pendingTask = Task::none;
+            number = runningTask = currentTask;
+
+            // Begun under the lock that cancel() takes, so that a cancel meant for an earlier task never reaches this one.
+            watchdog.beginTask (juce::Time::getMillisecondCounterHiRes()
+                                + (task == Task::check ? checkDeadlineMs : downloadGraceMs));
+        }
+
+        if (task == Task::check)
+            performCheck (number);
+        else
+            performDownload (number);
+
+        watchdog.endTask();
+    }
 }
 
-void GiteaUpdateChecker::performCheck()
+void GiteaUpdateChecker::performCheck (int task)
 {
     const auto url = createGiteaApiUrl ("/repos/" + repositoryOwner + "/" + repository + "/releases/latest");
 
@@ -190,15 +271,15 @@ void GiteaUpdateChecker::performCheck()
     auto stream = openRequest (url, {}, statusCode);
 
     if (stream == nullptr)
-        return fail ("Failed to connect to Gitea server");
+        return fail (task, "Failed to connect to Gitea server");
 
     if (statusCode != 200)
-        return fail ("Gitea server answered with HTTP status " + juce::String (statusCode));
+        return fail (task, "Gitea server answered with HTTP status " + juce::String (statusCode));
 
     // A listing is read only up to a size no real one reaches: a broken or hostile server answering
     // without end must not take the program's memory with it.
     if (stream->getTotalLength() > ReleaseListing::maxSize)
-        return fail (listingTooLargeMessage());
+        return fail (task, listingTooLargeMessage());
 
     juce::MemoryOutputStream body;
     juce::HeapBlock<char> buffer (readChunkSize);
@@ -211,7 +292,7 @@ void GiteaUpdateChecker::performCheck()
             break;
 
         if (body.getDataSize() + (size_t) bytesRead > (size_t) ReleaseListing::maxSize)
-            return fail (listingTooLargeMessage());
+            return fail (task, listingTooLargeMessage());
 
         body.write (buffer, (size_t) bytesRead);
     }
@@ -219,50 +300,64 @@ void GiteaUpdateChecker::performCheck()
     if (threadShouldExit())
         return;
 
+    // A listing that has not all come by the deadline has not come: whatever part arrived is not looked at.
+    if (watchdog.hasExpired())
+        return fail (task, "Failed to connect to Gitea server");
+
     const auto listing = stream->isError() ? std::nullopt : ReleaseListing::parse (body.getData(), body.getDataSize());
 
     if (! listing)
-        return fail ("Invalid response from Gitea server");
+        return fail (task, "Invalid response from Gitea server");
 
-    latestVersion = listing->tagName;
-    downloadUrl = listing->downloadUrl;
-    assetName = listing->assetName;
+    if (listing->downloadUrl.isEmpty())
+        return report (task, errorState, [&]
+        {
+            latestVersion = listing->tagName;
+            downloadUrl = {};
+            assetName = listing->assetName;
+            errorMessage = "No firmware file found in the release";
+        });
 
-    if (downloadUrl.isEmpty())
-        return fail ("No firmware file found in the release");
+    const auto newer = isVersionNewer (listing->tagName, currentVersion);
 
-    updateAvailable = isVersionNewer (latestVersion, currentVersion);
-    checkTask = false;
-    setStateAndNotify (updateAvailable ? updateAvailableState : upToDateState);
+    report (task, newer ? updateAvailableState : upToDateState, [&]
+    {
+        latestVersion = listing->tagName;
+        downloadUrl = listing->downloadUrl;
+        assetName = listing->assetName;
+        updateAvailable = newer;
+        checkTask = false;
+    });
 }
 
-void GiteaUpdateChecker::performDownload()
+void GiteaUpdateChecker::performDownload (int task)
 {
     if (threadShouldExit())
         return;
 
     if (! isPlainFileName (assetName))
-        return fail ("Invalid firmware file name from server");
+        return fail (task, "Invalid firmware file name from server");
 
     const auto target = downloadFolder.getChildFile (assetName);
 
     if (! target.isAChildOf (downloadFolder))
-        return fail ("Invalid firmware file name from server");
+        return fail (task, "Invalid firmware file name from server");
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto floorBytesPerMs = juce::jmax (1, downloadFloorBytesPerSecond) / 1000.0;
 
     int statusCode = 0;
     auto stream = openRequest (juce::URL (downloadUrl), "Accept: application/octet-stream", statusCode);
 
-    downloadedFile = target;
-
     if (stream == nullptr)
-        return fail ("Failed to open download URL");
+        return fail (task, "Failed to open download URL");
 
     if (statusCode != 200)
-        return fail ("Download failed with HTTP status " + juce::String (statusCode));
+        return fail (task, "Download failed with HTTP status " + juce::String (statusCode));
 
     // Nothing larger than the flasher accepts is worth the disk space or the wait.
     if (stream->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
-        return fail (FirmwareProtocol::getImageTooLargeMessage());
+        return fail (task, FirmwareProtocol::getImageTooLargeMessage());
 
     // The image goes through the checked writer: beside the target under a temporary name, every write
     // checked, and over the target only when complete, so an interrupted or failed download, or a full
@@ -271,7 +366,7 @@ void GiteaUpdateChecker::performDownload()
     juce::int64 bytesWritten = 0;
 
     if (! output.isOpen())
-        return fail ("Failed to create output file");
+        return fail (task, "Failed to create output file");
 
     {
         juce::HeapBlock<char> buffer (readChunkSize);
@@ -284,35 +379,43 @@ void GiteaUpdateChecker::performDownload()
                 break;
 
             if ((juce::uint64) (bytesWritten + bytesRead) > (juce::uint64) FirmwareProtocol::maxImageSize)
-                return fail (FirmwareProtocol::getImageTooLargeMessage());
+                return fail (task, FirmwareProtocol::getImageTooLargeMessage());
 
             if (! output.write (buffer, (size_t) bytesRead))
-                return fail ("Failed to create output file");
+                return fail (task, "Failed to create output file");
 
             bytesWritten += bytesRead;
+
+            // Every byte buys time at the floor rate; a download that falls behind it by the grace ends.
+            watchdog.setDeadline (started + downloadGraceMs + (double) bytesWritten / floorBytesPerMs);
         }
     }
 
+    if (watchdog.hasExpired())
+        return fail (task, "Download interrupted");
+
     if (bytesWritten == 0)
-        return fail ("Downloaded file is empty");
+        return fail (task, "Downloaded file is empty");
 
     if (threadShouldExit())
-        return fail ("Download interrupted");
+        return fail (task, "Download interrupted");
 
     const auto expectedLength = stream->getTotalLength();
 
     if (stream->isError() || (expectedLength > 0 && bytesWritten != expectedLength))
-        return fail ("Download incomplete");
+        return fail (task, "Download incomplete");
 
     if (! output.finish())
-        return fail ("Failed to create output file");
+        return fail (task, "Failed to create output file");
 
-    downloadTask = false;
-    setStateAndNotify (downloadedState);
+    report (task, downloadedState, [&]
+    {
+        downloadedFile = target;
+        downloadTask = false;
+    });
 }
 
-std::unique_ptr<juce::WebInputStream> GiteaUpdateChecker::openRequest (juce::URL url, const juce::String& extraHeaders,
-                                                                       int& statusCode) const
+RequestWatchdog::WatchedStream GiteaUpdateChecker::openRequest (juce::URL url, const juce::String& extraHeaders, int& statusCode)
 {
     for (int redirects = 0;; ++redirects)
     {
@@ -321,12 +424,14 @@ std::unique_ptr<juce::WebInputStream> GiteaUpdateChecker::openRequest (juce::URL
         if (accessToken.isNotEmpty() && isOnConfiguredServer (url))
             headers << (headers.isEmpty() ? "" : "\r\n") << "Authorization: token " << accessToken;
 
-        auto stream = std::make_unique<juce::WebInputStream> (url, false);
-        stream->withExtraHeaders (headers)
-               .withConnectionTimeout (requestTimeoutMs)
-               .withNumRedirectsToFollow (0);
+        auto request = std::make_unique<juce::WebInputStream> (url, false);
+        request->withExtraHeaders (headers)
+                .withConnectionTimeout (requestTimeoutMs)
+                .withNumRedirectsToFollow (0);
 
-        if (! stream->connect (nullptr))
+        auto stream = watchdog.watch (std::move (request));
+
+        if (stream == nullptr || ! stream->connect (nullptr))
             return {};
 
         statusCode = stream->getStatusCode();
@@ -351,14 +456,25 @@ bool GiteaUpdateChecker::isOnConfiguredServer (const juce::URL& url) const
     return serverUrl.isNotEmpty() && getOrigin (url) == getOrigin (juce::URL (serverUrl));
 }
 
-void GiteaUpdateChecker::fail (const juce::String& message)
+void GiteaUpdateChecker::fail (int task, const juce::String& message)
 {
-    errorMessage = message;
-    setStateAndNotify (errorState);
+    report (task, errorState, [&] { errorMessage = message; });
 }
 
-void GiteaUpdateChecker::setStateAndNotify (State newState)
+void GiteaUpdateChecker::report (int task, State newState, const std::function<void()>& writeResults)
 {
-    state = newState;
+    {
+        const juce::ScopedLock sl (taskLock);
+
+        if (task != currentTask)
+            return;
+
+        if (writeResults)
+            writeResults();
+
+        state = newState;
+        runningTask = -1;
+    }
+
     sendChangeMessage();
 }

@@ -2,7 +2,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include "firmware/RequestWatchdog.h"
+
 #include <atomic>
+#include <functional>
 
 class ReleaseServerSettings;
 
@@ -11,8 +14,12 @@ class ReleaseServerSettings;
     version, and downloads its firmware file into the folder "AppUpdates" of the temporary folder.
 
     Each start runs one task, a check or a download, on "GiteaUpdateCheckerThread"; every change of state
-    is announced with a change message. The owner writes the settings and starts tasks on the message thread
-    while the thread is not running, and reads the results after a change message.
+    is announced with a change message. The owner writes the settings on the message thread while the thread
+    is not running, starts and cancels tasks there, and reads the results after a change message.
+
+    Whatever the server does, each task ends by a deadline of its own: a check within checkDeadlineMs, a
+    download once its bytes fall behind downloadFloorBytesPerSecond by more than downloadGraceMs. A cancelled
+    task ends at once and reports nothing; a task started meanwhile runs as soon as it has gone.
 
     Neither answer is read without bound: a listing stops at ReleaseListing::maxSize and a firmware file at
     FirmwareProtocol::maxImageSize, each refused with an error that says so, so that a broken or hostile
@@ -40,17 +47,24 @@ public:
     /** Creates the checker; the folder "AppUpdates" is created inside the given temporary folder. */
     explicit GiteaUpdateChecker (const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory));
 
-    /** Stops the thread, waiting up to 5000 ms. */
+    /** Cancels the task under way and stops the thread, waiting up to 5000 ms. */
     ~GiteaUpdateChecker() override;
 
     /** Takes the server URL (without a trailing "/"), the repository owner and the access token. */
     void applySettings (const ReleaseServerSettings& settings);
 
-    /** Starts a check, unless one task is already running; without a server URL or repository it fails at once. */
+    /** Starts a check, unless a task is already under way; without a server URL or repository it fails at once. */
     void startCheck();
 
-    /** Starts downloading the asset the last check found, unless a task is running or there is none. */
+    /** Starts downloading the asset the last check found, unless a task is under way or there is none. */
     void startDownload();
+
+    /** Ends the task under way, and one waiting to run, without a result: its request is cancelled, the state
+        goes back to idle and nothing more is reported of it. Returns at once. */
+    void cancel();
+
+    /** True from a start until the task's result is reported, unless it was cancelled. */
+    bool isTaskUnderWay() const;
 
     /** The server URL + "/api/v1" + path. */
     juce::URL createGiteaApiUrl (const juce::String& path) const;
@@ -76,6 +90,15 @@ public:
     /** Time-out of each request: connecting, and any stretch with less than 100 bytes per second. */
     int requestTimeoutMs = 4000;
 
+    /** The longest a check may take, from its start to the last byte of the listing. */
+    int checkDeadlineMs = 30000;
+
+    /** A download ends once its bytes, counted from its start, fall behind downloadFloorBytesPerSecond by more
+        than this. Bytes count when their read of up to 64 kB ends, so the grace leaves room for one such read at
+        the floor rate. A working connection brings an image far faster; a trickle ends soon after the grace. */
+    int downloadGraceMs = 30000;
+    int downloadFloorBytesPerSecond = 16 * 1024;
+
     juce::String latestVersion;
     juce::String downloadUrl;
     juce::String assetName;
@@ -93,18 +116,37 @@ public:
     void run() override;
 
 private:
-    void performCheck();
-    void performDownload();
-    void fail (const juce::String& message);
-    void setStateAndNotify (State newState);
+    enum class Task { none, check, download };
 
-    /** Opens a GET request, following up to five redirects by itself so that the token never leaves the
-        configured server. Returns null when no connection could be made; otherwise statusCode holds the status. */
-    std::unique_ptr<juce::WebInputStream> openRequest (juce::URL url, const juce::String& extraHeaders, int& statusCode) const;
+    void startTask (Task task, State startState);
+    void performCheck (int task);
+    void performDownload (int task);
+    void fail (int task, const juce::String& message);
+
+    /** Publishes the result of the given task, unless it was cancelled meanwhile: the result fields and the
+        state change under the task lock, so a cancelled task never overwrites what came after it. */
+    void report (int task, State newState, const std::function<void()>& writeResults = {});
+
+    /** Opens a GET request under the watchdog, following up to five redirects by itself so that the token
+        never leaves the configured server. Returns null when no connection could be made or the task ended;
+        otherwise statusCode holds the status. */
+    RequestWatchdog::WatchedStream openRequest (juce::URL url, const juce::String& extraHeaders, int& statusCode);
 
     bool isOnConfiguredServer (const juce::URL& url) const;
 
     const juce::File downloadFolder;
+    RequestWatchdog watchdog;
+
+    /** Guards the task bookkeeping below and every change of the results and state made by the thread. */
+    juce::CriticalSection taskLock;
+    Task pendingTask = Task::none;
+
+    /** Raised by every start and every cancel: a running task whose number is not the current one was cancelled. */
+    int currentTask = 0;
+    int runningTask = -1;
+
+    /** Set by the thread once it has found nothing more to run and is about to end. */
+    bool threadEnding = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GiteaUpdateChecker)
 };

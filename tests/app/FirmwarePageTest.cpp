@@ -379,6 +379,7 @@ TEST_F (FirmwarePageTest, OpeningAgainWhileACheckRunsLeavesTheCheckersSettingsAl
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
     EXPECT_EQ (page.getChecker().serverUrl, server.getBase()) << "the running check's settings are not rewritten";
+    EXPECT_EQ (content().statusLabel.getText(), "Checking for latest firmware...") << "the page says the check goes on";
 
     ASSERT_TRUE (pumpUntil ([this] { return content().statusLabel.getText().startsWith ("You have the latest version"); }))
         << content().statusLabel.getText();
@@ -386,6 +387,46 @@ TEST_F (FirmwarePageTest, OpeningAgainWhileACheckRunsLeavesTheCheckersSettingsAl
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ("http://127.0.0.1:1")));
     EXPECT_EQ (page.getChecker().serverUrl, "http://127.0.0.1:1");
+}
+
+TEST_F (FirmwarePageTest, BackEndsTheRequestAndTheNextCheckSendsANewOne)
+{
+    // A listing at 100 bytes a second, a minute long.
+    auto latest = route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": []}" + juce::String::repeatedString (" ", 6000));
+    latest.getDynamicObject()->setProperty ("chunkSize", 100);
+    latest.getDynamicObject()->setProperty ("chunkDelayMs", 1000);
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, latest);
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    // The HTTP layer's own floor of 100 bytes a second is put out of the way: only Back may end the request.
+    page.getChecker().requestTimeoutMs = 120000;
+
+    juce::Component parent;
+    parent.addAndMakeVisible (page);
+    const juce::String idlePrompt = "Click 'Check for Updates' to see if a new firmware is available.";
+
+    for (int visit = 1; visit <= 2; ++visit)
+    {
+        SCOPED_TRACE ("visit " + juce::String (visit));
+        ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+        EXPECT_EQ (content().statusLabel.getText(), idlePrompt);
+
+        // Pressed at once after Back, while the last visit's request may still be ending.
+        click (content().checkButton);
+        EXPECT_EQ (content().statusLabel.getText(), "Checking for latest firmware...");
+        EXPECT_TRUE (pumpUntil ([&] { return server.getRequests().size() == visit; })) << "each check sends its own request";
+
+        click (content().backButton);
+        EXPECT_EQ (actions.messages.size(), visit);
+    }
+
+    EXPECT_TRUE (pumpUntil ([this] { return ! page.getChecker().isThreadRunning(); })) << "Back ends the request";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (content().statusLabel.getText(), "Checking for latest firmware...") << "an ended request reports nothing";
+    EXPECT_EQ (server.getRequests().size(), 2);
+    parent.removeChildComponent (&page);
 }
 
 TEST_F (FirmwarePageTest, TheStatusSaysWhatIsTrueNow)

@@ -429,6 +429,62 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
 }
 
 //==============================================================================
+struct DeadlineCase { const char* label; bool download; const char* routeJson; const char* message; };
+
+class GiteaAnswerDeadlines : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P (GiteaAnswerDeadlines, EndTrickledAnswersWithTheirFailure)
+{
+    const auto& c = GetParam();
+
+    // The listing padded to 6000 bytes, so that it takes a minute at 100 bytes a second.
+    auto listing = releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin"));
+    listing += juce::String::repeatedString (" ", 6000 - listing.length());
+
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, c.download ? route (200, listing)
+                                                : withProperty (juce::JSON::parse (c.routeJson), "body", listing));
+    routes->setProperty ("/files/fw.bin", juce::JSON::parse (c.routeJson));
+    startServer (routes);
+
+    // Short deadlines keep the test short; the HTTP layer's own floor of 100 bytes a second is put out of the
+    // way, so that only the deadline under test can end an answer.
+    checker->requestTimeoutMs = 120000;
+    checker->checkDeadlineMs = 2000;
+    checker->downloadGraceMs = 2000;
+    checker->downloadFloorBytesPerSecond = 10000;
+
+    if (c.download)
+        checkAndDownload();
+    else
+        check();
+
+    if (juce::String (c.message).isEmpty())
+    {
+        EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+        EXPECT_EQ (checker->downloadedFile.getSize(), 400000);
+    }
+    else
+    {
+        EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+        EXPECT_EQ (checker->errorMessage, c.message);
+        EXPECT_TRUE (filesInDownloadFolder().isEmpty()) << "no partial image is left";
+    }
+
+    EXPECT_EQ (server->getRequests().size(), c.download ? 2 : 1);
+}
+
+// A trickle sends its first 100 bytes at once, so that the answer is under way when the deadline comes, then
+// 100 bytes a second. The last image comes at about 100 kB a second: past the grace, but far above the floor.
+INSTANTIATE_TEST_SUITE_P (Table, GiteaAnswerDeadlines, ::testing::Values (
+    DeadlineCase { "TrickledListing", false, "{\"stallAfterBytes\": 100, \"chunkSize\": 100, \"chunkDelayMs\": 1000}",
+                   "Failed to connect to Gitea server" },
+    DeadlineCase { "TrickledImage", true, "{\"bodySize\": 6000, \"stallAfterBytes\": 100, \"chunkSize\": 100, \"chunkDelayMs\": 1000}",
+                   "Download interrupted" },
+    DeadlineCase { "ImageAboveTheFloorRate", true, "{\"bodySize\": 400000, \"chunkSize\": 2000, \"chunkDelayMs\": 20}", "" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
 namespace
 {
     /** A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read. */
