@@ -52,6 +52,8 @@ public:
     {
         Request request;
         Row row;
+        /** The stamp of the bytes the row was made from (see readRow). */
+        std::optional<FileStamp> stampOfBytes;
         juce::int64 readAt = 0;
     };
 
@@ -149,7 +151,7 @@ public:
             }
 
             Result result;
-            result.row = readRow (juce::File (next->folder + "/" + next->name));
+            result.row = readRow (juce::File (next->folder + "/" + next->name), result.stampOfBytes);
             result.readAt = index.clock();
             result.request = std::move (*next);
             ++index.numReads;
@@ -262,7 +264,13 @@ SnapshotFileIndex::Row SnapshotFileIndex::rowFromDocument (const juce::var& docu
 
 SnapshotFileIndex::Row SnapshotFileIndex::readRow (const juce::File& file)
 {
-    const auto bytes = OutsideFileReader::read (file, (size_t) RecallSnapshotFile::maxFileBytes);
+    std::optional<FileStamp> unused;
+    return readRow (file, unused);
+}
+
+SnapshotFileIndex::Row SnapshotFileIndex::readRow (const juce::File& file, std::optional<FileStamp>& stampOfBytes)
+{
+    const auto bytes = OutsideFileReader::read (file, (size_t) RecallSnapshotFile::maxFileBytes, stampOfBytes);
 
     if (! bytes.has_value())
         return {};
@@ -370,7 +378,7 @@ SnapshotFileIndex::Folder& SnapshotFileIndex::folderFor (const juce::String& pat
     return folders.back();
 }
 
-void SnapshotFileIndex::forgetFolder (const juce::String& path)
+void SnapshotFileIndex::forgetFolder (juce::String path)
 {
     const auto before = folders.size();
     folders.erase (std::remove_if (folders.begin(), folders.end(), [&] (const Folder& f) { return f.path == path; }),
@@ -401,11 +409,10 @@ void SnapshotFileIndex::takeReadersRows()
             {
                 auto& entry = found->second;
                 entry.waitingFor.reset();
-                entry.lastReadAt = result.readAt;
 
-                // A row read from a file that has changed since is dropped; the change asks for a new read.
-                if (entry.stamp == result.request.stamp)
-                    setRow (entry, std::move (result.row), result.request.stamp, result.readAt);
+                // The row is the bytes the reader read, whatever the file's stamp at the look that asked for
+                // it: a file changed since keeps it until its next read, which the change asks for.
+                takeRead (entry, std::move (result.row), result.stampOfBytes, result.request.stamp, result.readAt);
             }
         }
     }
@@ -438,22 +445,35 @@ void SnapshotFileIndex::setRow (Entry& entry, Row row, const FileStamp& stamp, j
     entry.readAt = readAt;
 }
 
+void SnapshotFileIndex::takeRead (Entry& entry, Row row, const std::optional<FileStamp>& stampOfBytes,
+                                  const FileStamp& stampAsked, juce::int64 readAt)
+{
+    entry.lastReadAt = readAt;
+
+    if (stampOfBytes.has_value())
+        setRow (entry, std::move (row), *stampOfBytes, readAt);
+    else if (row.contentSize < 0)
+        setRow (entry, std::move (row), stampAsked, readAt);
+}
+
 bool SnapshotFileIndex::mayReadNow (const Entry& entry, juce::int64 now)
 {
     return ! entry.lastReadAt.has_value() || entry.writtenHere || now - *entry.lastReadAt >= minReadIntervalMs;
 }
 
-void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const FileStamp& stamp,
-                                juce::int64& budget, juce::int64 now)
+bool SnapshotFileIndex::restamp (Entry& entry, const FileStamp& stamp)
 {
     // The lists are ordered by time.
     if (entry.stamp.modifiedMs() != stamp.modifiedMs())
         ++version;
 
     entry.stamp = stamp;
+    return needsRead (entry);
+}
 
-    if (! needsRead (entry))
-        return;
+void SnapshotFileIndex::read (Entry& entry, const juce::String& folder, juce::int64& budget, juce::int64 now)
+{
+    const auto stamp = entry.stamp;
 
     if (entry.waitingFor.has_value())
     {
@@ -475,14 +495,22 @@ void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const 
     {
         budget -= stamp.size;
         ++numReads;
-        entry.lastReadAt = now;
-        setRow (entry, readRow (entry.file), stamp, now);
+        std::optional<FileStamp> stampOfBytes;
+        auto row = readRow (entry.file, stampOfBytes);
+        takeRead (entry, std::move (row), stampOfBytes, stamp, now);
     }
     else
     {
         entry.waitingFor = stamp;
         reader().request ({ folder, entry.file.getFileName(), stamp });
     }
+}
+
+void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const FileStamp& stamp,
+                                juce::int64& budget, juce::int64 now)
+{
+    if (restamp (entry, stamp))
+        read (entry, folder, budget, now);
 }
 
 juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool isMix)
@@ -551,16 +579,16 @@ juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool 
         const std::string* name;
     };
 
-    std::vector<Candidate> candidates;
-    candidates.reserve (listed.size());
+    // Entries stay where they are while others are added, so these point at them until the look ends.
+    std::vector<Candidate> seenEntries, candidates;
+    std::vector<Entry*> due;
+    seenEntries.reserve (listed.size());
     const auto wanted = isMix ? RecallSnapshotFile::Kind::mix : RecallSnapshotFile::Kind::recall;
 
     auto seen = [&] (Entry& entry, const std::string& name)
     {
         entry.seenInLook = looks;
-
-        if (entry.row.has_value() && entry.row->kind == wanted)
-            candidates.push_back ({ &entry, &name });
+        seenEntries.push_back ({ &entry, &name });
     };
 
     const auto held = listing.entries.size();
@@ -596,13 +624,33 @@ juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool 
         }
 
         known->listedInode = inode;
-        update (*known, path, *stamp, budget, now);
+
+        if (restamp (*known, *stamp))
+            due.push_back (known);
+
         seen (*known, name);
     }
 
     listing.turn = (listing.turn + filesStampedPerLook) % juce::jmax ((size_t) 1, position);
 
     ::closedir (directory);
+
+    // Newest first, as the list shows them: the rows at its top are read first, here or by the reader, so
+    // a project of thousands shows its first rows at once and fills downwards.
+    std::sort (due.begin(), due.end(), [] (const Entry* a, const Entry* b)
+    {
+        const auto ta = a->stamp.modifiedMs(), tb = b->stamp.modifiedMs();
+        return ta != tb ? ta > tb : a->file.getFullPathName() < b->file.getFullPathName();
+    });
+
+    for (auto* entry : due)
+        read (*entry, path, budget, now);
+
+    candidates.reserve (seenEntries.size());
+
+    for (const auto& candidate : seenEntries)
+        if (candidate.entry->row.has_value() && candidate.entry->row->kind == wanted)
+            candidates.push_back (candidate);
 
     // Files gone from the folder, or no longer regular files, are forgotten.
     if (heldSeen < held)

@@ -102,6 +102,11 @@ public:
     /** Reads a file and makes its row, on the calling thread. */
     static Row readRow (const juce::File& file);
 
+    /** Reads a file and makes its row, and tells the state of the file the row describes: stampOfBytes is
+        the file's stamp while it was read, nothing when the file changed during the read or could not be
+        read. */
+    static Row readRow (const juce::File& file, std::optional<FileStamp>& stampOfBytes);
+
     /** The row of a parsed document. */
     static Row rowFromDocument (const juce::var& document);
 
@@ -160,14 +165,24 @@ private:
     void takeReadersRows();
     /** Takes a row read from the file at the stamp. */
     void setRow (Entry& entry, Row row, const FileStamp& stamp, juce::int64 readAt);
+    /** Takes a row read at readAt: filed under the stamp of the bytes it was made from; when nothing could be
+        read, under the stamp the read was asked for, so it is tried again only once the file changes; a row
+        of a file that changed while it was read is not kept. */
+    void takeRead (Entry& entry, Row row, const std::optional<FileStamp>& stampOfBytes, const FileStamp& stampAsked,
+                   juce::int64 readAt);
     /** Brings an entry to its file's stamp: reads it here while the budget allows, else asks the reader. */
     void update (Entry& entry, const juce::String& folder, const FileStamp& stamp, juce::int64& budget, juce::int64 now);
+    /** Takes the file's new stamp; true when the entry's row must be read again. */
+    bool restamp (Entry& entry, const FileStamp& stamp);
+    /** Reads an entry whose row is due here while the budget allows, else asks the reader. */
+    void read (Entry& entry, const juce::String& folder, juce::int64& budget, juce::int64 now);
     /** False while a file that was read lately waits for its next turn. */
     static bool mayReadNow (const Entry& entry, juce::int64 now);
     Folder& folderFor (const juce::String& path);
     /** The entry of a file the last look at its folder listed; nullptr for any other. */
     Entry* entryOf (const juce::File& file);
-    void forgetFolder (const juce::String& path);
+    /** Takes the path by value: callers pass the path of a folder in the list that this erases. */
+    void forgetFolder (juce::String path);
     static bool needsRead (const Entry& entry);
     /** True for a file that must be stamped at every look: unread, unsettled, waiting or recent. */
     static bool mayChangeSoon (const Entry& entry, juce::int64 now);
