@@ -420,8 +420,12 @@ void SnapshotFileIndex::takeReadersRows()
 
 bool SnapshotFileIndex::mayChangeSoon (const Entry& entry, juce::int64 now)
 {
-    return needsRead (entry) || entry.waitingFor.has_value()
-        || std::abs (now - entry.stamp.modifiedMs()) <= recentMs;
+    // The reader reads a file as it is when it gets to it and files the row under the stamp of those
+    // bytes: stamping the thousands of files of a project just opened at every look until then tells nothing.
+    if (entry.waitingFor.has_value())
+        return false;
+
+    return needsRead (entry) || std::abs (now - entry.stamp.modifiedMs()) <= recentMs;
 }
 
 bool SnapshotFileIndex::needsRead (const Entry& entry)

@@ -184,7 +184,8 @@ private:
     /** Takes the path by value: callers pass the path of a folder in the list that this erases. */
     void forgetFolder (juce::String path);
     static bool needsRead (const Entry& entry);
-    /** True for a file that must be stamped at every look: unread, unsettled, waiting or recent. */
+    /** True for a file that must be stamped at every look: unread, unsettled or recent, and not waiting for
+        the reader. */
     static bool mayChangeSoon (const Entry& entry, juce::int64 now);
     Reader& reader();
 
