@@ -10,6 +10,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace juce
+{
+    // The message loop's own step (juce_MessageManager.cpp): handles the next message, sleeping until one comes.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     /** A project "Song" whose "recall" folder holds recall snapshots as the program writes them (48 channels,
@@ -134,10 +140,13 @@ static void FilePageOpensProjectOfRealSizedSnapshots (benchmark::State& state)
 
         note();
 
-        // At most 50 ms a snapshot, which is far more than a read takes.
-        for (int slice = 0; files.size() < count && slice < count * 10; ++slice)
+        // The program's message loop, which sleeps until a message comes (a test's loop that polls every
+        // millisecond would add its own CPU); at most 50 ms a snapshot, far more than a read takes.
+        const auto deadline = start + 50.0 * count;
+
+        while (files.size() < count && juce::Time::getMillisecondCounterHiRes() < deadline)
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            juce::dispatchNextMessageOnSystemQueue (false);
             note();
         }
 

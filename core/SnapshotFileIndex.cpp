@@ -42,11 +42,7 @@ namespace
 class SnapshotFileIndex::Reader : public juce::Thread
 {
 public:
-    struct Request
-    {
-        juce::String folder, name;
-        FileStamp stamp;
-    };
+    using Request = ReadRequest;
 
     struct Result
     {
@@ -84,17 +80,26 @@ public:
         return false;
     }
 
-    /** Asks for a file to be read; a request for the same file that is still waiting is replaced. */
-    void request (Request r)
+    /** Asks for files to be read, in this order after those asked for before; a request for a file that
+        is still waiting is replaced. A project just opened asks for thousands at once: they are handed over
+        under one lock, with one wake-up. */
+    void request (std::vector<Request> requests)
     {
+        if (requests.empty())
+            return;
+
         {
             const juce::ScopedLock lock (section);
-            const auto key = r.folder + "/" + r.name;
 
-            if (waiting.find (key) == waiting.end())
-                order.push_back (key);
+            for (auto& r : requests)
+            {
+                auto key = r.folder + "/" + r.name;
+                auto [found, added] = waiting.try_emplace (key);
+                found->second = std::move (r);
 
-            waiting[key] = std::move (r);
+                if (added)
+                    order.push_back (std::move (key));
+            }
         }
 
         notify();
@@ -201,12 +206,15 @@ SnapshotFileIndex::~SnapshotFileIndex()
     cancelPendingUpdate();
 }
 
-SnapshotFileIndex::Reader& SnapshotFileIndex::reader()
+void SnapshotFileIndex::sendRequests()
 {
+    if (requests.empty())
+        return;
+
     if (backgroundReader == nullptr)
         backgroundReader = std::make_unique<Reader> (*this);
 
-    return *backgroundReader;
+    backgroundReader->request (std::exchange (requests, {}));
 }
 
 void SnapshotFileIndex::handleAsyncUpdate()
@@ -307,6 +315,7 @@ std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File
         {
             auto budget = bytesReadInline;
             update (entry, folder, *stamp, budget, clock());
+            sendRequests();
         }
 
         return entry.row;
@@ -506,7 +515,7 @@ void SnapshotFileIndex::read (Entry& entry, const juce::String& folder, juce::in
     else
     {
         entry.waitingFor = stamp;
-        reader().request ({ folder, entry.file.getFileName(), stamp });
+        requests.push_back ({ folder, entry.file.getFileName(), stamp });
     }
 }
 
@@ -649,6 +658,8 @@ juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool 
 
     for (auto* entry : due)
         read (*entry, path, budget, now);
+
+    sendRequests();
 
     candidates.reserve (seenEntries.size());
 

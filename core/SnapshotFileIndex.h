@@ -130,6 +130,13 @@ public:
 private:
     class Reader;
 
+    /** A file for the reader thread to read, and its stamp at the look that asked. */
+    struct ReadRequest
+    {
+        juce::String folder, name;
+        FileStamp stamp;
+    };
+
     struct Entry
     {
         juce::File file;
@@ -187,12 +194,15 @@ private:
     /** True for a file that must be stamped at every look: unread, unsettled or recent, and not waiting for
         the reader. */
     static bool mayChangeSoon (const Entry& entry, juce::int64 now);
-    Reader& reader();
+    /** Hands the reads asked for since the last call to the reader thread, started the first time. */
+    void sendRequests();
 
     const juce::int64 bytesReadInline;
     const std::function<juce::int64()> clock;
     std::vector<Folder> folders;
     std::unique_ptr<Reader> backgroundReader;
+    /** Reads for the reader thread, asked for by the look that runs. */
+    std::vector<ReadRequest> requests;
     juce::uint64 version = 0, looks = 0;
     std::atomic<int> numReads { 0 };
 
