@@ -33,9 +33,11 @@
     again at once (rewrittenHere).
 
     Reading is bounded on the calling thread: a look reads at most bytesReadInline bytes of files itself,
-    and hands the rest to the index's own reader thread, which reads and parses one file at a time and
-    then calls onBackgroundReadsDone on the message thread. A file waiting for the reader is left out of
-    the list (or keeps the row it had) until its row is ready.
+    newest first, and hands the rest to the index's own reader thread, which reads and parses one file at a
+    time in the same order and calls onBackgroundReadsDone on the message thread. A file waiting for the
+    reader is left out of the list (or keeps the row it had) until its row is ready. Every row is filed
+    under the stamp of the bytes it was made from, taken on the open file, whatever the file was when the
+    look asked for it.
 
     Used on the message thread.
 */
