@@ -54,6 +54,16 @@ std::optional<FileStamp> FileStamp::at (int folderDescriptor, const char* name)
     return stampOf (info);
 }
 
+std::optional<FileStamp> FileStamp::ofOpenFile (int fileDescriptor)
+{
+    struct stat info {};
+
+    if (::fstat (fileDescriptor, &info) != 0)
+        return {};
+
+    return stampOf (info);
+}
+
 std::optional<FileStamp> FileStamp::ofOpenFolder (int folderDescriptor)
 {
     struct stat info {};

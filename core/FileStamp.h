@@ -31,6 +31,9 @@ struct FileStamp
     /** The stamp of the entry named inside an open folder (see openat(2)); nothing as above. */
     static std::optional<FileStamp> at (int folderDescriptor, const char* name);
 
+    /** The stamp of an open regular file; nothing when the descriptor is not a regular file's. */
+    static std::optional<FileStamp> ofOpenFile (int fileDescriptor);
+
     /** The stamp of an open folder itself (its times change whenever an entry is added, removed or
         renamed); nothing when the descriptor is not a folder's. */
     static std::optional<FileStamp> ofOpenFolder (int folderDescriptor);

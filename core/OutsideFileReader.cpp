@@ -15,6 +15,14 @@ bool OutsideFileReader::isRegularFile (const juce::File& file)
 
 std::optional<juce::MemoryBlock> OutsideFileReader::read (const juce::File& file, size_t maxBytes)
 {
+    std::optional<FileStamp> unused;
+    return read (file, maxBytes, unused);
+}
+
+std::optional<juce::MemoryBlock> OutsideFileReader::read (const juce::File& file, size_t maxBytes, std::optional<FileStamp>& stampOfBytes)
+{
+    stampOfBytes.reset();
+
     if (! isRegularFile (file))
         return {};
 
@@ -26,6 +34,7 @@ std::optional<juce::MemoryBlock> OutsideFileReader::read (const juce::File& file
 
     struct stat info {};
     std::optional<juce::MemoryBlock> content;
+    const auto before = FileStamp::ofOpenFile (descriptor);
 
     if (::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && (juce::uint64) info.st_size <= maxBytes)
     {
@@ -62,6 +71,11 @@ std::optional<juce::MemoryBlock> OutsideFileReader::read (const juce::File& file
         {
             bytes.setSize (filled);
             content = std::move (bytes);
+
+            // Whoever keeps what it took from the bytes files it under the state they were read from,
+            // which is only known when nothing changed the file meanwhile.
+            if (const auto after = FileStamp::ofOpenFile (descriptor); after.has_value() && after == before)
+                stampOfBytes = after;
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileStamp.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -21,4 +23,9 @@ public:
 
     /** The whole content of a regular file of at most maxBytes bytes; nothing for anything else. */
     static std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes);
+
+    /** As read(), and tells which state of the file the bytes are: stampOfBytes is the file's stamp when it
+        was the same before and after the read, and nothing when the file changed while it was read (the
+        bytes may then mix two versions) or nothing was read. */
+    static std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes, std::optional<FileStamp>& stampOfBytes);
 };

@@ -42,16 +42,14 @@ namespace
 class SnapshotFileIndex::Reader : public juce::Thread
 {
 public:
-    struct Request
-    {
-        juce::String folder, name;
-        FileStamp stamp;
-    };
+    using Request = ReadRequest;
 
     struct Result
     {
         Request request;
         Row row;
+        /** The stamp of the bytes the row was made from (see readRow). */
+        std::optional<FileStamp> stampOfBytes;
         juce::int64 readAt = 0;
     };
 
@@ -82,17 +80,26 @@ public:
         return false;
     }
 
-    /** Asks for a file to be read; a request for the same file that is still waiting is replaced. */
-    void request (Request r)
+    /** Asks for files to be read, in this order after those asked for before; a request for a file that
+        is still waiting is replaced. A project just opened asks for thousands at once: they are handed over
+        under one lock, with one wake-up. */
+    void request (std::vector<Request> requests)
     {
+        if (requests.empty())
+            return;
+
         {
             const juce::ScopedLock lock (section);
-            const auto key = r.folder + "/" + r.name;
 
-            if (waiting.find (key) == waiting.end())
-                order.push_back (key);
+            for (auto& r : requests)
+            {
+                auto key = r.folder + "/" + r.name;
+                auto [found, added] = waiting.try_emplace (key);
+                found->second = std::move (r);
 
-            waiting[key] = std::move (r);
+                if (added)
+                    order.push_back (std::move (key));
+            }
         }
 
         notify();
@@ -149,7 +156,7 @@ public:
             }
 
             Result result;
-            result.row = readRow (juce::File (next->folder + "/" + next->name));
+            result.row = readRow (juce::File (next->folder + "/" + next->name), result.stampOfBytes);
             result.readAt = index.clock();
             result.request = std::move (*next);
             ++index.numReads;
@@ -199,12 +206,15 @@ SnapshotFileIndex::~SnapshotFileIndex()
     cancelPendingUpdate();
 }
 
-SnapshotFileIndex::Reader& SnapshotFileIndex::reader()
+void SnapshotFileIndex::sendRequests()
 {
+    if (requests.empty())
+        return;
+
     if (backgroundReader == nullptr)
         backgroundReader = std::make_unique<Reader> (*this);
 
-    return *backgroundReader;
+    backgroundReader->request (std::exchange (requests, {}));
 }
 
 void SnapshotFileIndex::handleAsyncUpdate()
@@ -262,7 +272,13 @@ SnapshotFileIndex::Row SnapshotFileIndex::rowFromDocument (const juce::var& docu
 
 SnapshotFileIndex::Row SnapshotFileIndex::readRow (const juce::File& file)
 {
-    const auto bytes = OutsideFileReader::read (file, (size_t) RecallSnapshotFile::maxFileBytes);
+    std::optional<FileStamp> unused;
+    return readRow (file, unused);
+}
+
+SnapshotFileIndex::Row SnapshotFileIndex::readRow (const juce::File& file, std::optional<FileStamp>& stampOfBytes)
+{
+    const auto bytes = OutsideFileReader::read (file, (size_t) RecallSnapshotFile::maxFileBytes, stampOfBytes);
 
     if (! bytes.has_value())
         return {};
@@ -299,6 +315,7 @@ std::optional<SnapshotFileIndex::Row> SnapshotFileIndex::rowOf (const juce::File
         {
             auto budget = bytesReadInline;
             update (entry, folder, *stamp, budget, clock());
+            sendRequests();
         }
 
         return entry.row;
@@ -370,7 +387,7 @@ SnapshotFileIndex::Folder& SnapshotFileIndex::folderFor (const juce::String& pat
     return folders.back();
 }
 
-void SnapshotFileIndex::forgetFolder (const juce::String& path)
+void SnapshotFileIndex::forgetFolder (juce::String path)
 {
     const auto before = folders.size();
     folders.erase (std::remove_if (folders.begin(), folders.end(), [&] (const Folder& f) { return f.path == path; }),
@@ -401,11 +418,10 @@ void SnapshotFileIndex::takeReadersRows()
             {
                 auto& entry = found->second;
                 entry.waitingFor.reset();
-                entry.lastReadAt = result.readAt;
 
-                // A row read from a file that has changed since is dropped; the change asks for a new read.
-                if (entry.stamp == result.request.stamp)
-                    setRow (entry, std::move (result.row), result.request.stamp, result.readAt);
+                // The row is the bytes the reader read, whatever the file's stamp at the look that asked for
+                // it: a file changed since keeps it until its next read, which the change asks for.
+                takeRead (entry, std::move (result.row), result.stampOfBytes, result.request.stamp, result.readAt);
             }
         }
     }
@@ -413,8 +429,12 @@ void SnapshotFileIndex::takeReadersRows()
 
 bool SnapshotFileIndex::mayChangeSoon (const Entry& entry, juce::int64 now)
 {
-    return needsRead (entry) || entry.waitingFor.has_value()
-        || std::abs (now - entry.stamp.modifiedMs()) <= recentMs;
+    // The reader reads a file as it is when it gets to it and files the row under the stamp of those
+    // bytes: stamping the thousands of files of a project just opened at every look until then tells nothing.
+    if (entry.waitingFor.has_value())
+        return false;
+
+    return needsRead (entry) || std::abs (now - entry.stamp.modifiedMs()) <= recentMs;
 }
 
 bool SnapshotFileIndex::needsRead (const Entry& entry)
@@ -438,22 +458,35 @@ void SnapshotFileIndex::setRow (Entry& entry, Row row, const FileStamp& stamp, j
     entry.readAt = readAt;
 }
 
+void SnapshotFileIndex::takeRead (Entry& entry, Row row, const std::optional<FileStamp>& stampOfBytes,
+                                  const FileStamp& stampAsked, juce::int64 readAt)
+{
+    entry.lastReadAt = readAt;
+
+    if (stampOfBytes.has_value())
+        setRow (entry, std::move (row), *stampOfBytes, readAt);
+    else if (row.contentSize < 0)
+        setRow (entry, std::move (row), stampAsked, readAt);
+}
+
 bool SnapshotFileIndex::mayReadNow (const Entry& entry, juce::int64 now)
 {
     return ! entry.lastReadAt.has_value() || entry.writtenHere || now - *entry.lastReadAt >= minReadIntervalMs;
 }
 
-void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const FileStamp& stamp,
-                                juce::int64& budget, juce::int64 now)
+bool SnapshotFileIndex::restamp (Entry& entry, const FileStamp& stamp)
 {
     // The lists are ordered by time.
     if (entry.stamp.modifiedMs() != stamp.modifiedMs())
         ++version;
 
     entry.stamp = stamp;
+    return needsRead (entry);
+}
 
-    if (! needsRead (entry))
-        return;
+void SnapshotFileIndex::read (Entry& entry, const juce::String& folder, juce::int64& budget, juce::int64 now)
+{
+    const auto stamp = entry.stamp;
 
     if (entry.waitingFor.has_value())
     {
@@ -475,14 +508,22 @@ void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const 
     {
         budget -= stamp.size;
         ++numReads;
-        entry.lastReadAt = now;
-        setRow (entry, readRow (entry.file), stamp, now);
+        std::optional<FileStamp> stampOfBytes;
+        auto row = readRow (entry.file, stampOfBytes);
+        takeRead (entry, std::move (row), stampOfBytes, stamp, now);
     }
     else
     {
         entry.waitingFor = stamp;
-        reader().request ({ folder, entry.file.getFileName(), stamp });
+        requests.push_back ({ folder, entry.file.getFileName(), stamp });
     }
+}
+
+void SnapshotFileIndex::update (Entry& entry, const juce::String& folder, const FileStamp& stamp,
+                                juce::int64& budget, juce::int64 now)
+{
+    if (restamp (entry, stamp))
+        read (entry, folder, budget, now);
 }
 
 juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool isMix)
@@ -551,16 +592,16 @@ juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool 
         const std::string* name;
     };
 
-    std::vector<Candidate> candidates;
-    candidates.reserve (listed.size());
+    // Entries stay where they are while others are added, so these point at them until the look ends.
+    std::vector<Candidate> seenEntries, candidates;
+    std::vector<Entry*> due;
+    seenEntries.reserve (listed.size());
     const auto wanted = isMix ? RecallSnapshotFile::Kind::mix : RecallSnapshotFile::Kind::recall;
 
     auto seen = [&] (Entry& entry, const std::string& name)
     {
         entry.seenInLook = looks;
-
-        if (entry.row.has_value() && entry.row->kind == wanted)
-            candidates.push_back ({ &entry, &name });
+        seenEntries.push_back ({ &entry, &name });
     };
 
     const auto held = listing.entries.size();
@@ -596,13 +637,35 @@ juce::Array<juce::File> SnapshotFileIndex::find (const juce::File& folder, bool 
         }
 
         known->listedInode = inode;
-        update (*known, path, *stamp, budget, now);
+
+        if (restamp (*known, *stamp))
+            due.push_back (known);
+
         seen (*known, name);
     }
 
     listing.turn = (listing.turn + filesStampedPerLook) % juce::jmax ((size_t) 1, position);
 
     ::closedir (directory);
+
+    // Newest first, as the list shows them: the rows at its top are read first, here or by the reader, so
+    // a project of thousands shows its first rows at once and fills downwards.
+    std::sort (due.begin(), due.end(), [] (const Entry* a, const Entry* b)
+    {
+        const auto ta = a->stamp.modifiedMs(), tb = b->stamp.modifiedMs();
+        return ta != tb ? ta > tb : a->file.getFullPathName() < b->file.getFullPathName();
+    });
+
+    for (auto* entry : due)
+        read (*entry, path, budget, now);
+
+    sendRequests();
+
+    candidates.reserve (seenEntries.size());
+
+    for (const auto& candidate : seenEntries)
+        if (candidate.entry->row.has_value() && candidate.entry->row->kind == wanted)
+            candidates.push_back (candidate);
 
     // Files gone from the folder, or no longer regular files, are forgotten.
     if (heldSeen < held)

@@ -33,9 +33,11 @@
     again at once (rewrittenHere).
 
     Reading is bounded on the calling thread: a look reads at most bytesReadInline bytes of files itself,
-    and hands the rest to the index's own reader thread, which reads and parses one file at a time and
-    then calls onBackgroundReadsDone on the message thread. A file waiting for the reader is left out of
-    the list (or keeps the row it had) until its row is ready.
+    newest first, and hands the rest to the index's own reader thread, which reads and parses one file at a
+    time in the same order and calls onBackgroundReadsDone on the message thread. A file waiting for the
+    reader is left out of the list (or keeps the row it had) until its row is ready. Every row is filed
+    under the stamp of the bytes it was made from, taken on the open file, whatever the file was when the
+    look asked for it.
 
     Used on the message thread.
 */
@@ -102,6 +104,11 @@ public:
     /** Reads a file and makes its row, on the calling thread. */
     static Row readRow (const juce::File& file);
 
+    /** Reads a file and makes its row, and tells the state of the file the row describes: stampOfBytes is
+        the file's stamp while it was read, nothing when the file changed during the read or could not be
+        read. */
+    static Row readRow (const juce::File& file, std::optional<FileStamp>& stampOfBytes);
+
     /** The row of a parsed document. */
     static Row rowFromDocument (const juce::var& document);
 
@@ -124,6 +131,13 @@ public:
 
 private:
     class Reader;
+
+    /** A file for the reader thread to read, and its stamp at the look that asked. */
+    struct ReadRequest
+    {
+        juce::String folder, name;
+        FileStamp stamp;
+    };
 
     struct Entry
     {
@@ -160,23 +174,37 @@ private:
     void takeReadersRows();
     /** Takes a row read from the file at the stamp. */
     void setRow (Entry& entry, Row row, const FileStamp& stamp, juce::int64 readAt);
+    /** Takes a row read at readAt: filed under the stamp of the bytes it was made from; when nothing could be
+        read, under the stamp the read was asked for, so it is tried again only once the file changes; a row
+        of a file that changed while it was read is not kept. */
+    void takeRead (Entry& entry, Row row, const std::optional<FileStamp>& stampOfBytes, const FileStamp& stampAsked,
+                   juce::int64 readAt);
     /** Brings an entry to its file's stamp: reads it here while the budget allows, else asks the reader. */
     void update (Entry& entry, const juce::String& folder, const FileStamp& stamp, juce::int64& budget, juce::int64 now);
+    /** Takes the file's new stamp; true when the entry's row must be read again. */
+    bool restamp (Entry& entry, const FileStamp& stamp);
+    /** Reads an entry whose row is due here while the budget allows, else asks the reader. */
+    void read (Entry& entry, const juce::String& folder, juce::int64& budget, juce::int64 now);
     /** False while a file that was read lately waits for its next turn. */
     static bool mayReadNow (const Entry& entry, juce::int64 now);
     Folder& folderFor (const juce::String& path);
     /** The entry of a file the last look at its folder listed; nullptr for any other. */
     Entry* entryOf (const juce::File& file);
-    void forgetFolder (const juce::String& path);
+    /** Takes the path by value: callers pass the path of a folder in the list that this erases. */
+    void forgetFolder (juce::String path);
     static bool needsRead (const Entry& entry);
-    /** True for a file that must be stamped at every look: unread, unsettled, waiting or recent. */
+    /** True for a file that must be stamped at every look: unread, unsettled or recent, and not waiting for
+        the reader. */
     static bool mayChangeSoon (const Entry& entry, juce::int64 now);
-    Reader& reader();
+    /** Hands the reads asked for since the last call to the reader thread, started the first time. */
+    void sendRequests();
 
     const juce::int64 bytesReadInline;
     const std::function<juce::int64()> clock;
     std::vector<Folder> folders;
     std::unique_ptr<Reader> backgroundReader;
+    /** Reads for the reader thread, asked for by the look that runs. */
+    std::vector<ReadRequest> requests;
     juce::uint64 version = 0, looks = 0;
     std::atomic<int> numReads { 0 };
 

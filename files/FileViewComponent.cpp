@@ -596,9 +596,11 @@ void FileViewComponent::resized()
     place (*labels[projectNameLabel], 180.0f * u, 50.0f * v, 200.0f * u, 40.0f * v);
     place (newProjectButton, 50.0f * u, 50.0f * v, 120.0f * u, 40.0f * v);
 
-    auto sizeList = [u] (FilesListComponent& list, const juce::Viewport& viewport, float width, int rows)
+    // A row is 100 units of its list's own width, not of the page's: the list ends at its last row.
+    auto sizeList = [] (FilesListComponent& list, const juce::Viewport& viewport, float width, int rows)
     {
-        list.setSize ((int) (width - (float) viewport.getScrollBarThickness()), (int) ((float) rows * 100.0f * u));
+        const auto listWidth = (int) (width - (float) viewport.getScrollBarThickness());
+        list.setSize (listWidth, FilesListComponent::heightOfRows (rows, listWidth));
     };
 
     if (listState == projectListState)

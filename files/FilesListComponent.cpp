@@ -67,6 +67,11 @@ SnapshotFileIndex::Row FilesListComponent::rowOf (const juce::File& file) const
     return SnapshotFileIndex::readRow (file);
 }
 
+int FilesListComponent::heightOfRows (int numRows, int width)
+{
+    return (int) std::ceil (100.0 * (double) juce::jmax (0, numRows) * (double) juce::jmax (0, width) / 912.0);
+}
+
 juce::String FilesListComponent::firstLineOf (const juce::String& text)
 {
     return text.initialSectionNotContaining ("\r\n");

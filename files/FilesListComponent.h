@@ -16,7 +16,7 @@
     a file), an Edit button for files and a trash can. The list remembers the file loaded last and marks
     its row; it reports Open and Load through its callbacks, and edits notes and deletes entries itself,
     asking first through the dialog seam. It never sizes itself: the page gives it its viewport's width and
-    a height of 100 list units per row (a list unit is the width / 912).
+    the height of its rows, heightOfRows (100 list units a row; a list unit is the width / 912).
 
     Only the rows on screen (inside the parent that clips the list, the viewport) have components: a
     project of thousands of snapshots costs the components of the few rows in view, and a rebuild after
@@ -96,6 +96,10 @@ public:
 
     /** How many rows of components the list has made since it was built (for tests and benchmarks). */
     int getNumRowsMade() const noexcept             { return numRowsMade; }
+
+    /** The height in pixels of a list of this many rows at this width: 100 list units a row, a list unit
+        being the width / 912, rounded up so the last row is never cut. */
+    static int heightOfRows (int numRows, int width);
 
     /** The first line of a note: what a row's one-line Notes label shows. */
     static juce::String firstLineOf (const juce::String& text);

@@ -2,10 +2,12 @@
 #include "FreshTestProcess.h"
 #include "SpecialFiles.h"
 #include "TempFolder.h"
+#include "RealSizedSnapshots.h"
 
 #include "core/SnapshotFileIndex.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -450,4 +452,103 @@ TEST (SnapshotFileIndex, FilesWithTheSameBytesAreFoundByTheFingerprintsTakenWhen
     clock.advance (1000);
     index.find (temp.folder, false);
     EXPECT_EQ (index.filesWithSameBytes (a), juce::Array<juce::File> { a });
+}
+
+TEST (SnapshotFileIndex, EveryRealSizedSnapshotOfAProjectOpenedAfterAnotherIsListedOnceTheReaderIsDone)
+{
+    // The page looks at the open project's "mix" and "recall" folders; opening a second project makes the
+    // index forget the first one's folders as it looks at the new ones.
+    TempFolder temp;
+    RealSizedSnapshots snapshots;
+    const auto folderOf = [&] (const char* project, const char* kind) { return temp.folder.getChildFile (project).getChildFile (kind); };
+    constexpr int count = 10;
+
+    for (const auto* project : { "First", "Second" })
+    {
+        folderOf (project, "mix").createDirectory();
+        folderOf (project, "recall").createDirectory();
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto file = snapshots.write (folderOf (project, "recall"), "take" + juce::String (i));
+            ASSERT_NE (file, juce::File());
+            file.setLastModificationTime (base + juce::RelativeTime::minutes (i));
+        }
+    }
+
+    const auto size = folderOf ("Second", "recall").getChildFile ("take0.json").getSize();
+    EXPECT_GT (size, 95 * 1024);
+    EXPECT_LT (size, 115 * 1024);
+    ASSERT_GT (size * count, SnapshotFileIndex::defaultBytesReadInline);
+
+    TestClock clock;
+    SnapshotFileIndex index (SnapshotFileIndex::defaultBytesReadInline, clock.reading());
+
+    // Opened, rescanned once (mix first, then recall), then the second project opened (recall first).
+    auto look = [&] (const char* project, const char* kind) { return index.find (folderOf (project, kind), std::strcmp (kind, "mix") == 0); };
+    look ("First", "recall");
+    look ("First", "mix");
+    ASSERT_TRUE (index.waitForBackgroundReads (20000));
+    clock.advance (1000);
+    look ("First", "mix");
+    EXPECT_EQ (look ("First", "recall").size(), count);
+
+    const auto atOpen = look ("Second", "recall").size();
+    look ("Second", "mix");
+    EXPECT_LT (atOpen, count);
+
+    ASSERT_TRUE (index.waitForBackgroundReads (20000));
+    EXPECT_EQ (look ("Second", "recall").size(), count);
+
+    // The rescans that follow keep them, and read none of them again.
+    const auto reads = index.getNumReads();
+
+    for (int rescan = 0; rescan < 3; ++rescan)
+    {
+        clock.advance (1000);
+        look ("Second", "mix");
+        EXPECT_EQ (look ("Second", "recall").size(), count) << rescan;
+        ASSERT_TRUE (index.waitForBackgroundReads (20000));
+    }
+
+    EXPECT_EQ (index.getNumReads(), reads);
+}
+
+TEST (SnapshotFileIndex, ARowIsFiledUnderTheBytesTheReaderReadNotUnderWhatTheLookSaw)
+{
+    TempFolder temp;
+    RealSizedSnapshots snapshots;
+    const auto newest = put (temp.folder, "newest.json", snapshots.text ("Newest"), 3);
+    put (temp.folder, "middle.json", snapshots.text ("Middle"), 2);
+    const auto changed = put (temp.folder, "changed.json", snapshots.text ("Before"), 1);
+
+    // The reader stops after its first read, the newest file, until the test lets it go on.
+    TestClock clock;
+    std::atomic<bool> readerMayGoOn { false };
+    auto gatedClock = [&]
+    {
+        if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->getThreadName() == "SnapshotFileReader")
+            while (! readerMayGoOn.load())
+                juce::Thread::sleep (1);
+
+        return clock.now.load();
+    };
+
+    SnapshotFileIndex index (0, gatedClock);
+    EXPECT_TRUE (index.find (temp.folder, false).isEmpty());
+
+    // Rewritten after the look asked for it and before the reader got to it.
+    put (temp.folder, "changed.json", snapshots.text ("After"), 4);
+    readerMayGoOn = true;
+    ASSERT_TRUE (index.waitForBackgroundReads (20000));
+    EXPECT_EQ (index.getNumReads(), 3);
+
+    // The row shows the bytes read, and a look that finds the file as it was read reads nothing again.
+    clock.advance (1000);
+    const auto found = index.find (temp.folder, false);
+    EXPECT_EQ (namesOf (found), "changed.json|newest.json|middle.json");
+    EXPECT_EQ (index.rowOf (changed)->title, "After");
+    EXPECT_EQ (index.rowOf (newest)->title, "Newest");
+    ASSERT_TRUE (index.waitForBackgroundReads (20000));
+    EXPECT_EQ (index.getNumReads(), 3);
 }

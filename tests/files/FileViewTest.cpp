@@ -3,6 +3,7 @@
 #include "FreshTestProcess.h"
 #include "FilesTestSupport.h"
 #include "SpecialFiles.h"
+#include "RealSizedSnapshots.h"
 #include "core/ProjectFolder.h"
 #include "files/FileViewComponent.h"
 
@@ -538,6 +539,8 @@ TEST_F (FileViewTest, FifosAndDeviceLinksInTheSnapshotFoldersAreSkippedByEveryRe
     const juce::Array<juce::File> special { recall.getChildFile ("special0.json"), recall.getChildFile ("special1.json") };
     dialogs.boxes.clear();
     page.recallList.files.addArray (special);
+    page.recallSnapFiles.addArray (special);
+    page.resized();
     page.recallList.drawRows();
 
     for (const auto row : { 1, 2 })
@@ -705,4 +708,110 @@ TEST_F (FileViewTest, OpeningAProjectRemovesWhatKilledSavesLeftAndNothingElse)
 
     for (const auto& file : others)
         EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+}
+
+TEST_F (FileViewTest, EveryRealSizedSnapshotOfAProjectOpenedLaterIsListedAndStaysListed)
+{
+    // The page's once-a-second rescan runs only when the test calls it: the reader's notice alone brings the rows.
+    struct PageWithoutItsTimer : FileViewComponent
+    {
+        void timerCallback() override {}
+    };
+
+    PageWithoutItsTimer quietPage;
+    quietPage.setSize (1024, 672);
+    quietPage.systemType = 7;
+    quietPage.setProjectsFolder (projects.getFullPathName());
+    makeProject (projects, "First");
+    quietPage.loadProject ("First");
+    quietPage.rescan();
+
+    // Copied in while the program runs: snapshots as the program writes them, more than a look reads itself.
+    const auto recall = makeProject (projects, "Second").getChildFile ("recall");
+    RealSizedSnapshots snapshots;
+    constexpr int count = 10;
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_NE (snapshots.write (recall, "take" + juce::String (i)), juce::File());
+
+    ASSERT_GT (recall.getChildFile ("take0.json").getSize() * count, SnapshotFileIndex::defaultBytesReadInline);
+
+    click (quietPage.backToProjectsButton);
+    click (shownRow (quietPage.projectList, quietPage.projectFolders.indexOf (projects.getChildFile ("Second"))).first);
+    ASSERT_EQ (quietPage.currentProjectName, "Second");
+    EXPECT_GE (quietPage.recallList.files.size(), 1);
+
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+    while (quietPage.recallList.files.size() < count && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    ASSERT_EQ (quietPage.recallList.files.size(), count);
+
+    for (int rescan = 0; rescan < 3; ++rescan)
+    {
+        quietPage.rescan();
+        EXPECT_EQ (quietPage.recallList.files.size(), count) << rescan;
+    }
+
+    // Newest first, each row showing its own file.
+    for (int row = 0; row < count; row += count - 1)
+        EXPECT_EQ (shownRow (quietPage.recallList, row).lines[0].getText(), quietPage.recallList.files[row].getFileNameWithoutExtension());
+}
+
+TEST_F (FileViewTest, EachListIsAsTallAsItsRowsAndScrollsToItsLastRowAndNoFurther)
+{
+    struct Column
+    {
+        const char* name;
+        int systemType;
+        bool projectOpen;
+        FilesListComponent& list;
+        juce::Viewport& viewport;
+        juce::Array<juce::File>& files;
+    };
+
+    const Column columns[] = {
+        { "projects",            7, false, page.projectList, page.projectListViewport,     page.projectFolders },
+        { "mix, SSL 9000 K",     7, true,  page.mixList,     page.mixSnapshotsViewport,    page.mixSnapFiles },
+        { "recall, SSL 9000 K",  7, true,  page.recallList,  page.recallSnapshotsViewport, page.recallSnapFiles },
+        { "mix, Slidebank",      3, true,  page.mixList,     page.mixSnapshotsViewport,    page.mixSnapFiles },
+    };
+
+    for (const auto& column : columns)
+    {
+        for (const auto rows : { 1, 11, 2000 })
+        {
+            juce::Array<juce::File> entries;
+
+            for (int i = 0; i < rows; ++i)
+                entries.add (temp.folder.getChildFile ("missing" + juce::String (i) + ".json"));
+
+            for (const auto width : { 800, 1024, 1600 })
+            {
+                SCOPED_TRACE (juce::String (column.name) + ", " + juce::String (rows) + " rows, " + juce::String (width) + " px");
+                page.systemType = (juce::uint8) column.systemType;
+                page.listState = column.projectOpen ? FileViewComponent::projectOpenState : FileViewComponent::projectListState;
+                page.showLabels();
+                column.files = entries;
+                column.list.files = entries;
+                page.setSize (width, width * 672 / 1024);
+                column.list.drawRows();
+
+                // A row is 100 units of the list's own width; the list ends where its last row does.
+                auto& list = column.list;
+                const auto rowsHeight = 100.0 * rows * list.getWidth() / 912.0;
+                EXPECT_GE ((double) list.getHeight(), rowsHeight - 1e-6);
+                EXPECT_LT ((double) list.getHeight(), rowsHeight + 1.0);
+                EXPECT_EQ (list.getWidth(), column.viewport.getWidth() - column.viewport.getScrollBarThickness());
+
+                // Scrolled as far as it goes, the last row is in view and nothing lies below it.
+                column.viewport.setViewPosition (0, list.getHeight());
+                const auto viewBottom = column.viewport.getViewPositionY() + column.viewport.getViewHeight();
+                EXPECT_NE (list.getRowOnScreen (rows - 1), nullptr);
+                EXPECT_LE (viewBottom, juce::jmax ((double) column.viewport.getViewHeight(), std::ceil (rowsHeight)));
+                EXPECT_EQ (list.getRowOnScreen (rows), nullptr);
+            }
+        }
+    }
 }
