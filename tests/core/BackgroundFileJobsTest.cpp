@@ -1,39 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/BackgroundFileJobs.h"
+#include "HeldFileJobs.h"
 
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
-
-namespace
-{
-    /** Holds the jobs' thread on a job of its own from the moment that job has begun until let go (at the
-        latest when the test ends), so that every job posted meanwhile waits in the queue. */
-    struct HeldThread
-    {
-        HeldThread()
-        {
-            jobs->post<bool> ([started = started, gate = gate]
-                              {
-                                  started->signal();
-                                  gate->wait (-1);
-                                  return true;
-                              },
-                              [] (bool) {});
-            EXPECT_TRUE (started->wait (20000)) << "the jobs' thread took no job";
-        }
-
-        ~HeldThread()       { letGo(); }
-
-        void letGo()        { gate->signal(); }
-
-        juce::SharedResourcePointer<BackgroundFileJobs> jobs;
-        std::shared_ptr<juce::WaitableEvent> started = std::make_shared<juce::WaitableEvent> (true),
-                                             gate = std::make_shared<juce::WaitableEvent> (true);
-    };
-}
 
 TEST (BackgroundFileJobs, AJobThatThrowsIsReportedAsFailedAndTheJobsAfterItStillRun)
 {
@@ -57,7 +29,7 @@ TEST (BackgroundFileJobs, AJobThatThrowsIsReportedAsFailedAndTheJobsAfterItStill
 
     {
         // All are queued before the first runs: a failed job must not end the thread under the others.
-        HeldThread held;
+        HeldFileJobs held;
 
         for (const auto& c : cases)
             ASSERT_TRUE (jobs->post<int> (c.work,
@@ -85,7 +57,7 @@ TEST (BackgroundFileJobs, TypedTextHasRoomOfItsOwnBeyondTheOrdinaryJobs)
     auto countRun = [&ran] (bool) { ++ran; };
 
     {
-        HeldThread held;
+        HeldFileJobs held;
         auto ordinary = 0, typed = 0;
 
         while (ordinary <= BackgroundFileJobs::maxWaitingJobs && jobs->post<bool> ([] { return true; }, countRun))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestSupport.h"
+#include "HeldFileJobs.h"
 #include "files/FileViewComponent.h"
 
 #include <memory>
@@ -11,41 +12,6 @@
 // the page does on the message thread is over before any file is touched, then lets it go.
 namespace
 {
-    /** Keeps the file jobs' thread busy, from the moment its job has begun, until let go (at the latest
-        when the test ends). */
-    struct HeldFileJobs
-    {
-        HeldFileJobs()
-        {
-            jobs->post<bool> ([started = started, gate = gate]
-                              {
-                                  started->signal();
-                                  gate->wait (-1);
-                                  return true;
-                              },
-                              [] (bool) {});
-            EXPECT_TRUE (started->wait (20000)) << "the jobs' thread took no job";
-        }
-
-        ~HeldFileJobs()     { letGo(); }
-
-        void letGo()        { gate->signal(); }
-
-        /** Queues jobs that do nothing until the room refuses one. */
-        void fill (BackgroundFileJobs::Room room)
-        {
-            for (int i = 0; i <= 2 * BackgroundFileJobs::maxWaitingJobs; ++i)
-                if (! jobs->post<bool> ([] { return true; }, [] (bool) {}, {}, room))
-                    return;
-
-            ADD_FAILURE() << "the queue took every job";
-        }
-
-        juce::SharedResourcePointer<BackgroundFileJobs> jobs;
-        std::shared_ptr<juce::WaitableEvent> started = std::make_shared<juce::WaitableEvent> (true),
-                                             gate = std::make_shared<juce::WaitableEvent> (true);
-    };
-
     juce::File writeRecall (const juce::File& folder, const juce::String& comments)
     {
         const auto file = folder.getChildFile ("take.json");

@@ -39,6 +39,13 @@ namespace
         return file;
     }
 
+    /** A page whose once-a-second rescan never runs: only the test's own rescans and the snapshot index's
+        notices change its rows. */
+    struct PageWithoutItsTimer : FileViewComponent
+    {
+        void timerCallback() override {}
+    };
+
     class FileViewTest : public ::testing::Test
     {
     protected:
@@ -604,11 +611,6 @@ TEST_F (FileViewTest, ALinkToAnEndlessDeviceIsNeverTheSameFileAsAnother)
 TEST_F (FileViewTest, LargeSnapshotsAreReadAwayFromThePageAndTheirRowsFollow)
 {
     // The page's once-a-second rescan never runs here, so only the index's notice can bring the rows.
-    struct PageWithoutItsTimer : FileViewComponent
-    {
-        void timerCallback() override {}
-    };
-
     PageWithoutItsTimer quietPage;
     quietPage.setSize (1024, 672);
     quietPage.systemType = 7;
@@ -713,11 +715,6 @@ TEST_F (FileViewTest, OpeningAProjectRemovesWhatKilledSavesLeftAndNothingElse)
 TEST_F (FileViewTest, EveryRealSizedSnapshotOfAProjectOpenedLaterIsListedAndStaysListed)
 {
     // The page's once-a-second rescan runs only when the test calls it: the reader's notice alone brings the rows.
-    struct PageWithoutItsTimer : FileViewComponent
-    {
-        void timerCallback() override {}
-    };
-
     PageWithoutItsTimer quietPage;
     quietPage.setSize (1024, 672);
     quietPage.systemType = 7;
