@@ -179,6 +179,27 @@ namespace
 
         return false;
     }
+
+    /** What the real program is started with in these tests: a shared-data root of the test's own, a plug-in
+        pipe of its own and a 96-channel stand-in console that logs every frame it receives. */
+    struct ProgramSurroundings
+    {
+        explicit ProgramSurroundings (const juce::String& pipePrefix)
+            : pipe { pipePrefix }
+        {
+            environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
+            environment.set ("BRISVANE_IPC_PIPE", pipe.name);
+            environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
+            environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
+        }
+
+        juce::TemporaryFile rootHolder;
+        const juce::File root = rootHolder.getFile();
+        const bool rootMade = root.createDirectory().wasOk();
+        const juce::File log = root.getChildFile ("standin-log.txt");
+        ScopedIpcPipe pipe;
+        juce::StringPairArray environment;
+    };
 }
 
 // One test for everything that needs the real program, so two of them never compete for the one instance.
@@ -190,17 +211,11 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     ASSERT_FALSE (run ("which xdotool xwininfo").isEmpty());
     ASSERT_TRUE (waitUntilNoInstanceRuns (60000)) << "another BRISVANE keeps running";
 
-    juce::TemporaryFile rootHolder;
-    const auto root = rootHolder.getFile();
-    ASSERT_TRUE (root.createDirectory());
-    const auto log = root.getChildFile ("standin-log.txt");
-    ScopedIpcPipe pipe { "brisvane_process" };
-
-    juce::StringPairArray environment;
-    environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
-    environment.set ("BRISVANE_IPC_PIPE", pipe.name);
-    environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
-    environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
+    ProgramSurroundings surroundings { "brisvane_process" };
+    ASSERT_TRUE (surroundings.rootMade);
+    const auto& root = surroundings.root;
+    const auto& log = surroundings.log;
+    const auto& environment = surroundings.environment;
 
     AppProcess first (environment);
     ASSERT_TRUE (first.started());
@@ -284,17 +299,11 @@ TEST (ApplicationProcess, TerminationSignalLeavesThroughTheQuitPathAndTellsTheCo
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
 
-    juce::TemporaryFile rootHolder;
-    const auto root = rootHolder.getFile();
-    ASSERT_TRUE (root.createDirectory());
-    const auto log = root.getChildFile ("standin-log.txt");
-    ScopedIpcPipe pipe { "brisvane_sigterm" };
-
-    juce::StringPairArray environment;
-    environment.set ("BRISVANE_SHARED_ROOT", root.getFullPathName());
-    environment.set ("BRISVANE_IPC_PIPE", pipe.name);
-    environment.set ("BRISVANE_SIMULATED_CONSOLE", "Quorvella SSL9K:96");
-    environment.set ("BRISVANE_STANDIN_LOG", log.getFullPathName());
+    ProgramSurroundings surroundings { "brisvane_sigterm" };
+    ASSERT_TRUE (surroundings.rootMade);
+    const auto& root = surroundings.root;
+    const auto& log = surroundings.log;
+    const auto& environment = surroundings.environment;
 
     AppProcess program (environment, {}, true);
     ASSERT_TRUE (program.started());
