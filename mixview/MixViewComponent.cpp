@@ -1,5 +1,7 @@
 #include "mixview/MixViewComponent.h"
 
+#include "mixview/TransientWindowHint.h"
+
 #include "BinaryData.h"
 
 namespace
@@ -337,13 +339,25 @@ void MixViewComponent::openPopupPanel (juce::Component* panel, int index, bool o
 
     if (open)
     {
+        // A window the window manager keeps, with its title bar and close button, above the main window and
+        // minimised with it. Its window is made hidden, already on top and marked as the main window's, because
+        // window managers read both when a window is shown.
+        if (! panel->isOnDesktop())
+        {
+            panel->setVisible (false);
+            panel->setOpaque (true);
+            panel->setAlwaysOnTop (true);
+            panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasMinimiseButton
+                                   | juce::ComponentPeer::windowHasCloseButton);
+
+            if (auto* window = panel->getPeer())
+                if (auto* mainWindow = getPeer())
+                    TransientWindowHint::makeTransientFor (*window, *mainWindow);
+        }
+
         panel->setBounds (buttonBounds + screen.getPosition());
         animator.animateComponent (panel, target, 1.0f, 500, false, 0.0, 0.0);
         panel->setVisible (true);
-        panel->setOpaque (true);
-        panel->addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowHasTitleBar
-                               | juce::ComponentPeer::windowHasMinimiseButton | juce::ComponentPeer::windowHasCloseButton);
-        panel->setAlwaysOnTop (true);
         panel->toFront (true);
     }
     else

@@ -2,14 +2,11 @@
 #include "FreshTestProcess.h"
 #include "PumpUntil.h"
 #include "ScopedSharedRoot.h"
+#include "WindowManagerConnection.h"
 #include "app/ClosableWindowHint.h"
 #include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
 #include "core/ConfigFile.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef KeyPress
 
 namespace
 {
@@ -23,68 +20,6 @@ namespace
         void systemRequestedQuit() override                  { ++requests; }
 
         int requests = 0;
-    };
-
-    /** A second connection to the display, doing what a window manager does: it interns the atoms of the window
-        manager's protocols before any window is made, reads windows' hints and asks windows to close. */
-    struct WindowManagerConnection
-    {
-        WindowManagerConnection()
-            : display (XOpenDisplay (nullptr))
-        {
-            if (display != nullptr)
-            {
-                motifHints = XInternAtom (display, "_MOTIF_WM_HINTS", False);
-                protocols = XInternAtom (display, "WM_PROTOCOLS", False);
-                deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
-                XSync (display, False);
-            }
-        }
-
-        ~WindowManagerConnection()
-        {
-            if (display != nullptr)
-                XCloseDisplay (display);
-        }
-
-        /** The five fields of the window's Motif hints; empty when it has none. */
-        std::vector<unsigned long> readMotifHints (::Window window) const
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, left = 0;
-            unsigned char* data = nullptr;
-            std::vector<unsigned long> fields;
-
-            if (XGetWindowProperty (display, window, motifHints, 0, 5, False, motifHints, &type, &format, &count, &left,
-                                    &data) == Success && data != nullptr && format == 32)
-            {
-                const auto* longs = reinterpret_cast<const unsigned long*> (data);
-                fields.assign (longs, longs + count);
-            }
-
-            if (data != nullptr)
-                XFree (data);
-
-            return fields;
-        }
-
-        /** Alt+F4 or the window menu's Close: the close request a window manager sends. */
-        void askToClose (::Window window) const
-        {
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = protocols;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = (long) deleteWindow;
-            event.xclient.data.l[1] = CurrentTime;
-            XSendEvent (display, window, False, NoEventMask, &event);
-            XFlush (display);
-        }
-
-        Display* display = nullptr;
-        Atom motifHints = None, protocols = None, deleteWindow = None;
     };
 }
 

@@ -1,6 +1,9 @@
 #include "ClickSupport.h"
+#include "FreshTestProcess.h"
 #include "PaintedImage.h"
+#include "PumpUntil.h"
 #include "ConsoleLink.h"
+#include "WindowManagerConnection.h"
 #include "mixview/MixViewComponent.h"
 
 using namespace mixviewtest;
@@ -359,6 +362,94 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
     click (*page.headerButtons[MixViewComponent::scenePanelButton]);
     page.snapshotManager.userTriedToCloseWindow();
     EXPECT_FALSE (page.snapshotManager.isOnDesktop());
+}
+
+// Runs in a fresh process: the window manager's atoms must exist before JUCE first connects to the display,
+// as they do on a desktop.
+TEST (MixViewComponent, PopupPanelsAreWindowsOfTheMainWindowThatTheWindowManagerMayClose)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+
+    WindowManagerConnection windowManager;
+    ASSERT_NE (windowManager.display, nullptr);
+    tolerateXErrorsLikeTheProgram();
+
+    // The page in a window of its own, as in the program's main window.
+    juce::Component mainWindow;
+    MixViewComponent page;
+    page.init_UI();
+    mainWindow.setSize (1024, 760);
+    mainWindow.addAndMakeVisible (page);
+    page.setBounds (mainWindow.getLocalBounds());
+    mainWindow.addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    mainWindow.setVisible (true);
+    page.resized();
+
+    auto windowOf = [] (juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : (::Window) 0;
+    };
+
+    const auto mainWindowId = windowOf (mainWindow);
+    ASSERT_NE (mainWindowId, (::Window) 0);
+
+    struct Case
+    {
+        const char* panelName;
+        juce::Component& panel;
+        int button;
+    };
+
+    const Case cases[] = { { "scene panel", page.snapshotManager, MixViewComponent::scenePanelButton },
+                           { "group manager", page.groupManager, MixViewComponent::groupPanelButton } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.panelName);
+        auto& button = *page.headerButtons[c.button];
+
+        // Each opening makes a new window, which the window manager keeps and which belongs to the main window.
+        // The second comes from the button after the window manager closed the first: closed so, the scene
+        // panel's toggle reads closed and opens it again.
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            button.onClick();
+            ASSERT_TRUE (c.panel.isOnDesktop()) << "opening " << opening;
+            EXPECT_TRUE (c.panel.isVisible());
+            const auto panelId = windowOf (c.panel);
+            ASSERT_NE (panelId, (::Window) 0);
+
+            EXPECT_FALSE (windowManager.isOverrideRedirect (panelId));
+            EXPECT_TRUE (windowManager.lists (panelId, windowManager.protocols, windowManager.deleteWindow));
+            EXPECT_EQ (windowManager.transientFor (panelId), mainWindowId);
+            EXPECT_TRUE (windowManager.lists (panelId, windowManager.windowType, windowManager.normalWindowType));
+            EXPECT_TRUE (windowManager.lists (panelId, windowManager.windowState, windowManager.aboveState));
+
+            // It slides out of its button to its place.
+            if (opening == 0)
+            {
+                EXPECT_EQ (c.panel.getBounds(), button.getScreenBounds());
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return c.panel.getBounds() == page.popupTargets[c.button]; },
+                                                5000, 20));
+            }
+
+            // The title bar's close button hides it as the Scene Panel toggle does.
+            windowManager.askToClose (panelId);
+
+            // JUCE takes X events off its queue only when its connection brings news; repaints bring some.
+            EXPECT_TRUE (pumpMessagesUntil ([&]
+            {
+                mainWindow.repaint();
+                return ! c.panel.isOnDesktop();
+            }, 20000, 5));
+        }
+    }
+
+    mainWindow.removeFromDesktop();
 }
 
 TEST (MixViewComponent, ShiftIsPolledOnlyWhileThePageShows)
