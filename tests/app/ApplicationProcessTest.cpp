@@ -531,30 +531,43 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
     ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
 
-    const auto click = [&windowId] (juce::Point<int> at, const juce::String& button = "1")
+    const auto click = [&windowId] (juce::Point<int> at)
     {
-        run ("xdotool mousemove --window " + windowId + " " + juce::String (at.x) + " " + juce::String (at.y)
-             + " click " + button);
+        run ("xdotool mousemove --window " + windowId + " " + juce::String (at.x) + " " + juce::String (at.y) + " click 1");
         juce::Thread::sleep (300);
     };
 
-    // SETUP, its page scrolled to the end, Updates, then the online check, which downloads the release.
-    click (places->setupTab);
-    run ("xdotool mousemove --window " + windowId + " " + juce::String (places->setupScrollPoint.x) + " "
-         + juce::String (places->setupScrollPoint.y) + " click --repeat 60 --delay 10 5");
-    juce::Thread::sleep (300);
-    click (places->updates);
-    click (places->check);
+    // SETUP, its page scrolled to the end, Updates, then the online check, which downloads the release. A click
+    // that comes before the window has taken the one before it misses: the clicks are repeated until they take.
+    const auto checkAsked = [&server] { return ! server.getRequests().isEmpty(); };
+
+    for (int attempt = 0; attempt < 5 && ! checkAsked(); ++attempt)
+    {
+        click (places->setupTab);
+        run ("xdotool mousemove --window " + windowId + " " + juce::String (places->setupScrollPoint.x) + " "
+             + juce::String (places->setupScrollPoint.y) + " click --repeat 60 --delay 10 5");
+        juce::Thread::sleep (300);
+        click (places->updates);
+        click (places->check);
+        waitFor (checkAsked, 3000);
+    }
+
+    ASSERT_TRUE (checkAsked()) << "the release server was never asked";
 
     const auto downloaded = root.getChildFile (".config/Brisvane/fw/fw.hex");
     ASSERT_TRUE (waitFor ([&] { return downloaded.getSize() == 256 * 1024; }, 20000))
         << "the release was not downloaded; requests: " << server.getRequests().size();
-    juce::Thread::sleep (500);
 
     const auto blocksSent = [&log] { return log.loadFileAsString().contains (" f0 7d 05 02 "); };
 
-    click (places->start);
-    ASSERT_TRUE (waitFor (blocksSent, 20000)) << "the flash did not start";
+    // Start Update shows once the downloaded file's path is in place.
+    for (int attempt = 0; attempt < 5 && ! blocksSent(); ++attempt)
+    {
+        click (places->start);
+        waitFor (blocksSent, 3000);
+    }
+
+    ASSERT_TRUE (blocksSent()) << "the flash did not start";
 
     // Well into the image, far from its end.
     juce::Thread::sleep (300);
