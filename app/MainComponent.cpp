@@ -233,6 +233,10 @@ void MainComponent::applySystemTypeToSetupPage()
 
 MainComponent::~MainComponent()
 {
+    // The leave notice is the console's last word from the program: a flash still running would send blocks
+    // after it, through the firmware page's own link, until that link closes half way through the image.
+    firmwareView.stopSending();
+
     if (midiController != nullptr)
     {
         // Tells the hardware the program is leaving; the controller's sender thread drains its queue meanwhile.

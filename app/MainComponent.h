@@ -51,7 +51,8 @@ public:
         Every port (the hardware links' and the device page's) is found and opened through the given port layer. */
     explicit MainComponent (MidiPortSystem& portSystem = DefaultPortSystem::get());
 
-    /** Tells the hardware the program is leaving (register 70 = 0), then stops and deletes everything. */
+    /** Stops a firmware flash and tells the hardware the program is leaving (register 70 = 0), then stops and
+        deletes everything. */
     ~MainComponent() override;
 
     /** Top menu along the top ninth, the pages below it (the recall page at full height). */
@@ -96,6 +97,9 @@ public:
 
     /** The main hardware link; null once shutdown has begun. */
     MidiController* getHardwareLink() noexcept          { return midiController.get(); }
+
+    /** The firmware page, with its own hardware link and flashing engine. */
+    FirmwareUpdateComponent& getFirmwarePage() noexcept  { return firmwareView; }
 
     /** The two service windows the setup page opens. */
     CalibrationWindow* getCalibrationWindow() noexcept  { return calibrationWindow.get(); }

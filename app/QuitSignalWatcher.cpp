@@ -7,11 +7,10 @@
 
 namespace
 {
-    // All that the handler touches. Lock-free atomics, so a handler that interrupts any thread anywhere reads them
+    // All that the handler touches. A lock-free atomic, so a handler that interrupts any thread anywhere reads it
     // whole and never waits.
     std::atomic<int> signalPipe { -1 };
-    std::atomic<bool> quitSignalled { false };
-    static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+    static_assert (std::atomic<int>::is_always_lock_free);
 
     /** Tells the watcher's thread to end; signals go into the pipe as their numbers, which are never 0. */
     constexpr char stopByte = 0;
@@ -19,26 +18,16 @@ namespace
     void onQuitSignal (int signalNumber)
     {
         const auto savedErrno = errno;
-
-        if (quitSignalled.exchange (true))
-        {
-            // A quit is already under way and the user or the system insists: end now, as the signal does when
-            // nobody handles it. The signal is blocked while its handler runs, so it lands once this returns.
-            ::signal (signalNumber, SIG_DFL);
-            ::raise (signalNumber);
-        }
-        else
-        {
-            const auto byte = (char) signalNumber;
-            [[maybe_unused]] const auto written = ::write (signalPipe.load(), &byte, 1);
-        }
-
+        const auto byte = (char) signalNumber;
+        [[maybe_unused]] const auto written = ::write (signalPipe.load(), &byte, 1);
         errno = savedErrno;
     }
 }
 
-QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback)
-    : juce::Thread ("Quit signals"), onQuitRequested (std::move (callback))
+QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback, std::function<juce::int64()> clockToUse)
+    : juce::Thread ("Quit signals"),
+      onQuitRequested (std::move (callback)),
+      clock (clockToUse ? std::move (clockToUse) : [] { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); })
 {
     jassert (signalPipe.load() < 0);   // one watcher at a time
 
@@ -53,7 +42,6 @@ QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback)
     ::fcntl (writeEnd, F_SETFD, FD_CLOEXEC);
     ::fcntl (writeEnd, F_SETFL, O_NONBLOCK);   // the handler never waits
 
-    quitSignalled = false;
     signalPipe = writeEnd;
     startThread();
 
@@ -62,7 +50,7 @@ QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback)
     action.sa_flags = SA_RESTART;
     sigemptyset (&action.sa_mask);
 
-    // One handler at a time: a second signal that arrives while the first is being handled waits for it.
+    // One handler at a time: a second signal that arrives while the first is being written waits for it.
     for (auto s : quitSignals)
         sigaddset (&action.sa_mask, s);
 
@@ -101,8 +89,29 @@ void QuitSignalWatcher::run()
         if (got <= 0 || byte == stopByte)
             return;
 
-        triggerAsyncUpdate();
+        takeSignal ((int) byte);
     }
+}
+
+void QuitSignalWatcher::takeSignal (int signalNumber)
+{
+    const auto now = clock();
+
+    if (! firstSignalTime.has_value())
+    {
+        firstSignalTime = now;
+        triggerAsyncUpdate();
+        return;
+    }
+
+    // Sent together with the first, as a session's end sends SIGTERM and SIGHUP: the quit under way answers it.
+    if (now - *firstSignalTime < insistAfterMs)
+        return;
+
+    // A quit is under way and someone insists: end now, as the signal does when nobody handles it. Raised on
+    // this thread, which does not block it, so the process ends before raise returns.
+    ::signal (signalNumber, SIG_DFL);
+    ::raise (signalNumber);
 }
 
 void QuitSignalWatcher::handleAsyncUpdate()

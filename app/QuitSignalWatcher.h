@@ -4,6 +4,7 @@
 #include <csignal>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 /**
     Turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C in the terminal that started the program, a service stop)
@@ -11,9 +12,10 @@
     the links stop in order and the console hears that the program is going.
 
     The signal handler only writes the signal's number into a pipe, which is all a handler may safely do; a thread
-    of the watcher reads the pipe and hands the request to the message thread. A signal that arrives after the
-    first ends the process at once, as it would have without the watcher, so a quit that hangs can still be cut
-    short.
+    of the watcher reads the pipe, hands the first request to the message thread and judges the ones after it.
+    Signals that come together are one quit: at a session's end systemd sends SIGTERM and, at once after it,
+    SIGHUP. A signal that comes a clear while (insistAfterMs) after the first is someone insisting: it ends the
+    process at once, as it would have without the watcher, so a quit that hangs can still be cut short.
 
     One watcher at a time; while it lives it owns the three signals, and its destructor gives them back the
     handling they had before.
@@ -22,8 +24,10 @@ class QuitSignalWatcher  : private juce::Thread,
                            private juce::AsyncUpdater
 {
 public:
-    /** Installs the handlers; onQuitRequested is called on the message thread, once, after the first signal. */
-    explicit QuitSignalWatcher (std::function<void()> onQuitRequested);
+    /** Installs the handlers; onQuitRequested is called on the message thread, once, after the first signal.
+        The clock gives "now" in milliseconds for telling signals that come together from one that insists; by
+        default the monotonic juce::Time::getMillisecondCounterHiRes. */
+    explicit QuitSignalWatcher (std::function<void()> onQuitRequested, std::function<juce::int64()> clock = {});
 
     /** Gives the signals back their earlier handling and stops the watcher's thread. */
     ~QuitSignalWatcher() override;
@@ -31,11 +35,17 @@ public:
     /** The signals that ask the program to quit. */
     static constexpr int quitSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
+    /** A signal this long or longer after the first ends the process at once; one sooner is part of the same quit. */
+    static constexpr juce::int64 insistAfterMs = 2000;
+
 private:
     void run() override;
     void handleAsyncUpdate() override;
+    void takeSignal (int signalNumber);
 
     std::function<void()> onQuitRequested;
+    std::function<juce::int64()> clock;
+    std::optional<juce::int64> firstSignalTime;
     int readEnd = -1, writeEnd = -1;
     struct sigaction previous[std::size (quitSignals)] {};
 

@@ -3,6 +3,7 @@
 #include "app/MainComponent.h"
 #include "app/ClosableWindowHint.h"
 #include "core/SharedDataRoot.h"
+#include "lookandfeel/MessageBoxes.h"
 
 #include <iostream>
 
@@ -44,7 +45,7 @@ void ZOLBrisvane::shutdown()
 
     mainWindow = nullptr;
 
-    // Only now: a second signal while the window and its links shut down still ends the program at once.
+    // Only now: a signal that insists while the window and its links shut down still ends the program at once.
     quitSignals = nullptr;
 }
 
@@ -96,7 +97,7 @@ void ZOLBrisvane::MainWindow::paint (juce::Graphics& g)
 void ZOLBrisvane::MainWindow::closeButtonPressed()
 {
     // The window has no close button of its own; this is the window manager's close (Alt+F4, the window menu).
-    saveConfigurationAndQuit();
+    quitAskingFirstWhileFlashing();
 }
 
 bool ZOLBrisvane::MainWindow::keyPressed (const juce::KeyPress& key)
@@ -105,7 +106,7 @@ bool ZOLBrisvane::MainWindow::keyPressed (const juce::KeyPress& key)
     // as Cmd+Q on a Mac. Keys that no component inside the window used arrive here.
     if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
     {
-        saveConfigurationAndQuit();
+        quitAskingFirstWhileFlashing();
         return true;
     }
 
@@ -127,6 +128,42 @@ void ZOLBrisvane::MainWindow::saveConfigurationAndQuit()
 
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();
+}
+
+void ZOLBrisvane::MainWindow::quitAskingFirstWhileFlashing()
+{
+    auto* content = dynamic_cast<MainComponent*> (getContentComponent());
+
+    if (content == nullptr || ! content->getFirmwarePage().isFlashing())
+    {
+        saveConfigurationAndQuit();
+        return;
+    }
+
+    // One question at a time: a second Ctrl+Q while it is open adds nothing.
+    if (askingToQuit)
+        return;
+
+    askingToQuit = true;
+
+    MessageBoxes::showOkCancel (juce::MessageBoxIconType::WarningIcon, "Firmware Update Running",
+                                "A firmware update is running. Quitting now stops it, and the update must then be run again.",
+                                "Quit", "Cancel",
+                                [window = juce::Component::SafePointer<MainWindow> (this)] (bool quit)
+                                {
+                                    if (window == nullptr)
+                                        return;
+
+                                    window->askingToQuit = false;
+
+                                    if (! quit)
+                                        return;
+
+                                    if (auto* main = dynamic_cast<MainComponent*> (window->getContentComponent()))
+                                        main->getFirmwarePage().stopSending();
+
+                                    window->saveConfigurationAndQuit();
+                                });
 }
 
 void ZOLBrisvane::MainWindow::timerCallback()

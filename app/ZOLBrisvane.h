@@ -7,7 +7,8 @@
 /**
     The application: "BRISVANE", one instance at a time, one main window holding the main component.
     A second start hands over to the running instance and ends at once, saying so on standard error.
-    SIGTERM, SIGINT and SIGHUP quit as closing the main window does.
+    SIGTERM, SIGINT and SIGHUP quit as closing the main window does, but without asking: nobody may be there to
+    answer, so a firmware flash under way is stopped.
 */
 class ZOLBrisvane : public juce::JUCEApplication
 {
@@ -26,7 +27,7 @@ public:
         The main window: native title bar with minimise and maximise, aspect ratio 1024:785, at least 750 wide.
         Its content is laid out again once the window has stopped moving for 250 ms, and every resize saves the
         configuration. The window manager may close it (Alt+F4, the window menu's Close), and so may Ctrl+Q:
-        either saves the configuration and quits.
+        either saves the configuration and quits, asking first while a firmware flash runs.
     */
     class MainWindow : public juce::DocumentWindow,
                        public juce::ComponentListener,
@@ -60,12 +61,18 @@ public:
         /** The one way out of the program: saves the configuration, then asks the application to quit. */
         void saveConfigurationAndQuit();
 
+        /** The user's quit (the window's close, Ctrl+Q). While a firmware flash runs it asks first, since a
+            flash cut short must be run again: "Quit" stops the flash and quits, "Cancel" lets it run on.
+            Otherwise it quits at once. */
+        void quitAskingFirstWhileFlashing();
+
         static constexpr int defaultWidth = 1024;
         static constexpr int defaultHeight = 760;
         static constexpr int minimumWidth = 750;
 
     private:
         bool isMoving = false;
+        bool askingToQuit = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

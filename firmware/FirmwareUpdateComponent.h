@@ -72,6 +72,11 @@ public:
     /** True while the engine flashes the hardware. */
     bool isFlashing() const;
 
+    /** Stops a running flash where it stands and drops what waits to go to the device: once this returns the
+        page's link sends nothing more. The program calls it on its way out, before it tells the console that
+        it leaves; a flash stopped so must be run again. */
+    void stopSending();
+
     /** The folder downloaded images are moved into. */
     juce::File getFirmwareFolder() const;
 

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 #include "ScopedIpcPipe.h"
+#include "PumpUntil.h"
+#include "ScopedSharedRoot.h"
+#include "app/MainComponent.h"
+#include "core/ConfigFile.h"
+#include "link/FirmwareTestReleaseServer.h"
+#include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInConsole.h"
 
 #include <csignal>
+#include <optional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -180,6 +188,131 @@ namespace
         return false;
     }
 
+    /** Polls the condition every 50 ms until it holds; false on time-out. */
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            juce::Thread::sleep (50);
+        }
+
+        return true;
+    }
+
+    // The start-up read-back begins with the same frame as the leave notice, register 70 = 0: a signal sent once
+    // the read-back has ended (register 123 = 0) makes a 70 = 0 after that the leave notice.
+    const juce::String readBackEnd = "to-console 4 f0 7d 04 7b 00 00 00 00 f7";
+    const juce::String leaveNotice = "to-console 4 f0 7d 04 46 00 00 00 00 f7";
+
+    bool waitForReadBackEnd (const juce::File& log)
+    {
+        return waitFor ([&log] { return log.loadFileAsString().contains (readBackEnd); }, 20000);
+    }
+
+    /** The index of the last frame the console received, of any of the program's links; -1 for none. */
+    int lastFrameIndex (const juce::StringArray& lines)
+    {
+        int last = -1;
+
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith ("to-console "))
+                last = i;
+
+        return last;
+    }
+
+    /** The showing button with this text, anywhere inside the component; null when there is none. */
+    juce::Button* findShowingButton (juce::Component& parent, const juce::String& text)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == text && button->isShowing())
+                    return button;
+
+            if (auto* found = findShowingButton (*child, text))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    /** Where the real program shows what a test clicks, in its main window of 1024 x 760. */
+    struct ProgramButtonPlaces
+    {
+        juce::Point<int> setupTab, setupScrollPoint, updates, check, start;
+    };
+
+    /** Finds the places on a main component built here as the program builds its own, over a stand-in console of
+        the same name and size, and shown the same way: the SETUP page scrolled to its end, then the firmware page. */
+    std::optional<ProgramButtonPlaces> findProgramButtonPlaces()
+    {
+        ScopedProgramEnvironment environment { "brisvane_places" };
+        SimulatedMidiPortSystem ports;
+        StandInConsole console { "Quorvella SSL9K", 96 };
+        console.setHeartbeatPeriodMs (100);
+        ports.addConsole (console);
+
+        std::optional<ProgramButtonPlaces> places;
+
+        {
+            MainComponent main { ports };
+            juce::Component window;
+            window.setSize (main.getWidth(), main.getHeight());
+            window.addAndMakeVisible (main);
+            window.addToDesktop (0);
+            window.setVisible (true);
+
+            const auto connected = pumpMessagesUntil ([&] { return main.getSystemSize() == 96; }, 20000, 10);
+            const auto centreOf = [&main] (const juce::String& text) -> std::optional<juce::Point<int>>
+            {
+                if (auto* button = findShowingButton (main, text))
+                    return main.getLocalArea (button, button->getLocalBounds()).getCentre();
+
+                return {};
+            };
+
+            const auto press = [&main] (const juce::String& text)
+            {
+                if (auto* button = findShowingButton (main, text))
+                    button->triggerClick();
+
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            };
+
+            const auto setupTab = centreOf ("SETUP");
+            press ("SETUP");
+
+            auto* updatesButton = findShowingButton (main, "Updates");
+            auto* viewport = updatesButton != nullptr ? updatesButton->findParentComponentOfClass<juce::Viewport>() : nullptr;
+
+            if (connected && setupTab && viewport != nullptr)
+            {
+                viewport->setViewPosition (0, viewport->getViewedComponent()->getHeight() - viewport->getViewHeight());
+                const auto viewportArea = main.getLocalArea (viewport, viewport->getLocalBounds());
+                const auto updates = centreOf ("Updates");
+                press ("Updates");
+                const auto check = centreOf ("Check & Update Firmware");
+                main.getFirmwarePage().setMode (FirmwareUpdateComponent::localFile);
+                const auto start = centreOf ("Start Update");
+
+                if (updates && check && start)
+                    places = ProgramButtonPlaces { *setupTab, { viewportArea.getX() + 5, viewportArea.getCentreY() },
+                                                   *updates, *check, *start };
+            }
+
+            window.removeChildComponent (&main);
+        }
+
+        ports.removeConsole (console);
+        return places;
+    }
+
     /** What the real program is started with in these tests: a shared-data root of the test's own, a plug-in
         pipe of its own and a 96-channel stand-in console that logs every frame it receives. */
     struct ProgramSurroundings
@@ -289,9 +422,9 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     root.deleteRecursively();
 }
 
-// A logout or a service stop sends SIGTERM: the program leaves as the user's quit does, and the console's last
-// word from it is the leave notice.
-TEST (ApplicationProcess, TerminationSignalLeavesThroughTheQuitPathAndTellsTheConsole)
+// A logout or a service stop sends SIGTERM, and at a session's end systemd sends SIGHUP at once after it: the
+// program leaves as the user's quit does, and the console's last word from it is the leave notice.
+TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheConsole)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
@@ -299,48 +432,160 @@ TEST (ApplicationProcess, TerminationSignalLeavesThroughTheQuitPathAndTellsTheCo
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
 
-    ProgramSurroundings surroundings { "brisvane_sigterm" };
+    struct Case
+    {
+        const char* way;
+        std::vector<int> signals;
+    };
+
+    const Case cases[] = { { "SIGTERM", { SIGTERM } }, { "SIGTERM and at once SIGHUP, as at a session's end", { SIGTERM, SIGHUP } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.way);
+
+        ProgramSurroundings surroundings { "brisvane_sigterm" };
+        ASSERT_TRUE (surroundings.rootMade);
+        const auto& root = surroundings.root;
+        const auto& log = surroundings.log;
+
+        AppProcess program (surroundings.environment, {}, true);
+        ASSERT_TRUE (program.started());
+        ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
+        ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+
+        // Whatever the configuration holds now is kept, and the quit adds the window's size to it.
+        const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+        ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
+
+        for (auto signalNumber : c.signals)
+            ::kill (program.getPid(), signalNumber);
+
+        ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+        EXPECT_EQ (program.exitCode, 0) << "ended by a signal itself, not by the quit path";
+
+        const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+        const auto lastFrame = lastFrameIndex (lines);
+        int firstClose = -1;
+
+        for (int i = 0; i < lines.size() && firstClose < 0; ++i)
+            if (lines[i].startsWith ("close-"))
+                firstClose = i;
+
+        ASSERT_GE (lastFrame, 0);
+        EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n");
+        EXPECT_LT (lines.indexOf (readBackEnd), lastFrame);
+        EXPECT_LT (lastFrame, firstClose) << lines.joinIntoString ("\n");
+        EXPECT_TRUE (lines.contains ("close-out 4"));
+
+        const auto stored = ConfigFile::loadObject (configFile);
+        ASSERT_TRUE (stored.has_value());
+        EXPECT_EQ ((int) stored->getProperty ("windowWidth", {}), 1024) << "the configuration was not saved";
+        EXPECT_EQ (stored->getProperty ("bankOrder", {}).size(), 2);
+
+        root.deleteRecursively();
+    }
+}
+
+// A quit signal, which nobody can answer, stops a firmware flash under way: the flash's blocks end before the
+// leave notice, which stays the last frame the console gets from the program.
+TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNotice)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    ASSERT_FALSE (run ("which xdotool").isEmpty());
+
+    // A release of 256 KiB on a local release server: the program downloads it, and Start Update flashes it.
+    auto* routes = new juce::DynamicObject();
+    auto* latest = new juce::DynamicObject();
+    latest->setProperty ("body", "{\"tag_name\": \"V9.0.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}");
+    routes->setProperty ("/api/v1/repos/zol/9R_ORORAVED/releases/latest", juce::var (latest));
+    auto* file = new juce::DynamicObject();
+    file->setProperty ("bodySize", 256 * 1024);
+    routes->setProperty ("/files/fw.hex", juce::var (file));
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    const auto places = findProgramButtonPlaces();
+    ASSERT_TRUE (places.has_value());
+
+    ProgramSurroundings surroundings { "brisvane_flash_quit" };
     ASSERT_TRUE (surroundings.rootMade);
     const auto& root = surroundings.root;
     const auto& log = surroundings.log;
-    const auto& environment = surroundings.environment;
+    auto environment = surroundings.environment;
+    environment.set ("HOME", root.getFullPathName());
+    environment.set ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName());
+    environment.set ("BRISVANE_RELEASE_URL", server.getBase() + "/");
+    environment.set ("BRISVANE_RELEASE_OWNER", "zol");
+    environment.set ("BRISVANE_RELEASE_TOKEN", "0123456789abcdef0123456789abcdef01234567");
 
     AppProcess program (environment, {}, true);
     ASSERT_TRUE (program.started());
-    ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
+    const auto windowId = waitForMainWindow (program.getPid(), 20000);
+    ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
+    ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
 
-    // The start-up read-back begins with the same frame as the leave notice, register 70 = 0: the signal comes
-    // once the read-back has ended (register 123 = 0), so a 70 = 0 after that can only be the leave notice.
-    const juce::String readBackEnd = "to-console 4 f0 7d 04 7b 00 00 00 00 f7";
-    const juce::String leaveNotice = "to-console 4 f0 7d 04 46 00 00 00 00 f7";
-    const auto readBackDone = [&log, &readBackEnd] { return log.loadFileAsString().contains (readBackEnd); };
-
-    for (int i = 0; i < 400 && ! readBackDone(); ++i)
-        juce::Thread::sleep (50);
-
-    ASSERT_TRUE (readBackDone()) << log.loadFileAsString();
-
-    ::kill (program.getPid(), SIGTERM);
-    ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
-    EXPECT_EQ (program.exitCode, 0) << "ended by the signal itself, not by the quit path";
-
-    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
-    int lastFrame = -1, firstClose = -1;
-
-    for (int i = 0; i < lines.size(); ++i)
+    const auto click = [&windowId] (juce::Point<int> at)
     {
-        if (lines[i].startsWith ("to-console "))
-            lastFrame = i;
+        run ("xdotool mousemove --window " + windowId + " " + juce::String (at.x) + " " + juce::String (at.y) + " click 1");
+        juce::Thread::sleep (300);
+    };
 
-        if (firstClose < 0 && lines[i].startsWith ("close-"))
-            firstClose = i;
+    // SETUP, its page scrolled to the end, Updates, then the online check, which downloads the release. A click
+    // that comes before the window has taken the one before it misses: the clicks are repeated until they take.
+    const auto checkAsked = [&server] { return ! server.getRequests().isEmpty(); };
+
+    for (int attempt = 0; attempt < 5 && ! checkAsked(); ++attempt)
+    {
+        click (places->setupTab);
+        run ("xdotool mousemove --window " + windowId + " " + juce::String (places->setupScrollPoint.x) + " "
+             + juce::String (places->setupScrollPoint.y) + " click --repeat 60 --delay 10 5");
+        juce::Thread::sleep (300);
+        click (places->updates);
+        click (places->check);
+        waitFor (checkAsked, 3000);
     }
 
+    ASSERT_TRUE (checkAsked()) << "the release server was never asked";
+
+    const auto downloaded = root.getChildFile (".config/Brisvane/fw/fw.hex");
+    ASSERT_TRUE (waitFor ([&] { return downloaded.getSize() == 256 * 1024; }, 20000))
+        << "the release was not downloaded; requests: " << server.getRequests().size();
+
+    const auto blocksSent = [&log] { return log.loadFileAsString().contains (" f0 7d 05 02 "); };
+
+    // Start Update shows once the downloaded file's path is in place.
+    for (int attempt = 0; attempt < 5 && ! blocksSent(); ++attempt)
+    {
+        click (places->start);
+        waitFor (blocksSent, 3000);
+    }
+
+    ASSERT_TRUE (blocksSent()) << "the flash did not start";
+
+    // Well into the image, far from its end.
+    juce::Thread::sleep (300);
+    ::kill (program.getPid(), SIGTERM);
+    ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+    EXPECT_EQ (program.exitCode, 0);
+
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    const auto lastFrame = lastFrameIndex (lines);
+    int blocks = 0;
+
+    for (auto& line : lines)
+        blocks += line.contains ("f0 7d 05 02 ") ? 1 : 0;
+
     ASSERT_GE (lastFrame, 0);
-    EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n");
-    EXPECT_LT (lines.indexOf (readBackEnd), lastFrame);
-    EXPECT_LT (lastFrame, firstClose) << lines.joinIntoString ("\n");
-    EXPECT_TRUE (lines.contains ("close-out 4"));
+    EXPECT_GT (blocks, 0);
+    EXPECT_LT (blocks, 4096) << "the flash ended before the signal: nothing was cut short";
+    EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n").getLastCharacters (4000);
 
     root.deleteRecursively();
 }

@@ -27,20 +27,33 @@ namespace
         return pumpMessagesUntil (condition, 20000, 5);
     }
 
-    /** Gets the first signal handled (the quit is then under way and never ends), then sends the second to this
-        thread; it returns only when the process outlives the second signal. */
-    void quitThatHangsThenASecondSignal (int first, int second)
+    /** Gets the first signal handled (the quit is then under way and never ends), then, once the watcher's clock
+        has moved on by the given time, sends the second to this thread; it returns only when the process outlives
+        the second signal and the watcher has judged it. */
+    void quitThatHangsThenASecondSignal (int first, int second, juce::int64 later)
     {
         std::atomic<int> quitRequests { 0 };
-        QuitSignalWatcher watcher ([&] { ++quitRequests; });
+        std::atomic<juce::int64> now { 1000 };
+        std::atomic<int> signalsJudged { 0 };
 
-        ::kill (::getpid(), first);
+        {
+            QuitSignalWatcher watcher ([&] { ++quitRequests; }, [&] { ++signalsJudged; return now.load(); });
 
-        if (! pumpUntil ([&] { return quitRequests.load() == 1; }))
-            std::_Exit (2);
+            ::kill (::getpid(), first);
 
-        ::pthread_kill (::pthread_self(), second);
-        std::_Exit (0);
+            if (! pumpUntil ([&] { return quitRequests.load() == 1; }))
+                std::_Exit (2);
+
+            now += later;
+            ::pthread_kill (::pthread_self(), second);
+
+            if (! pumpUntil ([&] { return signalsJudged.load() == 2; }))
+                std::_Exit (3);
+
+            // Its destructor waits for the watcher's thread, which by then has done what it does with the signal.
+        }
+
+        std::_Exit (quitRequests.load() == 1 ? 0 : 4);
     }
 }
 
@@ -84,7 +97,8 @@ TEST (QuitSignalWatcher, EachQuitSignalAsksOnceOnTheMessageThreadAndGivesTheSign
     }
 }
 
-TEST (QuitSignalWatcher, ASecondSignalWhileTheQuitRunsEndsTheProcessAtOnce)
+// Someone who sends another quit signal a clear while after the first insists: the quit may hang.
+TEST (QuitSignalWatcher, ASecondSignalAClearWhileAfterTheFirstEndsTheProcessAtOnce)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
 
@@ -94,6 +108,24 @@ TEST (QuitSignalWatcher, ASecondSignalWhileTheQuitRunsEndsTheProcessAtOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second));
-        EXPECT_EXIT (quitThatHangsThenASecondSignal (c.first, c.second), ::testing::KilledBySignal (c.second), "");
+        EXPECT_EXIT (quitThatHangsThenASecondSignal (c.first, c.second, QuitSignalWatcher::insistAfterMs),
+                     ::testing::KilledBySignal (c.second), "");
+    }
+}
+
+// A session's end sends SIGTERM and, at once after it, SIGHUP: that is one quit, which goes its whole way.
+TEST (QuitSignalWatcher, SignalsThatComeTogetherAreOneQuit)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
+    struct Case { int first, second; juce::int64 later; };
+    const Case cases[] = { { SIGTERM, SIGHUP, 0 }, { SIGTERM, SIGHUP, QuitSignalWatcher::insistAfterMs - 1 },
+                           { SIGINT, SIGINT, 100 }, { SIGHUP, SIGTERM, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (::strsignal (c.first)) + ", then " + ::strsignal (c.second) + " "
+                      + std::to_string (c.later) + " ms later");
+        EXPECT_EXIT (quitThatHangsThenASecondSignal (c.first, c.second, c.later), ::testing::ExitedWithCode (0), "");
     }
 }
