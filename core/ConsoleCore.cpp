@@ -591,6 +591,12 @@ void ConsoleCore::sendPluginHeartbeat()
 }
 
 //==============================================================================
+juce::uint64 ConsoleCore::readStampOfPluginCommand() const
+{
+    auto* server = ipcServer.load();
+    return server != nullptr ? server->getStampOfFrameInHand() : 0;
+}
+
 void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode)
 {
     auto* link = hardwareLink.get();
@@ -598,29 +604,39 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
     if (link == nullptr || zone > 4 || mixOn.load() == 0)
         return;
 
+    const auto readStamp = readStampOfPluginCommand();
+
     if (channel == -1)
     {
-        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, pluginCommand);
+        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, pluginCommand, readStamp);
         return;
     }
 
-    if ((juce::uint16) channel > 95)
+    // Modes the operator has sent for the bank since this command was read are newer: the command must
+    // neither follow them nor stay pending to ride along with the plug-in's next one.
+    if ((juce::uint16) channel > 95 || link->operatorSentZoneModesSince (zone, channel / 8, readStamp))
         return;
 
     const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
-    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), pluginCommand);
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), pluginCommand, readStamp);
 }
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
 {
-    if (hardwareLink.get() != nullptr && mixOn.load() != 0
+    auto* link = hardwareLink.get();
+
+    if (link != nullptr && mixOn.load() != 0
+         && ! link->operatorSentFaderLevelsSince (bank, zone == 2 ? 2 : 1, readStampOfPluginCommand())
          && pending.putFaderLevels (zone, bank, stripMask, levels, channels))
         messageTickWorkArrived();
 }
 
 void ConsoleCore::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 cutBits)
 {
-    if (hardwareLink.get() != nullptr && mixOn.load() != 0
+    auto* link = hardwareLink.get();
+
+    if (link != nullptr && mixOn.load() != 0
+         && ! link->operatorSentCutStatesSince (bank, zone == 3, readStampOfPluginCommand())
          && pending.putCuts (zone, bank, cutBits, channels))
         messageTickWorkArrived();
 }
@@ -640,13 +656,13 @@ void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 void ConsoleCore::pluginCommandTransport (bool play)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (1, play ? 2 : 0, pluginCommand);
+        link->sendConfigUpdate (1, play ? 2 : 0, pluginCommand, readStampOfPluginCommand());
 }
 
 void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (registerNumber, (int) value, pluginCommand);
+        link->sendConfigUpdate (registerNumber, (int) value, pluginCommand, readStampOfPluginCommand());
 }
 
 void ConsoleCore::oscConnectionChanged (bool connected)

@@ -211,6 +211,10 @@ private:
     void sendPluginHeartbeat();
     void greetPlugin();
     void messageTickWorkArrived();
+
+    /** The stamp the plug-in's pipe read the command now being handled with; 0 for a command that did
+        not come through the pipe. */
+    juce::uint64 readStampOfPluginCommand() const;
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;

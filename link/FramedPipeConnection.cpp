@@ -180,11 +180,13 @@ private:
             if (got < (int) length)    return Outcome::broken;
 
             // The frame holds its place until it has been handled; a callback that never runs gives it
-            // back as it is destroyed.
+            // back as it is destroyed. Its stamp says, while it is handled, when it was read.
             auto place = std::make_shared<InboundBacklog::Place> (backlog->take());
-            gate->post ([payload, place] (FramedPipeConnection& c)
+            gate->post ([payload, place, stamp = backlog->stampFrameRead()] (FramedPipeConnection& c)
             {
+                c.stampInHand = stamp;
                 c.messageReceived (payload);
+                c.stampInHand = 0;
                 place->release();
             });
             onFrameRead();

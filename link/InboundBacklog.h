@@ -13,6 +13,9 @@
     while fewer places than the limit are held, and otherwise waits, on its own thread, until one is
     given back: nothing read is ever dropped, and what waits never grows past the limit.
 
+    Each frame read is also stamped with a number one above the frame read before it, so that a user can
+    tell what was read before a given moment from what was read after it.
+
     Shared by its users through a shared_ptr, so that a place outlives whichever of them goes first.
     Every member function may be called from any thread.
 */
@@ -55,6 +58,12 @@ public:
     /** Ends the current or next waitForRoom(). */
     void interruptWait() noexcept;
 
+    /** Stamps a frame just read: one above the stamp of the frame read before it, the first being 1. */
+    juce::uint64 stampFrameRead() noexcept          { return ++framesRead; }
+
+    /** The stamp of the frame read last; 0 before the first. */
+    juce::uint64 getLastStamp() const noexcept      { return framesRead.load(); }
+
     int getNumHeld() const noexcept       { return held.load(); }
     int getLimit() const noexcept         { return limit; }
 
@@ -63,6 +72,7 @@ private:
 
     const int limit;
     std::atomic<int> held { 0 };
+    std::atomic<juce::uint64> framesRead { 0 };
     std::atomic<bool> waiting { false };
     PollWakeup roomWakeup;
 

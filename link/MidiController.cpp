@@ -640,6 +640,35 @@ int MidiController::countWaitingZoneModes (int zone, int bank) const
     return countWaiting (zoneModesKey (zone, bank));
 }
 
+bool MidiController::operatorSetAllSince (const Targets& targets, juce::uint64 readStamp) const
+{
+    if (readStamp == 0 || targets.none())
+        return false;
+
+    for (size_t target = 0; target < targets.size(); ++target)
+        if (targets[target] && operatorStamps[target].load() < readStamp)
+            return false;
+
+    return true;
+}
+
+bool MidiController::operatorSentZoneModesSince (int zone, int bank, juce::uint64 readStamp) const
+{
+    return zone >= 0 && zone < zones && bank >= 0 && bank < banks
+            && operatorSetAllSince (Targets().set ((size_t) zoneModesKey (zone, bank)), readStamp);
+}
+
+bool MidiController::operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 readStamp) const
+{
+    return bank >= 0 && bank < banks && (faderKind == 1 || faderKind == 2)
+            && operatorSetAllSince (Targets().set ((size_t) levelsKey (bank, faderKind)), readStamp);
+}
+
+bool MidiController::operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 readStamp) const
+{
+    return bank >= 0 && bank < banks && operatorSetAllSince (Targets().set ((size_t) cutsKey (bank, smallFader)), readStamp);
+}
+
 int MidiController::getNumQueued() const
 {
     return queuedCount.load();
@@ -649,6 +678,12 @@ int MidiController::getNumQueued() const
 void MidiController::setPluginCommandBacklog (std::shared_ptr<InboundBacklog> backlog)
 {
     const juce::ScopedLock ql (queueLock);
+
+    // Another pipe's stamps start again from 1: those recorded against this one's mean nothing to them.
+    if (backlog != pluginCommandBacklog)
+        for (auto& stamp : operatorStamps)
+            stamp = 0;
+
     pluginCommandBacklog = std::move (backlog);
 }
 
@@ -658,7 +693,7 @@ void MidiController::setOperatorModesObserver (OperatorModesObserver observer)
     operatorModesObserver = std::move (observer);
 }
 
-void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source)
+void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source, juce::uint64 readStamp)
 {
     for (auto byte : message)
         if (byte >= 0x80)
@@ -682,14 +717,27 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Fr
     if (source == FrameSource::operatorControl && operatorModesObserver)
         tellModesOf (message, operatorModesObserver);
 
-    queueFrame (std::move (queued), source);
+    queueFrame (std::move (queued), source, readStamp);
 }
 
-void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source)
+void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source, juce::uint64 readStamp)
 {
-    // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
     if (source == FrameSource::operatorControl)
+    {
+        // The operator's frame leaves before the plug-in's waiting ones, which would then undo it; and
+        // what the plug-in sent before it and has not yet been handled must not follow it either.
         dropPluginFramesSupersededBy (queued.targets);
+
+        const auto lastRead = pluginCommandBacklog != nullptr ? pluginCommandBacklog->getLastStamp() : 0;
+
+        for (size_t target = 0; target < queued.targets.size(); ++target)
+            if (queued.targets[target])
+                operatorStamps[target] = lastRead;
+    }
+    else if (operatorSetAllSince (queued.targets, readStamp))
+    {
+        return;
+    }
 
     if (queued.stateKey >= 0)
         ++waitingStateFrames[(size_t) queued.stateKey];
@@ -716,7 +764,7 @@ void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source)
         senderThread->notify();
 }
 
-void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source)
+void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source, juce::uint64 readStamp)
 {
     const auto v = (juce::uint32) value;
     sendRawMessage ({ 0x04,
@@ -725,7 +773,7 @@ void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, Fr
                       (juce::uint8) ((v >> 14) & 0x7F),
                       (juce::uint8) ((v >> 7) & 0x7F),
                       (juce::uint8) (v & 0x7F) },
-                    source);
+                    source, readStamp);
 }
 
 void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels, FrameSource source)
@@ -744,9 +792,9 @@ void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, c
     sendRawMessage (message, source);
 }
 
-void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source)
+void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source, juce::uint64 readStamp)
 {
-    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, source);
+    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, source, readStamp);
 }
 
 void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source)

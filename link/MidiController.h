@@ -36,6 +36,12 @@
     acts rather than holds a setting (a press, a request, a notice) is an event like a switch press: it
     sets nothing that a newer write replaces, so every one of them reaches the console, whoever sent it.
 
+    The plug-in's commands may also wait before they reach this link: read from its pipe and not yet
+    handled. Each is stamped as its pipe reads it (InboundBacklog::stampFrameRead), and a frame of the
+    operator's records, for everything it sets, the stamp of the plug-in's frame read last. A plug-in
+    command queued with its stamp is dropped when the operator has set everything it sets since it was
+    read; the core asks the same before it takes in the plug-in's levels, cuts and modes of a bank.
+
     Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
     thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.
 */
@@ -97,6 +103,16 @@ public:
     /** Per-bank zone-mode frames of this zone and bank waiting in the send queue. */
     int countWaitingZoneModes (int zone, int bank) const;
 
+    /** True when the operator has sent this zone's (0..4) modes for this bank since the plug-in's command
+        with this read stamp was read, so that command is older and must not follow; false for stamp 0. */
+    bool operatorSentZoneModesSince (int zone, int bank, juce::uint64 readStamp) const;
+
+    /** The same for a bank's fader levels of one kind (1 large, 2 small). */
+    bool operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 readStamp) const;
+
+    /** The same for a bank's cuts of the large or small faders. */
+    bool operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 readStamp) const;
+
     /** Messages waiting in the send queue now. */
     int getNumQueued() const;
 
@@ -128,18 +144,23 @@ public:
 
     //==============================================================================
     /** Frames the type byte and payload as F0 7D ... F7 and queues it for its source. Dropped when no
-        output is open or when a byte does not fit in seven bits (it would end the frame early on the wire). */
-    void sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source = FrameSource::operatorControl);
+        output is open or when a byte does not fit in seven bits (it would end the frame early on the wire).
+        A plug-in command's frame gives the stamp its pipe read the command with (0 for none), and is
+        dropped when the operator has since set everything it sets. */
+    void sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source = FrameSource::operatorControl,
+                         juce::uint64 readStamp = 0);
 
     /** Writes a configuration register: the register's low 7 bits and the value's low 28 bits. */
-    void sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source = FrameSource::operatorControl);
+    void sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source = FrameSource::operatorControl,
+                           juce::uint64 readStamp = 0);
 
     /** Sends a bank's eight fader levels (14 bits each); refused for a null array or a bank above 11. */
     void sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels,
                           FrameSource source = FrameSource::operatorControl);
 
     /** Sets one automation mode in every channel of the zones in the mask (bit z = zone z). */
-    void sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source = FrameSource::operatorControl);
+    void sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source = FrameSource::operatorControl,
+                                       juce::uint64 readStamp = 0);
 
     /** Sends a bank's eight wire objects words (28 bits each); refused for a null array. */
     void sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source = FrameSource::operatorControl);
@@ -246,6 +267,10 @@ private:
     };
 
     int countWaiting (int stateKey) const;
+
+    /** True when the operator has set every one of these targets since the plug-in's frame with this read
+        stamp was read; false for no targets or stamp 0. */
+    bool operatorSetAllSince (const Targets& targets, juce::uint64 readStamp) const;
     void forgetQueuedFrames();
     void forgetPluginCommands();
 
@@ -253,8 +278,9 @@ private:
     void dropPluginFramesSupersededBy (const Targets& targets);
 
     /** Appends a frame to its source's queue, under queueLock with an output open; a frame of the
-        operator's first drops the plug-in's waiting frames that it supersedes. */
-    void queueFrame (QueuedFrame&& queued, FrameSource source);
+        operator's first drops the plug-in's waiting frames that it supersedes and records the stamp of the
+        plug-in's frame read last for what it sets; a plug-in command the operator has overtaken is dropped. */
+    void queueFrame (QueuedFrame&& queued, FrameSource source, juce::uint64 readStamp);
 
     /** Tells the observer the modes a zone-mode command gives each bank it covers. */
     static void tellModesOf (const std::vector<juce::uint8>& message, const OperatorModesObserver& observer);
@@ -274,6 +300,10 @@ private:
     std::array<std::atomic<int>, numStateKeys> waitingStateFrames {};
     std::atomic<int> queuedCount { 0 }, queueHighWaterMark { 0 };
     std::atomic<int> pluginCommandCount { 0 }, pluginCommandHighWaterMark { 0 };
+
+    // For each target (see Targets), the stamp of the plug-in's frame read last when the operator last
+    // set it. Written under queueLock, read without it.
+    std::array<std::atomic<juce::uint64>, numStateKeys + numRegisters> operatorStamps {};
     const int sendDelayMs = 1;
     std::unique_ptr<MessageSenderThread> senderThread;
 

@@ -198,16 +198,13 @@ namespace
     }
 }
 
-/** The core between a stand-in console with MIX ON and the plug-in stand-in: the plug-in gives commands,
-    then the page gives one for the same target, and the console must end with the page's, while every
-    press and request of either reaches it. */
-class NewestCommand  : public StandInCoreTest,
-                       public ::testing::WithParamInterface<NewestCase>
+/** The core between a stand-in console with MIX ON and the plug-in stand-in over the real pipe. */
+class ConsoleAndPlugin  : public StandInCoreTest
 {
 protected:
     // The core's clock stands still, so a mode the plug-in sent stays pending until the console reports
     // it, however slowly the test runs.
-    NewestCommand() : StandInCoreTest ("brisvane_newest", 96, [] { return (juce::int64) 0; }) {}
+    ConsoleAndPlugin() : StandInCoreTest ("brisvane_newest", 96, [] { return (juce::int64) 0; }) {}
 
     void SetUp() override
     {
@@ -217,7 +214,28 @@ protected:
         ASSERT_NO_FATAL_FAILURE (connectWithMixOnAndPlugin());
     }
 
+    /** Lets the ticks flush whatever is pending, each bank once its frame before it has left, then queues a
+        register write once nothing is pending or waiting, and waits until it reaches the console after
+        everything else. */
+    void settle()
+    {
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            core.messageTick();
+            return ! core.pending.hasPendingBanks() && link->getNumQueued() == 0;
+        }, 10000));
+        core.sendDirect (98, 1);
+        ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (98) == 1; }));
+    }
+
     MixSceneEngine scenes { core };
+};
+
+/** The plug-in gives commands, then the page gives one for the same target, and the console must end with
+    the page's, while every press and request of either reaches it. */
+class NewestCommand  : public ConsoleAndPlugin,
+                       public ::testing::WithParamInterface<NewestCase>
+{
 };
 
 TEST_P (NewestCommand, ThePagesCommandArrivesLastAndNothingElseIsLost)
@@ -250,18 +268,170 @@ TEST_P (NewestCommand, ThePagesCommandArrivesLastAndNothingElseIsLost)
         ASSERT_TRUE (pumpUntil ([this] { return core.pending.getFaderBank (false, 10).dirty == 1; }));
     }
 
-    // The ticks flush whatever is pending, each bank once its frame before it has left; a register write
-    // queued once nothing is pending or waiting reaches the console after everything else.
-    ASSERT_TRUE (pumpUntil ([this]
-    {
-        core.messageTick();
-        return ! core.pending.hasPendingBanks() && link->getNumQueued() == 0;
-    }, 10000));
-    core.sendDirect (98, 1);
-    ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (98) == 1; }));
-
+    ASSERT_NO_FATAL_FAILURE (settle());
     c.check (console, console.getReceived());
 }
 
 INSTANTIATE_TEST_SUITE_P (Targets, NewestCommand, ::testing::ValuesIn (newestCases()),
+                          [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+namespace
+{
+    struct HeldCase
+    {
+        std::string name;
+        juce::StringArray pluginSends;          // read from the pipe, then held before the message thread handles them
+        std::function<void (PageSide&)> page;
+        std::function<void (const StandInConsole&, const std::vector<juce::MidiMessage>&)> check;
+        juce::StringArray pluginSendsAfter {};  // given once the page has acted, handled after the held ones
+    };
+
+    std::ostream& operator<< (std::ostream& os, const HeldCase& c) { return os << c.name; }
+
+    juce::StringArray modeForEachChannel (int zone, int channels, int mode)
+    {
+        juce::StringArray lines;
+
+        for (int channel = 0; channel < channels; ++channel)
+            lines.add ("/cmd/mode " + juce::String (zone) + " " + juce::String (channel) + " " + juce::String (mode));
+
+        return lines;
+    }
+
+    juce::StringArray joined (juce::StringArray first, const juce::StringArray& second)
+    {
+        first.addArray (second);
+        return first;
+    }
+
+    std::vector<HeldCase> heldCases()
+    {
+        return {
+            { "ThresholdSetting",
+              { "/cmd/config 119 9", "/cmd/config 119 9", "/cmd/config 119 9", "/cmd/config 22 7", "/cmd/config 119 9" },
+              [] (PageSide& p) { p.core.queueConfigWrite (119, 3); p.core.midiSendScan(); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (console.getRegister (119), 3u);
+                  EXPECT_EQ (countWrites (received, 119, 3), 1);
+                  EXPECT_EQ (countWrites (received, 119, 9), 0);
+                  EXPECT_EQ (console.getRegister (22), 7u);
+              } },
+            { "ThresholdSettingThenThePluginsNext",
+              { "/cmd/config 119 9", "/cmd/config 119 9" },
+              [] (PageSide& p) { p.core.queueConfigWrite (119, 3); p.core.midiSendScan(); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  EXPECT_EQ (console.getRegister (119), 5u);
+              },
+              { "/cmd/config 119 5" } },
+            { "ModesOfEveryBankUnderAModeForTheZone",
+              joined ({ "/cmd/mode 0 -1 2", "/cmd/mode 1 16 3" }, modeForEachChannel (0, 48, 2)),
+              [] (PageSide& p) { p.link.sendZoneAutomationModeGlobal (1, 1); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  // The plug-in's later mode for one strip carries the page's modes for the rest of its bank.
+                  for (int channel = 0; channel < 96; ++channel)
+                      EXPECT_EQ (console.getZoneMode (channel, 0), channel == 18 ? 4 : 1) << channel;
+
+                  EXPECT_EQ (console.getZoneMode (16, 1), 3);
+              },
+              { "/cmd/mode 0 18 4" } },
+            { "PressesAndRequests",
+              { "/read/objects 8 4", "/cmd/config 126 5", "/cmd/config 38 53", "/cmd/config 124 40", "/cmd/config 33 1" },
+              [] (PageSide& p) { p.core.sendDirect (126, 0); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  auto indexOfWrite = [&received] (int reg, int value)
+                  {
+                      return lastIndexOf (received, [=] (auto& m) { return registerWriteOf (m) == std::pair<int, int> (reg, value); });
+                  };
+
+                  EXPECT_EQ (countWrites (received, 126, 0), 1);
+                  EXPECT_EQ (countWrites (received, 126, 5), 1);
+                  EXPECT_EQ (countWrites (received, 38, 53), 1);
+                  EXPECT_EQ (countWrites (received, 124, 40), 1);
+                  EXPECT_EQ (countWrites (received, 33, 1), 1);
+                  EXPECT_EQ (console.getRegister (10), 0u);
+
+                  const auto objects = lastIndexOf (received, [] (auto& m) { return typeOf (m) == 0x02 && payloadOf (m)[0] == 1; });
+                  EXPECT_GE (objects, 0);
+                  EXPECT_LT (objects, indexOfWrite (126, 5));
+                  EXPECT_LT (indexOfWrite (126, 5), indexOfWrite (38, 53));
+                  EXPECT_LT (indexOfWrite (38, 53), indexOfWrite (124, 40));
+                  EXPECT_LT (indexOfWrite (124, 40), indexOfWrite (33, 1));
+              } },
+            { "LevelsUnderConsoleUnity",
+              { "/read/fader 0 1" + levels500, "/read/fader 2 1" + levels300 },
+              [] (PageSide& p) { p.core.consoleUnity(); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  for (int channel = 8; channel < 16; ++channel)
+                  {
+                      EXPECT_EQ (console.getFaderLevel (channel, 1), 100) << channel;
+                      EXPECT_EQ (console.getFaderLevel (channel, 2), 300) << channel;
+                  }
+              } },
+            { "CutsUnderAClearCutsScene",
+              { "/read/cut 1 1 255", "/read/cut 3 1 129", "/read/fader 0 1" + levels500 },
+              [] (PageSide& p) { p.scenes.loadUtility (MixSceneEngine::clearCuts); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  for (int channel = 8; channel < 16; ++channel)
+                  {
+                      EXPECT_FALSE (console.getCut (channel, false)) << channel;
+                      EXPECT_FALSE (console.getCut (channel, true)) << channel;
+                      EXPECT_EQ (console.getFaderLevel (channel, 1), 500) << channel;
+                  }
+              } },
+        };
+    }
+}
+
+/** The plug-in's commands have been read from the pipe but wait for the message thread when the page gives
+    its command for the same target: the page's command must stay the last for it, while every press and
+    request of the plug-in's still reaches the console, in order. */
+class HeldPluginCommand  : public ConsoleAndPlugin,
+                           public ::testing::WithParamInterface<HeldCase>
+{
+protected:
+    /** Waits, without running the message loop, until the pipe's reader has read this many frames that
+        the message thread has not yet handled. */
+    bool waitUntilReadAndHeld (int frames)
+    {
+        const auto& backlog = server->getInboundBacklog();
+
+        for (int i = 0; i < 10000 && backlog->getNumHeld() < frames; ++i)
+            juce::Thread::sleep (1);
+
+        return backlog->getNumHeld() == frames;
+    }
+};
+
+TEST_P (HeldPluginCommand, IsNotSentAfterThePagesCommandForTheSameTarget)
+{
+    const auto& c = GetParam();
+
+    for (auto& line : c.pluginSends)
+        ASSERT_TRUE (plugin->commandHoldingMessages ("send " + line));
+
+    ASSERT_TRUE (waitUntilReadAndHeld (c.pluginSends.size()));
+
+    PageSide page { core, *link, scenes };
+    c.page (page);
+
+    for (auto& line : c.pluginSendsAfter)
+        ASSERT_TRUE (plugin->command ("send " + line));
+
+    // The plug-in's commands are handled in order, so once its last has reached the console (a register
+    // write, taken whether or not MIX is on), every command before it has been handled.
+    ASSERT_TRUE (plugin->command ("send /cmd/config 97 1"));
+    ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (97) == 1; }));
+
+    ASSERT_NO_FATAL_FAILURE (settle());
+    c.check (console, console.getReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P (Targets, HeldPluginCommand, ::testing::ValuesIn (heldCases()),
                           [] (const auto& info) { return info.param.name; });

@@ -88,7 +88,10 @@ void PluginClientProcess::kill()
 
 bool PluginClientProcess::readLines (int timeoutMs)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (timeoutMs);
+    if (pumpsMessages)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (timeoutMs);
+    else
+        juce::Thread::sleep (timeoutMs);
 
     char buffer[4096];
     bool any = false;
@@ -150,6 +153,14 @@ bool PluginClientProcess::command (const juce::String& line, int timeoutMs)
         return false;
 
     return waitForLine ([] (const juce::String& l) { return l == "ok" || l == "fail"; }, timeoutMs) == "ok";
+}
+
+bool PluginClientProcess::commandHoldingMessages (const juce::String& line, int timeoutMs)
+{
+    pumpsMessages = false;
+    const auto answered = command (line, timeoutMs);
+    pumpsMessages = true;
+    return answered;
 }
 
 juce::StringArray PluginClientProcess::collectMessagesUntil (const juce::String& prefix, int timeoutMs)

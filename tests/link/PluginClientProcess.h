@@ -24,6 +24,10 @@ public:
     /** Sends a command line and waits for its answer; true for "ok". */
     bool command (const juce::String& line, int timeoutMs = 6000);
 
+    /** The same without running the message loop while it waits, so that the frames the server reads
+        meanwhile wait for the message thread. */
+    bool commandHoldingMessages (const juce::String& line, int timeoutMs = 6000);
+
     /** Waits for the next received message whose description starts with the prefix (e.g. "/hb i:0 i:0"),
         dropping any others; returns its whole "recv" line, or an empty string after the time-out. */
     juce::String waitForMessage (const juce::String& prefix, int timeoutMs = 6000);
@@ -48,6 +52,7 @@ private:
     int toChild = -1, fromChild = -1;
     juce::String partialLine;
     juce::StringArray lines;
+    bool pumpsMessages = true;
 };
 
 /** Pumps the message loop until the condition holds or the time runs out; returns the condition. */
