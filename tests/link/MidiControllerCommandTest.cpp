@@ -134,11 +134,15 @@ TEST_F (MidiControllerSendQueue, ResetStateDiscardsWaitingMessages)
         controller.sendConfigUpdate (20, i);
 
     controller.resetState();
+    const auto receivedAtReset = console.getReceived().size();
     ports.sendDurationMicroseconds = 0;
     controller.sendConfigUpdate (99, 1);
 
+    // Whatever the sender had sent by then, only the frame in its hands may follow, then the new one: a count of
+    // frames and not of milliseconds, so a loaded machine that reaches the reset late still tells the two apart.
     ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 5000));
-    EXPECT_LT (console.getReceived().size(), (size_t) 5);
+    EXPECT_LE (console.getReceived().size(), receivedAtReset + 2);
+    EXPECT_LT (receivedAtReset, (size_t) 48) << "the sender was too quick for the queue to hold anything";
 }
 
 TEST_F (MidiControllerSendQueue, ReopeningTheOutputDiscardsWaitingMessages)
@@ -150,12 +154,14 @@ TEST_F (MidiControllerSendQueue, ReopeningTheOutputDiscardsWaitingMessages)
         controller.sendConfigUpdate (20, i);
 
     controller.openMidiOutputDevice (SimulatedMidiPortSystem::outputIdentifierFor ("Quorvella 9K"));
+    const auto receivedAtReopen = console.getReceived().size();
     ports.sendDurationMicroseconds = 0;
     ASSERT_TRUE (controller.isOutputOpen());
     controller.sendConfigUpdate (99, 1);
 
     ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 5000));
-    EXPECT_LT (console.getReceived().size(), (size_t) 5);
+    EXPECT_LE (console.getReceived().size(), receivedAtReopen + 2);
+    EXPECT_LT (receivedAtReopen, (size_t) 48) << "the sender was too quick for the queue to hold anything";
 }
 
 TEST_F (MidiControllerSendQueue, PortsClosedAndReplacedWhileSendingAreNeverInUse)
