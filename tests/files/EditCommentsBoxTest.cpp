@@ -237,16 +237,17 @@ TEST (EditCommentsBox, ANoteTooLongForTheBoxIsSaidToBeSoAndKeptWholeAndOneWithin
         bool fitsTheBox;
     };
 
-    const auto maxRun = MultiLineTextWindow::maxRunLength;
+    const auto maxRun = MultiLineTextWindow::maxRunLength, maxText = MultiLineTextWindow::maxTextLength;
 
+    // Long runs share the bound on the longest: their lengths squared add up to at most its square.
     const Case cases[] = {
-        { "one word of 100,000 characters",          wordOf (100000),                                  false },
-        { "a word one longer than the box holds",    "Take " + wordOf (MultiLineTextWindow::maxRunLength + 1), false },
-        { "two words each of 4/5 of the longest",    wordOf (maxRun * 4 / 5) + " " + wordOf (maxRun * 4 / 5), false },
-        { "words one more than the box holds",       proseOf (MultiLineTextWindow::maxTextLength + 1), false },
-        { "a word one short of the bound",           wordOf (maxRun - 1),                              true },
-        { "two words each of 7/10 of the longest",   wordOf (maxRun * 7 / 10) + " " + wordOf (maxRun * 7 / 10 - 1), true },
-        { "words one short of the bound",            proseOf (MultiLineTextWindow::maxTextLength - 1), true },
+        { "one word of 100,000 characters",          wordOf (100000),                                                false },
+        { "a word one longer than the box holds",    "Take " + wordOf (maxRun + 1),                                  false },
+        { "two words each of 4/5 of the longest",    wordOf (maxRun * 4 / 5) + " " + wordOf (maxRun * 4 / 5),        false },
+        { "words one more than the box holds",       proseOf (maxText + 1),                                          false },
+        { "a word one short of the bound",           wordOf (maxRun - 1),                                            true },
+        { "two words each of 7/10 of the longest",   wordOf (maxRun * 7 / 10) + " " + wordOf (maxRun * 7 / 10 - 1),  true },
+        { "words one short of the bound",            proseOf (maxText - 1),                                          true },
     };
 
     // The FILE page of an SSL 9000 K with a project of recall snapshots as the program writes them.
