@@ -17,8 +17,7 @@
     space or line break too wide for one line costs it time that grows with the square of the run's length:
     JUCE's TextEditor measures the whole rest of the run again for every line it breaks off. So the box holds
     only text within two bounds, on its length and on its long runs, chosen so that it opens, and takes a
-    keystroke, in well under a tenth of a second; what is typed or pasted into it is cut where it would pass
-    them.
+    keystroke, in under a tenth of a second; what is typed or pasted into it is cut where it would pass them.
 */
 class MultiLineTextWindow  : public juce::AlertWindow
 {
