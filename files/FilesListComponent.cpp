@@ -530,16 +530,20 @@ void FilesListComponent::editRow (int row)
     const auto key = notesKeyOf (mixNotes);
     juce::Component::SafePointer<FilesListComponent> list (this);
 
-    // A snapshot may hold 8 MB: it is read on the file jobs' thread, and the box opens once it has been.
-    const auto queued = fileJobs->post<std::optional<juce::String>> ([entry, key]() -> std::optional<juce::String>
+    // A snapshot may hold 8 MB: it is read, and its note measured, on the file jobs' thread, and the box
+    // opens once it has been.
+    const auto queued = fileJobs->post<std::optional<NotesRead>> ([entry, key]() -> std::optional<NotesRead>
     {
         // Only a JSON object has notes to edit; anything else (a file gone, a folder) is not one of our snapshots.
         if (const auto document = RecallSnapshotFile::load (entry))
-            return RecallSnapshotFile::textOf (*document, key);
+        {
+            const auto text = RecallSnapshotFile::textOf (*document, key);
+            return NotesRead { text, MultiLineTextWindow::measure (text) };
+        }
 
         return std::nullopt;
     },
-    [list, entry, mixNotes] (std::optional<juce::String> notes)
+    [list, entry, mixNotes] (std::optional<NotesRead> notes)
     {
         if (list == nullptr)
             return;
@@ -550,7 +554,14 @@ void FilesListComponent::editRow (int row)
             return;
         }
 
-        askForNotes (list, entry, mixNotes, *notes, "Enter " + notesLabelOf (mixNotes).toLowerCase());
+        if (! MultiLineTextWindow::canHold (notes->measure))
+        {
+            list->editsUnderway.removeFirstMatchingValue (entry);
+            showTooLongToEdit (mixNotes, *notes);
+            return;
+        }
+
+        askForNotes (list, entry, mixNotes, notes->text, "Enter " + notesLabelOf (mixNotes).toLowerCase());
     },
     [list, entry]
     {
@@ -566,12 +577,25 @@ void FilesListComponent::editRow (int row)
 juce::String FilesListComponent::notesKeyOf (bool mixNotes)      { return mixNotes ? "notes" : "comments"; }
 juce::String FilesListComponent::notesLabelOf (bool mixNotes)    { return mixNotes ? "Notes:" : "Comments:"; }
 
+juce::String FilesListComponent::editTitleOf (bool mixNotes)     { return mixNotes ? "Edit Scene Notes" : "Edit Comments"; }
+
+void FilesListComponent::showTooLongToEdit (bool mixNotes, const NotesRead& notes)
+{
+    // Nothing is written: the file keeps the note whole, however long it is.
+    const auto what = notesKeyOf (mixNotes);
+    MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, editTitleOf (mixNotes),
+                               "The " + what + " are too long to edit here: " + juce::String (notes.measure.length)
+                                 + " characters, the longest run without a space or line break "
+                                 + juce::String (notes.measure.longestRun) + " long. The box edits up to "
+                                 + juce::String (MultiLineTextWindow::maxTextLength) + " characters, with runs of up to "
+                                 + juce::String (MultiLineTextWindow::maxRunLength)
+                                 + " (fewer when several runs are long).\n\nThe file keeps the " + what + " as they are.");
+}
+
 void FilesListComponent::askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
                                       bool mixNotes, const juce::String& text, const juce::String& message)
 {
-    const auto title = mixNotes ? juce::String ("Edit Scene Notes") : juce::String ("Edit Comments");
-
-    MessageBoxes::askForText (title, message, "notes", notesLabelOf (mixNotes), text, true, "Save", "Cancel",
+    MessageBoxes::askForText (editTitleOf (mixNotes), message, "notes", notesLabelOf (mixNotes), text, true, "Save", "Cancel",
                               [list, entry, mixNotes] (bool save, const juce::String& typed)
     {
         if (list != nullptr)

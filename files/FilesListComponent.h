@@ -2,6 +2,7 @@
 
 #include "core/BackgroundFileJobs.h"
 #include "core/SnapshotFileIndex.h"
+#include "lookandfeel/MultiLineTextWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -88,7 +89,8 @@ public:
 
     /** The Edit button of a file row: edits the notes ("notes" on the mix list, "comments" on the others).
         The file is read, and the edited note written, on the file jobs' thread: the box opens, and the
-        list is redrawn, once the file has been read or written. */
+        list is redrawn, once the file has been read or written. Notes longer than the box holds (see
+        MultiLineTextWindow) are not opened in it: a message says so, and the file keeps them as they are. */
     void editRow (int row);
 
     /** The components showing the row while it is on screen; nullptr for a row out of view. */
@@ -129,9 +131,19 @@ private:
     void removeEntry (const juce::File& file);
     void runRowClick (std::function<void()> action);
     SnapshotFileIndex::Row rowOf (const juce::File& file) const;
-    /** The key of a snapshot that holds the notes a list edits, and the label of its field. */
+    /** The notes of a snapshot as read for its Edit box, measured against what the box holds. */
+    struct NotesRead
+    {
+        juce::String text;
+        MultiLineTextWindow::Measure measure;
+    };
+
+    /** The key of a snapshot that holds the notes a list edits, the label of its field and the box's title. */
     static juce::String notesKeyOf (bool mixNotes);
     static juce::String notesLabelOf (bool mixNotes);
+    static juce::String editTitleOf (bool mixNotes);
+    /** Says, in place of the Edit box, that the notes are too long to edit in one. */
+    static void showTooLongToEdit (bool mixNotes, const NotesRead& notes);
     /** Opens the Edit box on the text; Save hands what was typed to saveNotes. */
     static void askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
                              bool mixNotes, const juce::String& text, const juce::String& message);

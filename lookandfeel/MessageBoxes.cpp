@@ -1,4 +1,5 @@
 #include "lookandfeel/MessageBoxes.h"
+#include "lookandfeel/MultiLineTextWindow.h"
 
 namespace
 {
@@ -20,62 +21,6 @@ namespace
         return presenter;
     }
 
-    /** The field of a note: Return is left to the box (it chooses Save), Shift+Return starts a new line. */
-    class NoteField : public juce::TextEditor
-    {
-    public:
-        bool keyPressed (const juce::KeyPress& key) override
-        {
-            if (key == juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0))
-            {
-                newTransaction();
-                insertTextAtCaret ("\n");
-                return true;
-            }
-
-            return juce::TextEditor::keyPressed (key);
-        }
-    };
-
-    /** The box with a text field of several lines. JUCE's own field is one line tall whatever it holds, so
-        it would show only the line with the caret; this one is tall enough for a note of several lines and
-        scrolls beyond them, with its label above it. Return still chooses the first button, as it does in
-        the one-line box. The box opens at the note's first line, and a click in it only places the caret:
-        a note is opened to correct it, not to type a new one over it. */
-    class MultiLineTextWindow : public juce::AlertWindow
-    {
-    public:
-        explicit MultiLineTextWindow (const MessageBoxes::Box& box)
-            : juce::AlertWindow (box.title, box.message, box.icon)
-        {
-            // The window draws a custom component's name above it, as it does the label of its own fields.
-            field.setName (box.textFieldLabel);
-            field.setMultiLine (true, true);
-            field.setReturnKeyStartsNewLine (false);
-            field.setEscapeAndReturnKeysConsumed (false);
-            field.setColour (juce::TextEditor::outlineColourId, findColour (juce::ComboBox::outlineColourId));
-            field.setFont (getLookAndFeel().getAlertWindowMessageFont());
-            field.setText (box.text, false);
-            field.setCaretPosition (0);
-
-            const auto border = field.getBorder();
-            field.setSize (fieldWidth, (int) std::ceil (field.getFont().getHeight() * (float) visibleLines)
-                                           + field.getTopIndent() * 2 + border.getTopAndBottom());
-            addCustomComponent (&field);
-        }
-
-        ~MultiLineTextWindow() override
-        {
-            removeCustomComponent (0);
-        }
-
-        NoteField field;
-
-    private:
-        static constexpr int visibleLines = 8;
-        static constexpr int fieldWidth = 400;
-    };
-
     void showTextWindow (const MessageBoxes::Box& box, MessageBoxes::TextAnswer answer)
     {
         juce::AlertWindow* window = nullptr;
@@ -85,7 +30,7 @@ namespace
         {
             auto* notes = new MultiLineTextWindow (box);
             window = notes;
-            fieldText = [notes] { return notes->field.getText(); };
+            fieldText = [notes] { return notes->getField().getText(); };
         }
         else
         {

@@ -43,6 +43,15 @@ public:
         return RecallSnapshotFile::write (target, text (name)) ? target : juce::File();
     }
 
+    /** Writes "<name>.json" as write() does, holding these comments. */
+    juce::File write (const juce::File& folder, const juce::String& name, const juce::String& comments) const
+    {
+        auto document = juce::JSON::parse (text (name));
+        document.getDynamicObject()->setProperty ("comments", comments);
+        const auto target = RecallSnapshotFile::fileFor (folder, name);
+        return RecallSnapshotFile::write (target, RecallSnapshotFile::toText (document)) ? target : juce::File();
+    }
+
 private:
     static constexpr const char* placeholder = "@@NAME@@";
     static constexpr int potsPerChannel = 60;
