@@ -51,15 +51,16 @@ void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, juce:
     const auto connected = stream->connect (nullptr);
 
     {
+        // The stream is asked nothing once it may be being cancelled: what it reports reads what a cancel changes.
         const std::lock_guard<std::mutex> sl (request->lock);
-        const auto status = connected ? stream->getStatusCode() : 0;
+        const auto status = connected && ! request->cancelled ? stream->getStatusCode() : 0;
 
         if (status <= 0)
             request->connectFailed = true;
 
         request->answered = true;
         request->statusCode = status;
-        request->totalLength = stream->getTotalLength();
+        request->totalLength = status > 0 ? stream->getTotalLength() : -1;
         request->changed.notify_all();
 
         if (status <= 0 || request->cancelled)
@@ -93,8 +94,8 @@ void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, juce:
         {
             // The HTTP layer reports a connection that failed, and an answer shorter than its Content-Length
             // or a chunked body without its last chunk, as an error; the count is checked all the same.
-            const auto expected = stream->getTotalLength();
-            request->cut = stream->isError() || (expected >= 0 && received != expected);
+            request->cut = request->cancelled || stream->isError()
+                            || (request->totalLength >= 0 && received != request->totalLength);
             request->bodyEnded = true;
         }
 
