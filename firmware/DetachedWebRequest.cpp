@@ -4,6 +4,11 @@
 #include <system_error>
 #include <thread>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <netdb.h>
+ #include <sys/socket.h>
+#endif
+
 namespace
 {
     // Large reads: the HTTP layer moves what is left of its buffer to the front after every read. A read
@@ -12,6 +17,22 @@ namespace
 
     // How far the reading thread may run ahead of the reader.
     constexpr size_t maxReadAhead = 4 * (size_t) readSize;
+
+    /** Looks the host's name up as the HTTP layer will, and forgets the answer. */
+    void lookUpHostName (const juce::String& host)
+    {
+       #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        addrinfo hints {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+
+        if (::getaddrinfo (host.toRawUTF8(), nullptr, &hints, &found) == 0)
+            ::freeaddrinfo (found);
+       #else
+        juce::ignoreUnused (host);
+       #endif
+    }
 }
 
 std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const juce::URL& url, const juce::String& extraHeaders,
@@ -34,6 +55,12 @@ std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const juce::URL& 
 void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, juce::URL url, juce::String extraHeaders,
                               int numRedirectsToFollow)
 {
+    // A cancel of the HTTP layer made during its own name lookup waits for the lookup, holding a lock of the
+    // layer's that every new request takes and that the end of the process destroys. So the name is looked up
+    // here first, where a lookup that hangs holds nothing but this thread, which is then left behind; after one
+    // that was answered, the HTTP layer's own lookup finds the name server answering.
+    lookUpHostName (url.getDomain());
+
     // No connection time-out and no floor on the speed of the HTTP layer's own: the reader's deadlines end
     // a request, however slowly its answer comes.
     auto stream = std::make_shared<juce::WebInputStream> (url, false);
