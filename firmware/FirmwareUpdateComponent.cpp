@@ -282,9 +282,10 @@ bool FirmwareUpdateComponent::prepareForOpening (const juce::String& versionText
     link->watchdogSuppressed = false;
     link->resetState();
 
-    // The checker's thread reads its settings while it runs: a check or download still going from the
-    // last visit finishes with the settings it started with, which come from the same place anyway.
-    if (! updateChecker.isThreadRunning())
+    // A check or download still going from the last visit keeps the settings it started with, which come from
+    // the same place anyway. One that Back cancelled is over, even while its thread is still ending: the
+    // next check takes the settings stored now.
+    if (! updateChecker.isTaskUnderWay())
     {
         updateChecker.applySettings (settings);
         updateChecker.repository = firmwareRepository;

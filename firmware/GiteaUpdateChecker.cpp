@@ -7,12 +7,15 @@
 namespace
 {
     constexpr int maxRedirects = 5;
-    // Large reads: the HTTP layer moves what is left of its buffer to the front after every read.
-    constexpr int readChunkSize = 65536;
 
     juce::String listingTooLargeMessage()
     {
         return "Release listing from Gitea server is larger than " + juce::String (ReleaseListing::maxSize / (1024 * 1024)) + " MB";
+    }
+
+    juce::URL getApiUrl (const juce::String& serverUrl, const juce::String& path)
+    {
+        return juce::URL (serverUrl + "/api/v1" + path);
     }
 
     juce::String getOrigin (const juce::URL& url)
@@ -26,27 +29,12 @@ namespace
         return scheme + "://" + url.getDomain().toLowerCase() + ":" + juce::String (port);
     }
 
-    bool isRedirect (int statusCode)
+    /** Runs its function when it goes out of scope. */
+    struct AtScopeEnd
     {
-        return statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307 || statusCode == 308;
-    }
-
-    juce::URL resolveLocation (const juce::URL& base, const juce::String& location)
-    {
-        if (location.startsWithIgnoreCase ("http://") || location.startsWithIgnoreCase ("https://"))
-            return juce::URL (location);
-
-        const auto baseText = base.toString (false);
-        const auto afterScheme = baseText.indexOf ("://") + 3;
-        const auto pathStart = baseText.indexOfChar (afterScheme, '/');
-        const auto root = pathStart < 0 ? baseText : baseText.substring (0, pathStart);
-
-        if (location.startsWithChar ('/'))
-            return juce::URL (root + location);
-
-        const auto lastSlash = baseText.lastIndexOfChar ('/');
-        return juce::URL ((lastSlash >= afterScheme ? baseText.substring (0, lastSlash) : root) + "/" + location);
-    }
+        std::function<void()> function;
+        ~AtScopeEnd() { function(); }
+    };
 
     /** The leading numbers of a version text: an optional "v" or "V", then digits separated by single dots. */
     juce::Array<juce::int64> getVersionNumbers (const juce::String& version)
@@ -85,12 +73,16 @@ GiteaUpdateChecker::GiteaUpdateChecker (const juce::File& temporaryFolder)
 {
     if (! downloadFolder.isDirectory())
         downloadFolder.createDirectory();
+
+    addListener (this);
 }
 
 GiteaUpdateChecker::~GiteaUpdateChecker()
 {
+    // The thread waits on nothing but its request, which both of these cancel: it returns at once.
     cancel();
     stopThread (5000);
+    removeListener (this);
 }
 
 void GiteaUpdateChecker::applySettings (const ReleaseServerSettings& settings)
@@ -141,6 +133,12 @@ void GiteaUpdateChecker::startTask (Task task, State startState)
         const juce::ScopedLock sl (taskLock);
         ++currentTask;
         pendingTask = task;
+
+        // The task keeps the settings it starts with: a run still ending a cancelled task, which takes this one
+        // up, must not use what the owner wrote for the cancelled one, nor read what the owner writes later.
+        pendingSettings = { serverUrl, repositoryOwner, accessToken, repository, currentVersion, downloadUrl, assetName,
+                            checkDeadlineMs, downloadGraceMs, downloadFloorBytesPerSecond };
+
         checkTask = task == Task::check;
         downloadTask = task == Task::download;
         state = startState;
@@ -170,7 +168,9 @@ void GiteaUpdateChecker::cancel()
         const juce::ScopedLock sl (taskLock);
         ++currentTask;
         pendingTask = Task::none;
-        watchdog.cancelTask();
+
+        if (activeRequest != nullptr)
+            activeRequest->cancel();
 
         if (state == idleState)
             return;
@@ -181,6 +181,14 @@ void GiteaUpdateChecker::cancel()
     sendChangeMessage();
 }
 
+void GiteaUpdateChecker::exitSignalSent()
+{
+    const juce::ScopedLock sl (taskLock);
+
+    if (activeRequest != nullptr)
+        activeRequest->cancel();
+}
+
 bool GiteaUpdateChecker::isTaskUnderWay() const
 {
     const juce::ScopedLock sl (taskLock);
@@ -189,7 +197,7 @@ bool GiteaUpdateChecker::isTaskUnderWay() const
 
 juce::URL GiteaUpdateChecker::createGiteaApiUrl (const juce::String& path) const
 {
-    return juce::URL (serverUrl + "/api/v1" + path);
+    return getApiUrl (serverUrl, path);
 }
 
 juce::File GiteaUpdateChecker::getDownloadFolder() const
@@ -232,6 +240,7 @@ void GiteaUpdateChecker::run()
     {
         Task task = Task::none;
         int number = 0;
+        TaskSettings settings;
 
         {
             const juce::ScopedLock sl (taskLock);
@@ -245,66 +254,82 @@ void GiteaUpdateChecker::run()
             task = pendingTask;
             pendingTask = Task::none;
             number = runningTask = currentTask;
-
-            // Begun under the lock that cancel() takes, so that a cancel meant for an earlier task never reaches this one.
-            watchdog.beginTask (juce::Time::getMillisecondCounterHiRes()
-                                + (task == Task::check ? checkDeadlineMs : downloadGraceMs));
+            settings = pendingSettings;
         }
 
-        if (task == Task::check)
-            performCheck (number);
-        else
-            performDownload (number);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
 
-        watchdog.endTask();
+        if (task == Task::check)
+            performCheck (number, settings, started);
+        else
+            performDownload (number, settings, started);
     }
 }
 
-void GiteaUpdateChecker::performCheck (int task)
+void GiteaUpdateChecker::performCheck (int task, const TaskSettings& settings, double started)
 {
-    const auto url = createGiteaApiUrl ("/repos/" + repositoryOwner + "/" + repository + "/releases/latest");
+    using Outcome = DetachedWebRequest::Outcome;
+
+    const auto url = getApiUrl (settings.serverUrl, "/repos/" + settings.repositoryOwner + "/" + settings.repository + "/releases/latest");
 
     if (threadShouldExit())
         return;
 
-    int statusCode = 0;
-    auto stream = openRequest (url, {}, statusCode);
+    const auto request = startRequest (task, settings, url, {});
 
-    if (stream == nullptr)
+    if (request == nullptr)
+        return threadShouldExit() ? void() : fail (task, "Failed to connect to Gitea server");
+
+    const AtScopeEnd release { [&] { releaseRequest (request); } };
+
+    // Everything, from the connection to the last byte of the listing, by one deadline.
+    const auto deadline = started + settings.checkDeadlineMs;
+    const auto answer = request->waitForAnswer (deadline);
+
+    if (answer == Outcome::cancelled)
+        return;
+
+    if (answer != Outcome::ready)
         return fail (task, "Failed to connect to Gitea server");
+
+    const auto statusCode = request->getStatusCode();
 
     if (statusCode != 200)
         return fail (task, "Gitea server answered with HTTP status " + juce::String (statusCode));
 
     // A listing is read only up to a size no real one reaches: a broken or hostile server answering
     // without end must not take the program's memory with it.
-    if (stream->getTotalLength() > ReleaseListing::maxSize)
+    if (request->getTotalLength() > ReleaseListing::maxSize)
         return fail (task, listingTooLargeMessage());
 
     juce::MemoryOutputStream body;
-    juce::HeapBlock<char> buffer (readChunkSize);
+    juce::MemoryBlock bytes;
 
-    while (! threadShouldExit())
+    for (;;)
     {
-        const auto bytesRead = stream->read (buffer, readChunkSize);
+        const auto outcome = request->readMore (bytes, deadline);
 
-        if (bytesRead <= 0)
+        if (outcome == Outcome::ended)
             break;
 
-        if (body.getDataSize() + (size_t) bytesRead > (size_t) ReleaseListing::maxSize)
+        if (outcome == Outcome::cancelled)
+            return;
+
+        // A listing that has not all come by the deadline has not come: whatever part arrived is not looked at.
+        if (outcome != Outcome::ready)
+            return fail (task, "Failed to connect to Gitea server");
+
+        if (body.getDataSize() + bytes.getSize() > (size_t) ReleaseListing::maxSize)
             return fail (task, listingTooLargeMessage());
 
-        body.write (buffer, (size_t) bytesRead);
+        body.write (bytes.getData(), bytes.getSize());
     }
 
-    if (threadShouldExit())
-        return;
-
-    // A listing that has not all come by the deadline has not come: whatever part arrived is not looked at.
-    if (watchdog.hasExpired())
+    // Nor is one cut short: its part could even read as a whole listing.
+    if (request->wasCut())
         return fail (task, "Failed to connect to Gitea server");
 
-    const auto listing = stream->isError() ? std::nullopt : ReleaseListing::parse (body.getData(), body.getDataSize());
+    const auto listing = ReleaseListing::parse (body.getData(), body.getDataSize());
 
     if (! listing)
         return fail (task, "Invalid response from Gitea server");
@@ -318,7 +343,7 @@ void GiteaUpdateChecker::performCheck (int task)
             errorMessage = "No firmware file found in the release";
         });
 
-    const auto newer = isVersionNewer (listing->tagName, currentVersion);
+    const auto newer = isVersionNewer (listing->tagName, settings.currentVersion);
 
     report (task, newer ? updateAvailableState : upToDateState, [&]
     {
@@ -330,33 +355,45 @@ void GiteaUpdateChecker::performCheck (int task)
     });
 }
 
-void GiteaUpdateChecker::performDownload (int task)
+void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings, double started)
 {
+    using Outcome = DetachedWebRequest::Outcome;
+
     if (threadShouldExit())
         return;
 
-    if (! isPlainFileName (assetName))
+    if (! isPlainFileName (settings.assetName))
         return fail (task, "Invalid firmware file name from server");
 
-    const auto target = downloadFolder.getChildFile (assetName);
+    const auto target = downloadFolder.getChildFile (settings.assetName);
 
     if (! target.isAChildOf (downloadFolder))
         return fail (task, "Invalid firmware file name from server");
 
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    const auto floorBytesPerMs = juce::jmax (1, downloadFloorBytesPerSecond) / 1000.0;
+    const auto floorBytesPerMs = juce::jmax (1, settings.downloadFloorBytesPerSecond) / 1000.0;
+    auto deadline = started + settings.downloadGraceMs;
 
-    int statusCode = 0;
-    auto stream = openRequest (juce::URL (downloadUrl), "Accept: application/octet-stream", statusCode);
+    const auto request = startRequest (task, settings, juce::URL (settings.downloadUrl), "Accept: application/octet-stream");
 
-    if (stream == nullptr)
+    if (request == nullptr)
+        return fail (task, threadShouldExit() ? "Download interrupted" : "Failed to open download URL");
+
+    const AtScopeEnd release { [&] { releaseRequest (request); } };
+    const auto answer = request->waitForAnswer (deadline);
+
+    if (answer == Outcome::failed)
         return fail (task, "Failed to open download URL");
+
+    if (answer != Outcome::ready)
+        return fail (task, "Download interrupted");
+
+    const auto statusCode = request->getStatusCode();
 
     if (statusCode != 200)
         return fail (task, "Download failed with HTTP status " + juce::String (statusCode));
 
     // Nothing larger than the flasher accepts is worth the disk space or the wait.
-    if (stream->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
+    if (request->getTotalLength() > (juce::int64) FirmwareProtocol::maxImageSize)
         return fail (task, FirmwareProtocol::getImageTooLargeMessage());
 
     // The image goes through the checked writer: beside the target under a temporary name, every write
@@ -368,41 +405,38 @@ void GiteaUpdateChecker::performDownload (int task)
     if (! output.isOpen())
         return fail (task, "Failed to create output file");
 
+    juce::MemoryBlock bytes;
+    auto outcome = Outcome::ready;
+
+    while (outcome == Outcome::ready)
     {
-        juce::HeapBlock<char> buffer (readChunkSize);
+        outcome = request->readMore (bytes, deadline);
 
-        while (! threadShouldExit())
-        {
-            const auto bytesRead = stream->read (buffer, readChunkSize);
+        if (outcome != Outcome::ready)
+            break;
 
-            if (bytesRead <= 0)
-                break;
+        if ((juce::uint64) bytesWritten + bytes.getSize() > (juce::uint64) FirmwareProtocol::maxImageSize)
+            return fail (task, FirmwareProtocol::getImageTooLargeMessage());
 
-            if ((juce::uint64) (bytesWritten + bytesRead) > (juce::uint64) FirmwareProtocol::maxImageSize)
-                return fail (task, FirmwareProtocol::getImageTooLargeMessage());
+        if (! output.write (bytes.getData(), bytes.getSize()))
+            return fail (task, "Failed to create output file");
 
-            if (! output.write (buffer, (size_t) bytesRead))
-                return fail (task, "Failed to create output file");
+        bytesWritten += (juce::int64) bytes.getSize();
 
-            bytesWritten += bytesRead;
-
-            // Every byte buys time at the floor rate; a download that falls behind it by the grace ends.
-            watchdog.setDeadline (started + downloadGraceMs + (double) bytesWritten / floorBytesPerMs);
-        }
+        // Every byte buys time at the floor rate; a download that falls behind it by the grace ends.
+        deadline = started + settings.downloadGraceMs + (double) bytesWritten / floorBytesPerMs;
     }
 
-    if (watchdog.hasExpired())
+    if (outcome == Outcome::timedOut)
         return fail (task, "Download interrupted");
 
     if (bytesWritten == 0)
         return fail (task, "Downloaded file is empty");
 
-    if (threadShouldExit())
+    if (outcome == Outcome::cancelled)
         return fail (task, "Download interrupted");
 
-    const auto expectedLength = stream->getTotalLength();
-
-    if (stream->isError() || (expectedLength > 0 && bytesWritten != expectedLength))
+    if (request->wasCut())
         return fail (task, "Download incomplete");
 
     if (! output.finish())
@@ -415,45 +449,39 @@ void GiteaUpdateChecker::performDownload (int task)
     });
 }
 
-RequestWatchdog::WatchedStream GiteaUpdateChecker::openRequest (juce::URL url, const juce::String& extraHeaders, int& statusCode)
+std::shared_ptr<DetachedWebRequest> GiteaUpdateChecker::startRequest (int task, const TaskSettings& settings, const juce::URL& url,
+                                                                       const juce::String& extraHeaders)
 {
-    for (int redirects = 0;; ++redirects)
-    {
-        auto headers = extraHeaders;
+    auto headers = extraHeaders;
 
-        if (accessToken.isNotEmpty() && isOnConfiguredServer (url))
-            headers << (headers.isEmpty() ? "" : "\r\n") << "Authorization: token " << accessToken;
+    // The HTTP layer follows the redirects and sends this header on only to where the request began.
+    if (settings.accessToken.isNotEmpty() && isOnConfiguredServer (url, settings))
+        headers << (headers.isEmpty() ? "" : "\r\n") << "Authorization: token " << settings.accessToken;
 
-        auto request = std::make_unique<juce::WebInputStream> (url, false);
-        request->withExtraHeaders (headers)
-                .withConnectionTimeout (requestTimeoutMs)
-                .withNumRedirectsToFollow (0);
+    const juce::ScopedLock sl (taskLock);
 
-        auto stream = watchdog.watch (std::move (request));
+    // A task cancelled, or a thread asked to exit, before the request went out sends none.
+    if (task != currentTask || threadShouldExit())
+        return {};
 
-        if (stream == nullptr || ! stream->connect (nullptr))
-            return {};
-
-        statusCode = stream->getStatusCode();
-
-        if (statusCode <= 0)
-            return {};
-
-        if (! isRedirect (statusCode) || redirects >= maxRedirects)
-            return stream;
-
-        const auto location = stream->getResponseHeaders()["Location"].trim();
-
-        if (location.isEmpty())
-            return stream;
-
-        url = resolveLocation (url, location);
-    }
+    activeRequest = DetachedWebRequest::start (url, headers, maxRedirects);
+    return activeRequest;
 }
 
-bool GiteaUpdateChecker::isOnConfiguredServer (const juce::URL& url) const
+void GiteaUpdateChecker::releaseRequest (const std::shared_ptr<DetachedWebRequest>& request)
 {
-    return serverUrl.isNotEmpty() && getOrigin (url) == getOrigin (juce::URL (serverUrl));
+    // A body not read to its end is not fetched on.
+    request->cancel();
+
+    const juce::ScopedLock sl (taskLock);
+
+    if (activeRequest == request)
+        activeRequest = nullptr;
+}
+
+bool GiteaUpdateChecker::isOnConfiguredServer (const juce::URL& url, const TaskSettings& settings)
+{
+    return settings.serverUrl.isNotEmpty() && getOrigin (url) == getOrigin (juce::URL (settings.serverUrl));
 }
 
 void GiteaUpdateChecker::fail (int task, const juce::String& message)

@@ -2,10 +2,11 @@
 
 #include <juce_events/juce_events.h>
 
-#include "firmware/RequestWatchdog.h"
+#include "firmware/DetachedWebRequest.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class ReleaseServerSettings;
 
@@ -14,22 +15,29 @@ class ReleaseServerSettings;
     version, and downloads its firmware file into the folder "AppUpdates" of the temporary folder.
 
     Each start runs one task, a check or a download, on "GiteaUpdateCheckerThread"; every change of state
-    is announced with a change message. The owner writes the settings on the message thread while the thread
-    is not running, starts and cancels tasks there, and reads the results after a change message.
+    is announced with a change message. The owner writes the settings on the message thread while no task is
+    under way, starts and cancels tasks there, and reads the results after a change message. A task works with
+    the settings as they were when it started, whatever the owner writes afterwards.
 
     Whatever the server does, each task ends by a deadline of its own: a check within checkDeadlineMs, a
     download once its bytes fall behind downloadFloorBytesPerSecond by more than downloadGraceMs. A cancelled
-    task ends at once and reports nothing; a task started meanwhile runs as soon as it has gone.
+    task ends at once and reports nothing; a task started meanwhile runs as soon as it has gone. An answer cut
+    short is no answer: a listing is read only whole, and an image is kept only whole.
+
+    The thread never waits on the network itself: each request runs detached (see DetachedWebRequest), so
+    cancelling and destroying the checker never wait for a name lookup or a server that does not answer.
 
     Neither answer is read without bound: a listing stops at ReleaseListing::maxSize and a firmware file at
     FirmwareProtocol::maxImageSize, each refused with an error that says so, so that a broken or hostile
     server can fill neither memory nor disk.
 
-    The access token is sent only in the "Authorization" header and only to the scheme, host and port of
-    the configured server URL; it never goes into a URL, an error message or a log.
+    Redirects are followed, up to five. The access token is sent only in the "Authorization" header and only
+    to the scheme, host and port of the configured server URL; it never goes into a URL, an error message or a
+    log.
 */
 class GiteaUpdateChecker : public juce::Thread,
-                           public juce::ChangeBroadcaster
+                           public juce::ChangeBroadcaster,
+                           private juce::Thread::Listener
 {
 public:
     /** The checker's states (2 and 6 are not used). */
@@ -87,15 +95,13 @@ public:
     juce::String repository;
     juce::String currentVersion;
 
-    /** Time-out of each request: connecting, and any stretch with less than 100 bytes per second. */
-    int requestTimeoutMs = 4000;
-
     /** The longest a check may take, from its start to the last byte of the listing. */
     int checkDeadlineMs = 30000;
 
     /** A download ends once its bytes, counted from its start, fall behind downloadFloorBytesPerSecond by more
         than this. Bytes count when their read of up to 64 kB ends, so the grace leaves room for one such read at
-        the floor rate. A working connection brings an image far faster; a trickle ends soon after the grace. */
+        the floor rate. A working connection brings an image far faster; a trickle ends soon after the grace, at
+        whatever rate it comes. */
     int downloadGraceMs = 30000;
     int downloadFloorBytesPerSecond = 16 * 1024;
 
@@ -118,28 +124,45 @@ public:
 private:
     enum class Task { none, check, download };
 
+    /** What a task reads of the members the owner writes, as they were when it started. */
+    struct TaskSettings
+    {
+        juce::String serverUrl, repositoryOwner, accessToken, repository, currentVersion, downloadUrl, assetName;
+        int checkDeadlineMs = 0, downloadGraceMs = 0, downloadFloorBytesPerSecond = 0;
+    };
+
     void startTask (Task task, State startState);
-    void performCheck (int task);
-    void performDownload (int task);
+    void performCheck (int task, const TaskSettings& settings, double started);
+    void performDownload (int task, const TaskSettings& settings, double started);
     void fail (int task, const juce::String& message);
+
+    /** Cancels the request under way when the thread is asked to exit. */
+    void exitSignalSent() override;
 
     /** Publishes the result of the given task, unless it was cancelled meanwhile: the result fields and the
         state change under the task lock, so a cancelled task never overwrites what came after it. */
     void report (int task, State newState, const std::function<void()>& writeResults = {});
 
-    /** Opens a GET request under the watchdog, following up to five redirects by itself so that the token
-        never leaves the configured server. Returns null when no connection could be made or the task ended;
-        otherwise statusCode holds the status. */
-    RequestWatchdog::WatchedStream openRequest (juce::URL url, const juce::String& extraHeaders, int& statusCode);
+    /** Starts a GET request of the given task, with the token only when the URL is on the configured server;
+        the request is the task's until it is released. Null when the task has ended or no request could be
+        started. */
+    std::shared_ptr<DetachedWebRequest> startRequest (int task, const TaskSettings& settings, const juce::URL& url,
+                                                      const juce::String& extraHeaders);
 
-    bool isOnConfiguredServer (const juce::URL& url) const;
+    /** The request is no longer used: it is cancelled unless it has ended. */
+    void releaseRequest (const std::shared_ptr<DetachedWebRequest>& request);
+
+    static bool isOnConfiguredServer (const juce::URL& url, const TaskSettings& settings);
 
     const juce::File downloadFolder;
-    RequestWatchdog watchdog;
 
     /** Guards the task bookkeeping below and every change of the results and state made by the thread. */
     juce::CriticalSection taskLock;
     Task pendingTask = Task::none;
+    TaskSettings pendingSettings;
+
+    /** The request of the task under way, which a cancel ends. */
+    std::shared_ptr<DetachedWebRequest> activeRequest;
 
     /** Raised by every start and every cancel: a running task whose number is not the current one was cancelled. */
     int currentTask = 0;

@@ -93,8 +93,11 @@ namespace FreshTestProcess
         Starts a copy of this test binary on the current test alone and tells whether that test passed there
         within the given seconds. The copy gets this process's environment without gtest's own variables
         (shards, output files), which would make it run some other test or none.
+
+        With a launcher, the copy is started through it: a command (such as unshare with a shell that prepares
+        the copy's surroundings) that ends by running the program and arguments that follow it.
     */
-    inline bool passesTheCurrentTest (int seconds)
+    inline bool passesTheCurrentTest (int seconds, std::vector<std::string> launcher = {})
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
 
@@ -102,9 +105,31 @@ namespace FreshTestProcess
             return false;
 
         std::string program = "/proc/self/exe";
+
+        // To a launcher, /proc/self/exe would name the launcher itself.
+        if (! launcher.empty())
+        {
+            char path[4096] = {};
+            const auto length = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
+
+            if (length <= 0)
+                return false;
+
+            program.assign (path, (size_t) length);
+        }
+
         std::string filter = std::string ("--gtest_filter=") + info->test_suite_name() + "." + info->name();
         std::string colour = "--gtest_color=no";
-        char* argv[] = { program.data(), filter.data(), colour.data(), nullptr };
+
+        std::vector<char*> argv;
+
+        for (auto& word : launcher)
+            argv.push_back (word.data());
+
+        for (auto* word : { &program, &filter, &colour })
+            argv.push_back (word->data());
+
+        argv.push_back (nullptr);
 
         std::vector<std::string> variables;
 
@@ -123,7 +148,7 @@ namespace FreshTestProcess
 
         pid_t child = 0;
 
-        if (::posix_spawn (&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        if (::posix_spawn (&child, argv.front(), nullptr, nullptr, argv.data(), envp.data()) != 0)
             return false;
 
         // The copy's own alarm ends it; this deadline only covers a copy that somehow outlives its alarm.

@@ -400,9 +400,6 @@ TEST_F (FirmwarePageTest, BackEndsTheRequestAndTheNextCheckSendsANewOne)
     FirmwareTestReleaseServer server { juce::var (routes) };
     ASSERT_TRUE (server.isRunning());
 
-    // The HTTP layer's own floor of 100 bytes a second is put out of the way: only Back may end the request.
-    page.getChecker().requestTimeoutMs = 120000;
-
     juce::Component parent;
     parent.addAndMakeVisible (page);
     const juce::String idlePrompt = "Click 'Check for Updates' to see if a new firmware is available.";
@@ -426,6 +423,42 @@ TEST_F (FirmwarePageTest, BackEndsTheRequestAndTheNextCheckSendsANewOne)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (content().statusLabel.getText(), "Checking for latest firmware...") << "an ended request reports nothing";
     EXPECT_EQ (server.getRequests().size(), 2);
+    parent.removeChildComponent (&page);
+}
+
+TEST_F (FirmwarePageTest, ACheckStartedRightAfterBackUsesTheSettingsStoredForIt)
+{
+    // The first server's listing stops after its first bytes for a minute: its check is under way at Back.
+    auto stalled = route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": []}" + juce::String::repeatedString (" ", 6000));
+    stalled.getDynamicObject()->setProperty ("stallAfterBytes", 10);
+    stalled.getDynamicObject()->setProperty ("stallMs", 60000);
+    auto* firstRoutes = new juce::DynamicObject();
+    firstRoutes->setProperty (latestPath, stalled);
+    FirmwareTestReleaseServer first { juce::var (firstRoutes) };
+
+    auto* secondRoutes = new juce::DynamicObject();
+    secondRoutes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.0.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                                       "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+    FirmwareTestReleaseServer second { juce::var (secondRoutes) };
+    ASSERT_TRUE (first.isRunning() && second.isRunning());
+
+    juce::Component parent;
+    parent.addAndMakeVisible (page);
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (first.getBase())));
+    click (content().checkButton);
+    ASSERT_TRUE (pumpUntil ([&] { return first.getRequests().size() == 1; }));
+
+    // Back, and at once the page opened with other settings and checked again, while the cancelled check's
+    // request may still be ending.
+    click (content().backButton);
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (second.getBase())));
+    click (content().checkButton);
+
+    EXPECT_TRUE (pumpUntil ([this] { return content().statusLabel.getText() == "You have the latest version: " + versionText; }))
+        << content().statusLabel.getText();
+    EXPECT_EQ (second.getRequests().size(), 1);
+    EXPECT_EQ (first.getRequests().size(), 1);
     parent.removeChildComponent (&page);
 }
 
@@ -564,4 +597,82 @@ TEST (FirmwarePageOnTheProgramsPorts, FlashRunsToItsEndWithTheStandInConsoleName
     EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_MIX"));
     EXPECT_EQ (page.getContent().statusLabel.getText(), "Firmware update completed successfully");
     page.removeActionListener (&actions);
+}
+
+//==============================================================================
+namespace
+{
+    /** The first name server that /etc/resolv.conf names; empty when it names none. */
+    juce::String firstNameServer()
+    {
+        for (auto& line : juce::StringArray::fromLines (juce::File ("/etc/resolv.conf").loadFileAsString()))
+            if (line.trim().startsWith ("nameserver"))
+                return line.fromFirstOccurrenceOf ("nameserver", false, false).trim();
+
+        return {};
+    }
+}
+
+// The page goes, and the process ends, while the release server's name is still being looked up: the lookup
+// is abandoned, not waited for. The copy's alarm, far shorter than the minute the lookup hangs, fails the test
+// otherwise.
+TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWould)
+{
+    if (! FreshTestProcess::isThisOne())
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root, for an /etc/resolv.conf of the test's own";
+
+        // A name server of the test's own on a loopback address, where the copy listens and never answers.
+        juce::String address;
+        juce::Random random;
+
+        for (int attempt = 0; attempt < 20 && address.isEmpty(); ++attempt)
+        {
+            const auto candidate = "127." + juce::String (random.nextInt ({ 1, 255 })) + "." + juce::String (random.nextInt ({ 1, 255 }))
+                                   + "." + juce::String (random.nextInt ({ 2, 255 }));
+            juce::DatagramSocket probe;
+
+            if (probe.bindToPort (53, candidate))
+                address = candidate;
+        }
+
+        ASSERT_TRUE (address.isNotEmpty()) << "no loopback address was free for a name server";
+
+        // With a 30 s time-out and two tries, any lookup hangs for a minute.
+        const TempFolder temp;
+        const auto resolvConf = temp.folder.getChildFile ("resolv.conf");
+        ASSERT_TRUE (resolvConf.replaceWithText ("nameserver " + address + "\noptions timeout:30 attempts:2\n", false, false, "\n"));
+
+        // The copy runs in a mount namespace of its own, where that file is its /etc/resolv.conf.
+        const auto script = "mount --bind '" + resolvConf.getFullPathName() + "' /etc/resolv.conf && exec \"$0\" \"$@\"";
+        EXPECT_TRUE (FreshTestProcess::passesTheCurrentTest (20, { "/usr/bin/unshare", "-m", "/bin/sh", "-c", script.toStdString() }))
+            << "the copy failed, or hung until its alarm";
+        return;
+    }
+
+    const auto address = firstNameServer();
+    ASSERT_TRUE (address.startsWith ("127.")) << "not the test's own /etc/resolv.conf: " << address;
+    juce::DatagramSocket nameServer;
+    ASSERT_TRUE (nameServer.bindToPort (53, address));
+
+    SimulatedMidiPortSystem ports;
+    const TempFolder temp;
+    auto page = std::make_unique<FirmwareUpdateComponent> (ports, temp.folder.getChildFile ("appdata"), temp.folder.getChildFile ("tmp"));
+
+    ReleaseServerSettings settings;
+    settings.serverUrl = "http://releases.brisvane.invalid";
+    settings.repositoryOwner = "zol";
+    settings.accessToken = "0123456789abcdef0123456789abcdef01234567";
+    ASSERT_TRUE (page->prepareForOpening (versionText, settings));
+    page->getContent().checkButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // The lookup is under way once its first query has come.
+    ASSERT_EQ (nameServer.waitUntilReady (true, 10000), 1) << "no name lookup began";
+    char query[512];
+    EXPECT_GT (nameServer.read (query, (int) sizeof (query), false), 0);
+
+    // Quitting destroys the page; the process then ends, with the lookup still hanging.
+    page.reset();
 }

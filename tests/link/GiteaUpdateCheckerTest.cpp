@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P (Table, GiteaCheckErrors, ::testing::Values (
     CheckErrorCase { "MalformedJson", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": [", 0, "Invalid response from Gitea server" },
     CheckErrorCase { "NotAnObject", 200, "[1, 2, 3]", 0, "Invalid response from Gitea server" },
     CheckErrorCase { "NoAssetsKey", 200, "{\"tag_name\": \"v9.0.0\"}", 0, "Invalid response from Gitea server" },
-    CheckErrorCase { "TruncatedBody", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": []}", 4000, "Invalid response from Gitea server" },
+    CheckErrorCase { "TruncatedBody", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": []}", 4000, "Failed to connect to Gitea server" },
     CheckErrorCase { "NoFirmwareAsset", 200, "{\"tag_name\": \"v9.0.0\", \"assets\": [{\"name\": \"notes.txt\", \"browser_download_url\": \"x\"}]}", 0,
                      "No firmware file found in the release" }),
     [] (const auto& info) { return std::string (info.param.label); });
@@ -341,6 +341,60 @@ TEST_F (GiteaUpdateCheckerTest, ARedirectToAnotherHostDropsTheToken)
     EXPECT_FALSE (FirmwareTestReleaseServer::hasHeader (requests[2], "Authorization"));
 }
 
+struct RedirectCase { const char* label; int hops; bool toOtherHost; const char* message; };
+
+class GiteaRedirects : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+// Each hop is a 302 whose first header is its Location; the token goes only to the configured server.
+TEST_P (GiteaRedirects, AreFollowedWhereverTheLocationStands)
+{
+    const auto& c = GetParam();
+    auto* routes = new juce::DynamicObject();
+    juce::String from = latestPath;
+
+    for (int hop = 1; hop <= c.hops; ++hop)
+    {
+        const auto to = "/moved/" + juce::String (hop);
+        auto redirect = withProperty (route (302, {}), "headersFirst", true);
+        const juce::String base = c.toOtherHost && hop == c.hops ? "{otherbase}" : "{base}";
+        routes->setProperty (from, withProperty (redirect, "headers", juce::JSON::parse ("{\"Location\": \"" + base + to + "\"}")));
+        from = to;
+    }
+
+    routes->setProperty (from, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin"))));
+    startServer (routes);
+
+    check();
+
+    const auto requests = server->getRequests();
+
+    if (juce::String (c.message).isEmpty())
+    {
+        EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState) << checker->errorMessage;
+        EXPECT_EQ (checker->latestVersion, "V3.1.0");
+        ASSERT_EQ (requests.size(), c.hops + 1);
+        EXPECT_EQ (requests.getLast()["path"].toString(), from);
+    }
+    else
+    {
+        EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+        EXPECT_EQ (checker->errorMessage, c.message);
+    }
+
+    for (int i = 0; i < requests.size(); ++i)
+        EXPECT_EQ (FirmwareTestReleaseServer::hasHeader (requests[i], "Authorization"), ! (c.toOtherHost && i == c.hops))
+            << "request " << i;
+
+    expectTokenNeverInUrls();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaRedirects, ::testing::Values (
+    RedirectCase { "One", 1, false, "" },
+    RedirectCase { "Five", 5, false, "" },
+    RedirectCase { "OneToAnotherHost", 1, true, "" },
+    RedirectCase { "Six", 6, false, "Gitea server answered with HTTP status 302" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
 TEST_F (GiteaUpdateCheckerTest, AFailedDownloadKeepsThePreviousImage)
 {
     auto* routes = new juce::DynamicObject();
@@ -371,7 +425,6 @@ TEST_P (GiteaDownloadErrors, FailWithTheirMessageAndLeaveNoFile)
     routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson (c.assetName, "{base}/files/fw"))));
     routes->setProperty ("/files/fw", juce::JSON::parse (c.routeJson));
     startServer (routes);
-    checker->requestTimeoutMs = 1000;
 
     checkAndDownload();
 
@@ -389,7 +442,6 @@ INSTANTIATE_TEST_SUITE_P (Table, GiteaDownloadErrors, ::testing::Values (
     DownloadErrorCase { "ServerError", "fw.bin", "{\"status\": 500, \"body\": \"internal error\"}", "Download failed with HTTP status 500" },
     DownloadErrorCase { "EmptyBody", "fw.bin", "{\"status\": 200, \"body\": \"\"}", "Downloaded file is empty" },
     DownloadErrorCase { "TruncatedBody", "fw.bin", "{\"status\": 200, \"bodySize\": 3000, \"declaredLength\": 9000}", "Download incomplete" },
-    DownloadErrorCase { "StalledBody", "fw.bin", "{\"status\": 200, \"bodySize\": 20000, \"stallAfterBytes\": 100, \"stallMs\": 6000}", "Download incomplete" },
     DownloadErrorCase { "ParentFolderName", "../evil.bin", "{\"status\": 200, \"bodySize\": 100}", "Invalid firmware file name from server" },
     DownloadErrorCase { "HiddenName", ".fw.bin", "{\"status\": 200, \"bodySize\": 100}", "Invalid firmware file name from server" }),
     [] (const auto& info) { return std::string (info.param.label); });
@@ -429,7 +481,7 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
 }
 
 //==============================================================================
-struct DeadlineCase { const char* label; bool download; const char* routeJson; const char* message; };
+struct DeadlineCase { const char* label; bool download; int deadlineMs; const char* routeJson; const char* message; };
 
 class GiteaAnswerDeadlines : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<DeadlineCase> {};
 
@@ -447,11 +499,9 @@ TEST_P (GiteaAnswerDeadlines, EndTrickledAnswersWithTheirFailure)
     routes->setProperty ("/files/fw.bin", juce::JSON::parse (c.routeJson));
     startServer (routes);
 
-    // Short deadlines keep the test short; the HTTP layer's own floor of 100 bytes a second is put out of the
-    // way, so that only the deadline under test can end an answer.
-    checker->requestTimeoutMs = 120000;
-    checker->checkDeadlineMs = 2000;
-    checker->downloadGraceMs = 2000;
+    // Short deadlines keep the test short.
+    checker->checkDeadlineMs = c.deadlineMs;
+    checker->downloadGraceMs = c.deadlineMs;
     checker->downloadFloorBytesPerSecond = 10000;
 
     if (c.download)
@@ -475,13 +525,21 @@ TEST_P (GiteaAnswerDeadlines, EndTrickledAnswersWithTheirFailure)
 }
 
 // A trickle sends its first 100 bytes at once, so that the answer is under way when the deadline comes, then
-// 100 bytes a second. The last image comes at about 100 kB a second: past the grace, but far above the floor.
+// 100 bytes a second, or nothing for a while. Answers at 20 bytes a second from the start run to a deadline well
+// past the 4 s in which a floor of 100 bytes a second in the HTTP layer would cut them. The last image comes at
+// about 100 kB a second: past the grace, but far above the floor.
 INSTANTIATE_TEST_SUITE_P (Table, GiteaAnswerDeadlines, ::testing::Values (
-    DeadlineCase { "TrickledListing", false, "{\"stallAfterBytes\": 100, \"chunkSize\": 100, \"chunkDelayMs\": 1000}",
+    DeadlineCase { "TrickledListing", false, 2000, "{\"stallAfterBytes\": 100, \"chunkSize\": 100, \"chunkDelayMs\": 1000}",
                    "Failed to connect to Gitea server" },
-    DeadlineCase { "TrickledImage", true, "{\"bodySize\": 6000, \"stallAfterBytes\": 100, \"chunkSize\": 100, \"chunkDelayMs\": 1000}",
+    DeadlineCase { "ListingAtTwentyBytesASecond", false, 7000, "{\"chunkSize\": 20, \"chunkDelayMs\": 1000}",
+                   "Failed to connect to Gitea server" },
+    DeadlineCase { "TrickledImage", true, 2000, "{\"bodySize\": 6000, \"stallAfterBytes\": 100, \"chunkSize\": 100, \"chunkDelayMs\": 1000}",
                    "Download interrupted" },
-    DeadlineCase { "ImageAboveTheFloorRate", true, "{\"bodySize\": 400000, \"chunkSize\": 2000, \"chunkDelayMs\": 20}", "" }),
+    DeadlineCase { "ImageAtTwentyBytesASecond", true, 7000, "{\"bodySize\": 6000, \"chunkSize\": 20, \"chunkDelayMs\": 1000}",
+                   "Download interrupted" },
+    DeadlineCase { "StalledImage", true, 2000, "{\"bodySize\": 20000, \"stallAfterBytes\": 100, \"stallMs\": 6000}",
+                   "Download interrupted" },
+    DeadlineCase { "ImageAboveTheFloorRate", true, 2000, "{\"bodySize\": 400000, \"chunkSize\": 2000, \"chunkDelayMs\": 20}", "" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 //==============================================================================
@@ -555,7 +613,6 @@ TEST_P (GiteaOversizedAnswers, AreRefusedWithoutTakingMemory)
     auto* routes = new juce::DynamicObject();
     routes->setProperty (latestPath, listing);
     startServer (routes);
-    checker->requestTimeoutMs = 20000;  // the server builds a large answer before it replies; a busy machine is slow at it
     check();
     ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::updateAvailableState) << checker->errorMessage;
 

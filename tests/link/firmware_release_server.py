@@ -11,6 +11,7 @@ routes in CONFIG (a JSON object {"routes": {path: route}}, the path without its 
   endless         instead of body: bytes without end, until the client stops reading (no Content-Length)
   omitLength      send no Content-Length: the body ends when the connection closes
   headers         extra response headers (values get the same replacements as body)
+  headersFirst    send the route's headers straight after the status line, before the server's own
   declaredLength  Content-Length to announce instead of the real one (a larger value gives a truncated body)
   chunkSize, chunkDelayMs   send the body in chunks with a pause before each
   stallAfterBytes, stallMs  send this many bytes, then go quiet for this long before the rest
@@ -68,10 +69,17 @@ class Handler(BaseHTTPRequestHandler):
         else:
             body = self.substitute(route.get("body", "")).encode("utf-8")
 
-        self.send_response(route.get("status", 200))
+        if route.get("headersFirst"):
+            self.send_response_only(route.get("status", 200))
+        else:
+            self.send_response(route.get("status", 200))
 
         for key, value in route.get("headers", {}).items():
             self.send_header(key, self.substitute(value))
+
+        if route.get("headersFirst"):
+            self.send_header("Server", self.version_string())
+            self.send_header("Date", self.date_time_string())
 
         if not route.get("omitLength"):
             self.send_header("Content-Length", str(route.get("declaredLength", len(body))))
