@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "files/SaveSnapComponent.h"
+#include "lookandfeel/BoundedNoteInput.h"
 #include "lookandfeel/MultiLineTextWindow.h"
 
 #include <X11/Xlib.h>
@@ -70,15 +72,10 @@ namespace
         }
     }
 
-    /** The note's last character deleted and typed again: two changes, each laid out again. */
-    void NoteBoxDeleteAndRetypeLastLetter (benchmark::State& state, Note kind)
+    /** The last character of the note that the field holds deleted and typed again: two changes, each laid
+        out again. */
+    void deleteAndRetypeLastLetter (benchmark::State& state, juce::TextEditor& field, const juce::String& note)
     {
-        juce::ScopedJuceInitialiser_GUI gui;
-        tolerateXErrors();
-        const auto note = noteOf (kind, (int) state.range (0));
-        MultiLineTextWindow window (boxFor (note));
-        auto& field = window.getField();
-
         for (auto _ : state)
         {
             field.moveCaretToEnd();
@@ -88,6 +85,62 @@ namespace
 
         if (field.getText() != note)
             state.SkipWithError ("the note changed");
+    }
+
+    /** The Edit box's note's last character deleted and typed again. */
+    void NoteBoxDeleteAndRetypeLastLetter (benchmark::State& state, Note kind)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        tolerateXErrors();
+        const auto note = noteOf (kind, (int) state.range (0));
+        MultiLineTextWindow window (boxFor (note));
+        deleteAndRetypeLastLetter (state, window.getField(), note);
+    }
+
+    /** The save page at this width, as the FILE page of a window twice as wide lays it out: its notes field
+        wraps a larger font than the Edit box's and scales it, its indents and its width with the page, but not
+        its scroll bar, so the smallest window fits the fewest characters on a line. */
+    void layOutSavePage (SaveSnapComponent& page, int width)
+    {
+        page.setSize (width, width * 675 / 512);
+    }
+
+    /** A note of this many characters pasted into the save page's empty notes field and drawn. */
+    void SavePageNotesPasted (benchmark::State& state, Note kind, int length)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        tolerateXErrors();
+        SaveSnapComponent page;
+        layOutSavePage (page, (int) state.range (0));
+        auto& field = *page.editors[5];
+        const auto note = noteOf (kind, length);
+
+        // The first text laid out loads the fonts.
+        field.insertTextAtCaret ("Warm");
+        field.createComponentSnapshot ({ 1, 1 });
+
+        for (auto _ : state)
+        {
+            field.clear();
+            field.insertTextAtCaret (note);
+            benchmark::DoNotOptimize (field.createComponentSnapshot (field.getLocalBounds()));
+        }
+
+        if (field.getText() != note)
+            state.SkipWithError ("the note was cut");
+    }
+
+    /** The last letter of the costliest note in the save page's notes field deleted and typed again. */
+    void SavePageNotesDeleteAndRetypeLastLetter (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        tolerateXErrors();
+        SaveSnapComponent page;
+        layOutSavePage (page, (int) state.range (0));
+        auto& field = *page.editors[5];
+        const auto note = noteOf (Note::atTheBounds, BoundedNoteInput::maxTextLength);
+        field.insertTextAtCaret (note);
+        deleteAndRetypeLastLetter (state, field, note);
     }
 }
 
@@ -100,3 +153,9 @@ BENCHMARK_CAPTURE (NoteBoxOpens, Prose, Note::prose)->Unit (benchmark::kMillisec
     ->Arg (5000)->Arg (20000)->Arg (40000)->Arg (100000);
 BENCHMARK_CAPTURE (NoteBoxOpens, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (MultiLineTextWindow::maxTextLength);
 BENCHMARK_CAPTURE (NoteBoxDeleteAndRetypeLastLetter, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (MultiLineTextWindow::maxTextLength);
+// The save page of the smallest window (750 wide) and of the default one (1024).
+BENCHMARK_CAPTURE (SavePageNotesPasted, AtTheBounds, Note::atTheBounds, BoundedNoteInput::maxTextLength)
+    ->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);
+BENCHMARK_CAPTURE (SavePageNotesPasted, OneWordOfTheWidestGlyph, Note::widestWord, BoundedNoteInput::maxRunLength)
+    ->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);
+BENCHMARK (SavePageNotesDeleteAndRetypeLastLetter)->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);

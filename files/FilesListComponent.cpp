@@ -538,7 +538,7 @@ void FilesListComponent::editRow (int row)
         if (const auto document = RecallSnapshotFile::load (entry))
         {
             const auto text = RecallSnapshotFile::textOf (*document, key);
-            return NotesRead { text, MultiLineTextWindow::measure (text) };
+            return NotesRead { text, BoundedNoteInput::measure (text) };
         }
 
         return std::nullopt;
@@ -554,7 +554,7 @@ void FilesListComponent::editRow (int row)
             return;
         }
 
-        if (! MultiLineTextWindow::canHold (notes->measure))
+        if (! BoundedNoteInput::canHold (notes->measure))
         {
             list->editsUnderway.removeFirstMatchingValue (entry);
             showTooLongToEdit (mixNotes, *notes);
@@ -587,8 +587,8 @@ void FilesListComponent::showTooLongToEdit (bool mixNotes, const NotesRead& note
                                "The " + what + " are too long to edit here: " + juce::String (notes.measure.length)
                                  + " characters, the longest run without a space or line break "
                                  + juce::String (notes.measure.longestRun) + " long. The box edits up to "
-                                 + juce::String (MultiLineTextWindow::maxTextLength) + " characters, with runs of up to "
-                                 + juce::String (MultiLineTextWindow::maxRunLength)
+                                 + juce::String (BoundedNoteInput::maxTextLength) + " characters, with runs of up to "
+                                 + juce::String (BoundedNoteInput::maxRunLength)
                                  + " (fewer when several runs are long).\n\nThe file keeps the " + what + " as they are.");
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/BackgroundFileJobs.h"
 #include "core/SnapshotFileIndex.h"
-#include "lookandfeel/MultiLineTextWindow.h"
+#include "lookandfeel/BoundedNoteInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -90,7 +90,7 @@ public:
     /** The Edit button of a file row: edits the notes ("notes" on the mix list, "comments" on the others).
         The file is read, and the edited note written, on the file jobs' thread: the box opens, and the
         list is redrawn, once the file has been read or written. Notes longer than the box holds (see
-        MultiLineTextWindow) are not opened in it: a message says so, and the file keeps them as they are. */
+        BoundedNoteInput) are not opened in it: a message says so, and the file keeps them as they are. */
     void editRow (int row);
 
     /** The components showing the row while it is on screen; nullptr for a row out of view. */
@@ -135,7 +135,7 @@ private:
     struct NotesRead
     {
         juce::String text;
-        MultiLineTextWindow::Measure measure;
+        BoundedNoteInput::Measure measure;
     };
 
     /** The key of a snapshot that holds the notes a list edits, the label of its field and the box's title. */

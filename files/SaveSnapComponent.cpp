@@ -1,5 +1,6 @@
 #include "files/SaveSnapComponent.h"
 #include "core/RecallSnapshotFile.h"
+#include "lookandfeel/BoundedNoteInput.h"
 #include "lookandfeel/FocusCaretTextEditor.h"
 #include "lookandfeel/MessageBoxes.h"
 
@@ -34,6 +35,10 @@ SaveSnapComponent::SaveSnapComponent()
             save->onClick = [this] { saveClicked(); };
         }
     }
+
+    // The notes wrap their words: a long run pasted there would freeze the page as it does the Edit box, and
+    // the page saves only notes the Edit box opens.
+    editors[5]->setInputFilter (new BoundedNoteInput(), true);
 
     setPageLayout();
 }

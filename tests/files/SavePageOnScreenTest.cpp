@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestSupport.h"
+#include "FreshTestProcess.h"
 #include "Screenshots.h"
 #include "files/FileViewComponent.h"
+#include "lookandfeel/BoundedNoteInput.h"
 
 void tolerateXErrorsLikeTheProgram();
 
@@ -160,4 +162,76 @@ TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEdi
     pump();
     finishFileJobs();
     EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
+}
+
+TEST_F (SavePageOnScreen, NotesPastedOrTypedStayWithinWhatTheEditBoxOpensAndAreSavedAsTheFieldHoldsThem)
+{
+    // Pasted whole, a long word took the page's thread for minutes: in a process of its own, such a
+    // regression ends at the alarm instead of hanging the run.
+    BRISVANE_RUN_IN_FRESH_PROCESS (60)
+
+    const auto word = juce::String::repeatedString ("QmxvYjA5WH7", 100000 / 11 + 1).substring (0, 100000);
+    const auto prose = juce::String::repeatedString ("Ride the bass. ", 100000 / 15);
+    const juce::String note ("Vocal up two dB in the last verse,\nbass rides hot in the bridge. Faders as at the top of the mix.");
+
+    struct Case
+    {
+        const char* name;
+        /** Pasted with Ctrl+V, or else typed key by key. */
+        bool pasted;
+        juce::String notes, kept;
+    };
+
+    const Case cases[] = {
+        { "a word of 100,000 pasted",         true,  word,  word.substring (0, BoundedNoteInput::maxRunLength) },
+        { "prose of 100,000 pasted",          true,  prose, prose.substring (0, BoundedNoteInput::maxTextLength) },
+        { "an ordinary note pasted",          true,  note,  note },
+        { "an ordinary note typed",           false, note,  note },
+    };
+
+    auto& fields = page.savePage.editors;
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        page.setListView (false, false);
+        pump();
+        clickInto (*fields[0]);
+        type ("Take" + juce::String (i));
+        clickInto (*fields[1]);
+        type ("Verse");
+        clickInto (*fields[5]);
+        ASSERT_TRUE (fields[5]->hasKeyboardFocus (false));
+
+        if (c.pasted)
+        {
+            juce::SystemClipboard::copyTextToClipboard (c.notes);
+            window.getPeer()->handleKeyPress (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0));
+            pump();
+        }
+        else
+        {
+            type (c.notes);
+        }
+
+        const auto held = fields[5]->getText();
+        EXPECT_TRUE (BoundedNoteInput::canHold (BoundedNoteInput::measure (held)));
+        EXPECT_EQ (held.length(), c.kept.length());
+        EXPECT_TRUE (held == c.kept) << "the field holds another text";
+
+        click (*page.savePage.pageButtons[0]);
+        const auto file = project.getChildFile ("recall").getChildFile ("Take" + juce::String (i) + ".json");
+        ASSERT_TRUE (file.existsAsFile()) << dialogs.last();
+        EXPECT_TRUE (juce::JSON::parse (file.loadFileAsString())["comments"].toString() == c.kept) << "the file holds another note";
+
+        // The Edit box opens on the note saved, rather than saying it is too long.
+        dialogs.boxes.clear();
+        dialogs.answer (false);
+        click (shownRow (page.recallList, page.recallList.files.indexOf (file)).edit);
+        ASSERT_EQ (dialogs.boxes.size(), 1u);
+        EXPECT_EQ (dialogs.boxes[0].title, "Edit Comments");
+        EXPECT_TRUE (dialogs.boxes[0].multiLine) << dialogs.boxes[0].message;
+        EXPECT_TRUE (dialogs.boxes[0].text == c.kept) << "the box holds another note";
+    }
 }
