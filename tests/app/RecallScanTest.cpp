@@ -80,7 +80,10 @@ protected:
     /** Waits until the console's report of the selected channel has reached the data model, then ticks. */
     void tickWhenReported (int channel)
     {
-        ASSERT_TRUE (pumpUntil ([this, channel] { return main->getCore().recallData.getObject (channel, 0).received.load(); }));
+        // The console reports a channel in two frames, objects 0 to 63 and 64 to 127: the tick must not come
+        // between them, or the scan keeps the second half's old values.
+        ASSERT_TRUE (pumpUntil ([this, channel] { return main->getCore().recallData.getObject (channel, 0).received.load()
+                                                          && main->getCore().recallData.getObject (channel, 127).received.load(); }));
         recallView->softwareSnapshotTick();
     }
 
