@@ -29,13 +29,6 @@ namespace
         return scheme + "://" + url.getDomain().toLowerCase() + ":" + juce::String (port);
     }
 
-    /** Runs its function when it goes out of scope. */
-    struct AtScopeEnd
-    {
-        std::function<void()> function;
-        ~AtScopeEnd() { function(); }
-    };
-
     /** The leading numbers of a version text: an optional "v" or "V", then digits separated by single dots. */
     juce::Array<juce::int64> getVersionNumbers (const juce::String& version)
     {
@@ -280,7 +273,7 @@ void GiteaUpdateChecker::performCheck (int task, const TaskSettings& settings, d
     if (request == nullptr)
         return threadShouldExit() ? void() : fail (task, "Failed to connect to Gitea server");
 
-    const AtScopeEnd release { [&] { releaseRequest (request); } };
+    const juce::ScopeGuard release { [&] { releaseRequest (request); } };
 
     // Everything, from the connection to the last byte of the listing, by one deadline.
     const auto deadline = started + settings.checkDeadlineMs;
@@ -378,7 +371,7 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     if (request == nullptr)
         return fail (task, threadShouldExit() ? "Download interrupted" : "Failed to open download URL");
 
-    const AtScopeEnd release { [&] { releaseRequest (request); } };
+    const juce::ScopeGuard release { [&] { releaseRequest (request); } };
     const auto answer = request->waitForAnswer (deadline);
 
     if (answer == Outcome::failed)
