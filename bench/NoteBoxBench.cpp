@@ -33,8 +33,8 @@ namespace
             case Note::widestWord:  return repeated (juce::String::charToString ((juce::juce_wchar) 0x2e3b));
             case Note::narrowWord:  return repeated ("x");
             case Note::wordsOf100:  return repeated (juce::String::repeatedString ("W", 100) + " ");
-            case Note::atTheBounds: return noteOf (Note::prose, length - MultiLineTextWindow::maxRunLength - 1) + " "
-                                             + noteOf (Note::wideWord, MultiLineTextWindow::maxRunLength);
+            case Note::atTheBounds: return noteOf (Note::prose, length - BoundedNoteInput::maxRunLength - 1) + " "
+                                             + noteOf (Note::wideWord, BoundedNoteInput::maxRunLength);
             case Note::prose:       break;
         }
 
@@ -151,8 +151,8 @@ BENCHMARK_CAPTURE (NoteBoxOpens, OneNarrowWord, Note::narrowWord)->Unit (benchma
 BENCHMARK_CAPTURE (NoteBoxOpens, WordsOf100, Note::wordsOf100)->Unit (benchmark::kMillisecond)->Arg (2525)->Arg (20000);
 BENCHMARK_CAPTURE (NoteBoxOpens, Prose, Note::prose)->Unit (benchmark::kMillisecond)
     ->Arg (5000)->Arg (20000)->Arg (40000)->Arg (100000);
-BENCHMARK_CAPTURE (NoteBoxOpens, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (MultiLineTextWindow::maxTextLength);
-BENCHMARK_CAPTURE (NoteBoxDeleteAndRetypeLastLetter, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (MultiLineTextWindow::maxTextLength);
+BENCHMARK_CAPTURE (NoteBoxOpens, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (BoundedNoteInput::maxTextLength);
+BENCHMARK_CAPTURE (NoteBoxDeleteAndRetypeLastLetter, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (BoundedNoteInput::maxTextLength);
 // The save page of the smallest window (750 wide) and of the default one (1024).
 BENCHMARK_CAPTURE (SavePageNotesPasted, AtTheBounds, Note::atTheBounds, BoundedNoteInput::maxTextLength)
     ->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);

@@ -21,11 +21,6 @@
 class MultiLineTextWindow  : public juce::AlertWindow
 {
 public:
-    /** The box holds what its field's BoundedNoteInput lets through: notes within these bounds. */
-    static constexpr int maxTextLength = BoundedNoteInput::maxTextLength;
-    static constexpr int shortRunLength = BoundedNoteInput::shortRunLength;
-    static constexpr int maxRunLength = BoundedNoteInput::maxRunLength;
-
     /** The box's title, message, field label and text from the box asked for; the text must be one that
         BoundedNoteInput::canHold. */
     explicit MultiLineTextWindow (const MessageBoxes::Box& box);

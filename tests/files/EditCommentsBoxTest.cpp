@@ -5,6 +5,7 @@
 #include "RealSizedSnapshots.h"
 #include "Screenshots.h"
 #include "files/FileViewComponent.h"
+#include "lookandfeel/BoundedNoteInput.h"
 #include "lookandfeel/MultiLineTextWindow.h"
 
 void tolerateXErrorsLikeTheProgram();
@@ -237,7 +238,7 @@ TEST (EditCommentsBox, ANoteTooLongForTheBoxIsSaidToBeSoAndKeptWholeAndOneWithin
         bool fitsTheBox;
     };
 
-    const auto maxRun = MultiLineTextWindow::maxRunLength, maxText = MultiLineTextWindow::maxTextLength;
+    const auto maxRun = BoundedNoteInput::maxRunLength, maxText = BoundedNoteInput::maxTextLength;
 
     // Long runs share the bound on the longest: their lengths squared add up to at most its square.
     const Case cases[] = {
@@ -331,7 +332,7 @@ TEST (EditCommentsBox, WhatIsTypedOrPastedIntoTheBoxIsCutWhereItWouldPassTheBoxs
     // Pasted whole, such text took the window's thread for minutes.
     BRISVANE_RUN_IN_FRESH_PROCESS (60)
 
-    const auto maxRun = MultiLineTextWindow::maxRunLength;
+    const auto maxRun = BoundedNoteInput::maxRunLength;
     const auto word = juce::String::repeatedString ("Q", 100000);
     const auto prose = juce::String::repeatedString ("Ride the bass. ", 100000 / 15);
     const auto part = juce::String::repeatedString ("A", maxRun * 3 / 5);
@@ -350,10 +351,10 @@ TEST (EditCommentsBox, WhatIsTypedOrPastedIntoTheBoxIsCutWhereItWouldPassTheBoxs
     const Case cases[] = {
         { "a word of 100,000 pasted after a word",      "Take one",       8, word,  "Take one" + word.substring (0, maxRun - 3) },
         { "a word of 100,000 pasted after a space",     "Take one ",      9, word,  "Take one " + word.substring (0, maxRun) },
-        { "words of 100,000 pasted",                    "Take one\n",     9, prose, "Take one\n" + prose.substring (0, MultiLineTextWindow::maxTextLength - 9) },
+        { "words of 100,000 pasted",                    "Take one\n",     9, prose, "Take one\n" + prose.substring (0, BoundedNoteInput::maxTextLength - 9) },
         { "a key typed into a word at the bound",       full,             5, "x",   full },
         { "a key typed after a word at the bound",      full + " b",      maxRun + 1, "x", full + " xb" },
-        { "a word pasted beside one at the bound",      full + " ",       maxRun + 1, word, full + " " + word.substring (0, MultiLineTextWindow::shortRunLength) },
+        { "a word pasted beside one at the bound",      full + " ",       maxRun + 1, word, full + " " + word.substring (0, BoundedNoteInput::shortRunLength) },
         { "the space between two long words deleted",   part + " " + part, part.length() + 1, {}, part + " " + part },
         { "the space between two short words deleted",  "one two",        4, {},    "onetwo" },
     };
