@@ -85,6 +85,24 @@ void FirmwareFlasher::reset()
     link.resetState();
 }
 
+void FirmwareFlasher::stopSendingForGood()
+{
+    bool wasUpdating = false;
+
+    {
+        // Under the lock no reply is half handled: the finish command is either queued with the engine idle, or
+        // not yet sent with the update running. Left idle, the engine takes no further step on any reply.
+        const juce::ScopedLock sl (stateLock);
+        wasUpdating = isUpdating();
+        setFlashState (idle);
+    }
+
+    if (! wasUpdating)
+        link.sendWaitingFramesNow();
+
+    reset();
+}
+
 void FirmwareFlasher::checkReplyTimeout()
 {
     const juce::ScopedLock sl (stateLock);

@@ -76,6 +76,12 @@ public:
         its send queue emptied. Called on the message thread when the firmware page is opened. */
     void reset();
 
+    /** For the program's way out: once this returns, the link sends nothing more of the engine's. A running update
+        is stopped where it stands, as reset() stops it, and what it queued is dropped; the update must then be run
+        again. With none running, what waits in the link's queue is sent first, on the calling thread: the finish
+        command of an update that has just completed ends the device's update. */
+    void stopSendingForGood();
+
     /** Fails the update when the device has not answered within its step's time-out.
         Called by "FirmwareUpdateThread" while an update runs; public so that tests can drive it. */
     void checkReplyTimeout();

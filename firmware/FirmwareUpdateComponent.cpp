@@ -204,10 +204,7 @@ bool FirmwareUpdateComponent::isFlashing() const
 
 void FirmwareUpdateComponent::stopSending()
 {
-    // The engine's reset ends its thread, leaves it idle, so the reply handler sends nothing more, and empties
-    // the link's queue under the lock its sender sends under: no frame of the page's is on its way after it.
-    // Also when no flash runs, since the finish command may still wait in the queue.
-    flasher->reset();
+    flasher->stopSendingForGood();
 }
 
 juce::File FirmwareUpdateComponent::getFirmwareFolder() const

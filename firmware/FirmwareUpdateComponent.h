@@ -72,9 +72,10 @@ public:
     /** True while the engine flashes the hardware. */
     bool isFlashing() const;
 
-    /** Stops a running flash where it stands and drops what waits to go to the device: once this returns the
-        page's link sends nothing more. The program calls it on its way out, before it tells the console that
-        it leaves; a flash stopped so must be run again. */
+    /** Once this returns the page's link sends nothing more: a running flash is stopped where it stands and what
+        it queued is dropped (it must then be run again); with none running, what still waits (the finish command
+        of a flash that has just completed) is sent first. The program calls it on its way out, before it tells
+        the console that it leaves. */
     void stopSending();
 
     /** The folder downloaded images are moved into. */

@@ -71,9 +71,6 @@ void MidiController::MessageSenderThread::run()
     // the end of one send to the start of the next on the monotonic clock, so that the wire runs at
     // its full rate rather than losing the wake-up latency of a relative sleep at every message.
     MonotonicClock::useFineTimerSlack();
-    const auto gap = owner.sendDelayMs * nanosPerMilli;
-    bool sentBefore = false;
-    juce::int64 lastSend = 0;
 
     while (! threadShouldExit())
     {
@@ -84,14 +81,12 @@ void MidiController::MessageSenderThread::run()
             continue;
         }
 
-        if (sentBefore)
-            MonotonicClock::sleepUntilNanos (lastSend + gap);
+        owner.waitForSendGap();
 
         if (threadShouldExit())
             break;
 
-        if (owner.sendNextQueuedMessage (lastSend))
-            sentBefore = true;
+        owner.sendNextQueuedMessage();
     }
 }
 
@@ -457,7 +452,19 @@ bool MidiController::hasMessageToSend() const
     return midiOutput != nullptr && queuedCount.load() > 0;
 }
 
-bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
+void MidiController::waitForSendGap() const
+{
+    MonotonicClock::sleepUntilNanos (lastSendEndNanos.load() + sendDelayMs * nanosPerMilli);
+}
+
+void MidiController::sendWaitingFramesNow()
+{
+    do
+        waitForSendGap();
+    while (sendNextQueuedMessage());
+}
+
+bool MidiController::sendNextQueuedMessage()
 {
     const juce::ScopedLock ql (queueLock);
     auto* queue = nextQueueToSend();
@@ -485,7 +492,7 @@ bool MidiController::sendNextQueuedMessage (juce::int64& sendTime)
 
     // Stamped once the send is over, still under the lock, so that neither a wait for the lock nor a
     // pause of this thread in the middle of a send ever shortens the gap before the next message.
-    sendTime = MonotonicClock::nowNanos();
+    lastSendEndNanos = MonotonicClock::nowNanos();
     return true;
 }
 

@@ -93,6 +93,11 @@ public:
     /** Discards every message waiting in the send queue. */
     void resetState();
 
+    /** Sends every message waiting in the send queue on the calling thread, paced as the sender thread paces
+        them, and returns once the queue is empty (or no output is open). For the way out: what was queued has
+        then left, whatever the sender thread was doing. */
+    void sendWaitingFramesNow();
+
     //==============================================================================
     /** Fader-levels frames of this bank and kind (1 large, 2 small) waiting in the send queue. */
     int countWaitingFaderLevels (int bank, int faderKind) const;
@@ -220,9 +225,11 @@ private:
     void markAlive();
     juce::int64 now() const;
 
-    /** Sends the front message of the queue if an output is open; true when one was sent, with the
-        monotonic time at which its send ended. */
-    bool sendNextQueuedMessage (juce::int64& sendTime);
+    /** Sends the front message of the queue if an output is open; true when one was sent. */
+    bool sendNextQueuedMessage();
+
+    /** Sleeps until sendDelayMs after the end of the last send, whichever thread sent it. */
+    void waitForSendGap() const;
 
     /** True while an output is open and a message waits. */
     bool hasMessageToSend() const;
@@ -305,6 +312,9 @@ private:
     // set it. Written under queueLock, read without it.
     std::array<std::atomic<juce::uint64>, numStateKeys + numRegisters> operatorStamps {};
     const int sendDelayMs = 1;
+
+    /** When the last send ended, on the monotonic clock; written under queueLock. */
+    std::atomic<juce::int64> lastSendEndNanos { 0 };
     std::unique_ptr<MessageSenderThread> senderThread;
 
     // Both handles are replaced only while deviceLock and queueLock are held, so the sender thread
