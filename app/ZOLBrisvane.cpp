@@ -146,24 +146,25 @@ void ZOLBrisvane::MainWindow::quitAskingFirstWhileFlashing()
 
     askingToQuit = true;
 
-    MessageBoxes::showOkCancel (juce::MessageBoxIconType::WarningIcon, "Firmware Update Running",
-                                "A firmware update is running. Quitting now stops it, and the update must then be run again.",
-                                "Quit", "Cancel",
-                                [window = juce::Component::SafePointer<MainWindow> (this)] (bool quit)
-                                {
-                                    if (window == nullptr)
-                                        return;
+    // Ctrl+Q then Return, as a box is often confirmed unread, must leave the flash running: Quit takes a click.
+    MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType::WarningIcon, "Firmware Update Running",
+                                     "A firmware update is running. Quitting now stops it, and the update must then be run again.",
+                                     "Quit", "Cancel",
+                                     [window = juce::Component::SafePointer<MainWindow> (this)] (bool quit)
+                                     {
+                                         if (window == nullptr)
+                                             return;
 
-                                    window->askingToQuit = false;
+                                         window->askingToQuit = false;
 
-                                    if (! quit)
-                                        return;
+                                         if (! quit)
+                                             return;
 
-                                    if (auto* main = dynamic_cast<MainComponent*> (window->getContentComponent()))
-                                        main->getFirmwarePage().stopSending();
+                                         if (auto* main = dynamic_cast<MainComponent*> (window->getContentComponent()))
+                                             main->getFirmwarePage().stopSending();
 
-                                    window->saveConfigurationAndQuit();
-                                });
+                                         window->saveConfigurationAndQuit();
+                                     });
 }
 
 void ZOLBrisvane::MainWindow::timerCallback()

@@ -63,8 +63,34 @@ namespace
                               });
     }
 
+    /** JUCE's two-button box gives its first button Return and the first letter of its text as keys, and the
+        keyboard focus; this one gives Return and Escape to the last button and lets only that one take the focus,
+        since a key goes to the focused button before any shortcut. */
+    void showWindowWithFirstButtonOnlyByClick (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
+    {
+        auto* window = new juce::AlertWindow (box.title, box.message, box.icon);
+        window->addButton (box.buttons[0], 1);
+        window->addButton (box.buttons[1], 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->setWantsKeyboardFocus (button->getButtonText() != box.buttons[0]);
+
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
+        {
+            if (answer != nullptr)
+                answer (result);
+        }), true);
+    }
+
     void showAlertWindow (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
     {
+        if (box.firstButtonOnlyByClick && box.buttons.size() == 2)
+        {
+            showWindowWithFirstButtonOnlyByClick (box, std::move (answer));
+            return;
+        }
+
         auto options = juce::MessageBoxOptions().withIconType (box.icon).withTitle (box.title).withMessage (box.message);
 
         for (const auto& button : box.buttons)
@@ -103,6 +129,20 @@ void MessageBoxes::showOkCancel (juce::MessageBoxIconType icon, const juce::Stri
                  if (onAnswer != nullptr)
                      onAnswer (result == 1);
              });
+}
+
+void MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                      const juce::String& undoableText, const juce::String& keepText,
+                                      std::function<void (bool)> onAnswer)
+{
+    Box box { icon, title, message, { undoableText, keepText } };
+    box.firstButtonOnlyByClick = true;
+
+    present (box, [onAnswer = std::move (onAnswer)] (int result)
+    {
+        if (onAnswer != nullptr)
+            onAnswer (result == 1);
+    });
 }
 
 void MessageBoxes::askForText (const juce::String& title, const juce::String& message,

@@ -22,6 +22,9 @@ public:
         juce::String textFieldName, textFieldLabel, text;
         /** A box with a text field: the field takes several lines. */
         bool multiLine = false;
+        /** Two buttons, of which the first does what cannot be undone: Return, like Escape, chooses the last, which
+            alone takes the keyboard focus, and the first takes a click. */
+        bool firstButtonOnlyByClick = false;
     };
 
     /** Receives the answer: 1 for the first of two buttons, 0 for the last (or the only) one. */
@@ -42,6 +45,13 @@ public:
     static void showOkCancel (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                               const juce::String& okText, const juce::String& cancelText,
                               std::function<void (bool)> onAnswer);
+
+    /** A box with two buttons where the first does what cannot be undone, asked for by someone who may answer a
+        box without reading it: Return and Escape choose the second, and the first takes a click. onAnswer is told
+        whether the first one was chosen. */
+    static void askBeforeUndoable (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                                   const juce::String& undoableText, const juce::String& keepText,
+                                   std::function<void (bool)> onAnswer);
 
     /** A box without icon holding one text field and two buttons; onAnswer is told whether the first button
         was chosen, and the field's text. */
