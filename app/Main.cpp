@@ -1,3 +1,24 @@
+#include "app/StartupDisplay.h"
 #include "app/ZOLBrisvane.h"
 
-START_JUCE_APPLICATION (ZOLBrisvane)
+#include <cstdlib>
+#include <iostream>
+
+// START_JUCE_APPLICATION (ZOLBrisvane), with the display opened first: see StartupDisplay.
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new ZOLBrisvane(); }
+
+int main (int argc, char* argv[])
+{
+    // Before JUCE starts, so that a start without a display writes nothing, not even the single-instance lock.
+    const StartupDisplay display;
+
+    if (! display.isOpen())
+    {
+        std::cerr << StartupDisplay::describeUnreachable (std::getenv ("DISPLAY")) << std::endl;
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}
