@@ -13,8 +13,9 @@
     JUCE reads only atoms that exist when it first connects, so make this before the test's first window. */
 struct WindowManagerConnection
 {
-    WindowManagerConnection()
-        : display (XOpenDisplay (nullptr))
+    /** Connects to the display DISPLAY names, or to the one named. */
+    explicit WindowManagerConnection (const char* displayName = nullptr)
+        : display (XOpenDisplay (displayName))
     {
         if (display != nullptr)
         {

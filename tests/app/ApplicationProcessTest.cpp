@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
+#include "BareXServer.h"
 #include "ScopedIpcPipe.h"
+#include "WindowManagerConnection.h"
 #include "PumpUntil.h"
 #include "ScopedSharedRoot.h"
 #include "app/MainComponent.h"
@@ -24,7 +26,8 @@ namespace
     class AppProcess
     {
     public:
-        /** Starts the program; its standard error goes to errorFile when one is given. With ownVarTmp it runs in
+        /** Starts the program; its standard error goes to errorFile when one is given. A variable given an empty
+            value is left out of its environment. With ownVarTmp it runs in
             a mount namespace of its own with an empty /var/tmp, where its single-instance lock meets no other
             copy of the program (needs root); the process watched is still the program itself. */
         AppProcess (const juce::StringPairArray& extraEnvironment, const juce::File& errorFile = {}, bool ownVarTmp = false)
@@ -40,7 +43,8 @@ namespace
             }
 
             for (auto& key : extraEnvironment.getAllKeys())
-                lines.add (key + "=" + extraEnvironment[key]);
+                if (extraEnvironment[key].isNotEmpty())
+                    lines.add (key + "=" + extraEnvironment[key]);
 
             std::vector<std::string> storage;
             for (auto& l : lines)
@@ -140,13 +144,14 @@ namespace
         time-out. Without --all xdotool takes a window that meets any one condition, such as another test's
         window of the same name.
     */
-    juce::String waitForMainWindow (pid_t pid, int timeoutMs)
+    juce::String waitForMainWindow (pid_t pid, int timeoutMs, const juce::String& display = {})
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto onDisplay = display.isEmpty() ? juce::String() : "DISPLAY=" + display + " ";
 
         while (juce::Time::getMillisecondCounter() < end)
         {
-            auto ids = juce::StringArray::fromLines (run ("xdotool search --all --onlyvisible --pid " + juce::String (pid)
+            auto ids = juce::StringArray::fromLines (run (onDisplay + "xdotool search --all --onlyvisible --pid " + juce::String (pid)
                                                           + " --name '^BRISVANE$' 2>/dev/null").trim());
             ids.removeEmptyStrings();
 
@@ -588,4 +593,118 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n").getLastCharacters (4000);
 
     root.deleteRecursively();
+}
+
+// The program is the first client of an X server whose window manager starts after it: the window manager's close
+// still takes the program's own way out, the configuration saved and the leave notice the console's last word.
+TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsThroughTheProgramsOwnWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    ASSERT_FALSE (run ("which xdotool").isEmpty());
+
+    const BareXServer server;
+    ASSERT_TRUE (server.getName().isNotEmpty()) << "Xvfb did not start";
+
+    ProgramSurroundings surroundings { "brisvane_bare_server" };
+    ASSERT_TRUE (surroundings.rootMade);
+    const auto& root = surroundings.root;
+    const auto& log = surroundings.log;
+    auto environment = surroundings.environment;
+    environment.set ("DISPLAY", server.getName());
+
+    AppProcess program (environment, {}, true);
+    ASSERT_TRUE (program.started());
+    const auto windowId = waitForMainWindow (program.getPid(), 20000, server.getName());
+    ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
+    ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+
+    const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+    ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
+
+    {
+        // The window manager comes now, and closes the main window.
+        const WindowManagerConnection windowManager { server.getName().toRawUTF8() };
+        ASSERT_NE (windowManager.display, nullptr);
+        const auto window = (::Window) windowId.getLargeIntValue();
+        EXPECT_TRUE (windowManager.lists (window, windowManager.protocols, windowManager.deleteWindow));
+        windowManager.askToClose (window);
+    }
+
+    ASSERT_TRUE (program.waitForExit (20000)) << "the window manager's close did not quit the program";
+    EXPECT_EQ (program.exitCode, 0);
+
+    const auto stored = ConfigFile::loadObject (configFile);
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ ((int) stored->getProperty ("windowWidth", {}), 1024) << "the configuration was not saved";
+    EXPECT_EQ (stored->getProperty ("bankOrder", {}).size(), 2);
+
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    const auto lastFrame = lastFrameIndex (lines);
+    ASSERT_GE (lastFrame, 0);
+    EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n");
+
+    root.deleteRecursively();
+}
+
+// Started where no display can be reached (DISPLAY unset, as over ssh, or naming no server), the program says so in
+// one line and ends with status 1 before it writes anything.
+TEST (ApplicationProcess, WithoutAReachableDisplayItSaysSoAndWritesNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    // A display number no server answers on.
+    juce::String noServer;
+
+    for (int number = 4000; number < 4100 && noServer.isEmpty(); ++number)
+    {
+        const auto name = ":" + juce::String (number);
+
+        if (auto* display = XOpenDisplay (name.toRawUTF8()))
+            XCloseDisplay (display);
+        else
+            noServer = name;
+    }
+
+    ASSERT_TRUE (noServer.isNotEmpty());
+
+    struct Case
+    {
+        const char* how;
+        juce::String display;
+    };
+
+    for (const auto& c : { Case { "DISPLAY unset", {} }, Case { "DISPLAY naming no server", noServer } })
+    {
+        SCOPED_TRACE (c.how);
+        ProgramSurroundings surroundings { "brisvane_no_display" };
+        ASSERT_TRUE (surroundings.rootMade);
+        const auto& root = surroundings.root;
+        auto environment = surroundings.environment;
+        environment.set ("DISPLAY", c.display);
+        const auto errorFile = root.getSiblingFile (root.getFileName() + "-stderr.txt");
+
+        {
+            AppProcess program (environment, errorFile, true);
+            ASSERT_TRUE (program.started());
+            ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+            EXPECT_EQ (program.exitCode, 1);
+        }
+
+        auto errorLines = juce::StringArray::fromLines (errorFile.loadFileAsString().trim());
+        errorLines.removeEmptyStrings();
+        ASSERT_EQ (errorLines.size(), 1) << errorFile.loadFileAsString();
+        EXPECT_TRUE (errorLines[0].contains ("DISPLAY")) << errorLines[0];
+        EXPECT_TRUE (errorLines[0].contains ("scripts/run.sh")) << errorLines[0];
+
+        if (c.display.isNotEmpty())
+            EXPECT_TRUE (errorLines[0].contains (c.display)) << errorLines[0];
+
+        EXPECT_EQ (root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "it wrote into the shared-data root";
+
+        errorFile.deleteFile();
+        root.deleteRecursively();
+    }
 }

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
+#include "FindChild.h"
 #include "FreshTestProcess.h"
 #include "PumpUntil.h"
 #include "ScopedSharedRoot.h"
 #include "WindowManagerConnection.h"
 #include "app/ClosableWindowHint.h"
 #include "app/MainComponent.h"
+#include "app/StartupDisplay.h"
 #include "app/ZOLBrisvane.h"
 #include "core/ConfigFile.h"
+#include "firmware/FirmwareProtocol.h"
 #include "firmware/ReleaseServerSettings.h"
 #include "lookandfeel/MessageBoxes.h"
+#include "mixview/MixViewComponent.h"
+#include "standin/SimulatedMidiPortSystem.h"
+#include "standin/StandInConsole.h"
+#include "standin/StandInFirmwareDevice.h"
 
 #include <cstdlib>
 
@@ -210,4 +217,275 @@ TEST (MainWindow, QuittingWhileAFirmwareFlashRunsAsksFirst)
     EXPECT_EQ (application.requests, 2);
 
     MessageBoxes::setPresenter ({});
+}
+
+namespace
+{
+    /** The box shown modally now, if it is an alert window. */
+    juce::AlertWindow* shownAlert()
+    {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        return modal.getNumModalComponents() > 0 ? dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (0)) : nullptr;
+    }
+
+    /** An image large enough that a flash of it still sends blocks when the test acts. */
+    juce::File writeFirmwareImage (const juce::File& folder)
+    {
+        const auto image = folder.getChildFile ("fw.hex");
+        juce::MemoryBlock bytes (64 * 1024);
+
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            bytes[i] = (char) (i * 7);
+
+        image.replaceWithData (bytes.getData(), bytes.getSize());
+        return image;
+    }
+
+    /** Starts a flash of the image on the main component's firmware page, and waits until its blocks go. */
+    bool startFlash (MainComponent& main, const juce::File& image)
+    {
+        auto& page = main.getFirmwarePage();
+
+        if (! page.prepareForOpening (main.getVersionText(), {}))
+            return false;
+
+        page.setMode (FirmwareUpdateComponent::localFile);
+        page.getContent().pathEditor.setText (image.getFullPathName());
+        page.getContent().startButton.triggerClick();
+        return pumpMessagesUntil ([&] { return page.getFlasher().getCurrentBlock() > 0; }, 20000, 1);
+    }
+}
+
+// A window manager may start after the program (a kiosk's start-up script, a session that brings it up late): the
+// program is then the X server's first client, and the window manager's atoms do not exist yet when JUCE looks them
+// up. Every window of ours still offers the window manager's close, which takes the program's own way.
+TEST (MainWindow, OnAnXServerItReachesFirstEveryWindowOffersTheWindowManagersClose)
+{
+    // The copy runs on an X server of its own, started for it, which it is the first to reach.
+    if (! FreshTestProcess::isThisOne())
+    {
+        EXPECT_TRUE (FreshTestProcess::passesTheCurrentTest (120, { BRISVANE_WITH_OWN_DISPLAY }))
+            << "the test failed, hung or ran out of memory in its own process";
+        return;
+    }
+
+    ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
+
+    // What the program's main() does before JUCE connects.
+    const StartupDisplay startupDisplay;
+    ASSERT_TRUE (startupDisplay.isOpen());
+
+    ScopedProgramEnvironment environment { "brisvane_bare_server" };
+    QuitRequestCounter application;
+    const auto image = writeFirmwareImage (environment.folder);
+
+    ZOLBrisvane::MainWindow window ("BRISVANE");
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    auto* mixView = findChild<MixViewComponent> (*main);
+    ASSERT_NE (mixView, nullptr);
+
+    // The window manager comes now.
+    const WindowManagerConnection windowManager;
+    ASSERT_NE (windowManager.display, nullptr);
+
+    const auto windowOf = [] (juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : (::Window) 0;
+    };
+
+    const auto mainWindowId = windowOf (window);
+    ASSERT_NE (mainWindowId, (::Window) 0);
+    EXPECT_TRUE (windowManager.lists (mainWindowId, windowManager.protocols, windowManager.deleteWindow));
+
+    // JUCE takes X events off its queue only when its connection brings news; the window's repaints bring some.
+    const auto pumpUntil = [&window] (std::function<bool()> condition)
+    {
+        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 20000, 5);
+    };
+
+    // The popups' close hides them as their toggle does.
+    struct Popup
+    {
+        const char* name;
+        juce::Component& panel;
+        int button;
+    };
+
+    const Popup popups[] = { { "scene panel", mixView->snapshotManager, MixViewComponent::scenePanelButton },
+                             { "group manager", mixView->groupManager, MixViewComponent::groupPanelButton } };
+
+    for (const auto& popup : popups)
+    {
+        SCOPED_TRACE (popup.name);
+        mixView->headerButtons[popup.button]->onClick();
+        ASSERT_TRUE (popup.panel.isOnDesktop());
+        const auto popupId = windowOf (popup.panel);
+        ASSERT_NE (popupId, (::Window) 0);
+        EXPECT_TRUE (windowManager.lists (popupId, windowManager.protocols, windowManager.deleteWindow));
+
+        windowManager.askToClose (popupId);
+        EXPECT_TRUE (pumpUntil ([&] { return ! popup.panel.isOnDesktop(); }));
+    }
+
+    // The main window's close during a flash asks first, in the box the user sees.
+    auto& page = main->getFirmwarePage();
+    page.getLink().stopTimer();
+    page.getLink().timerCallback();
+    ASSERT_TRUE (page.getLink().isOutputOpen());
+    ASSERT_TRUE (startFlash (*main, image));
+
+    windowManager.askToClose (mainWindowId);
+    ASSERT_TRUE (pumpUntil ([] { return shownAlert() != nullptr; }));
+    EXPECT_EQ (shownAlert()->getName(), "Firmware Update Running");
+    EXPECT_TRUE (page.isFlashing());
+    EXPECT_EQ (application.requests, 0);
+
+    shownAlert()->triggerButtonClick ("Quit");
+    EXPECT_TRUE (pumpUntil ([&] { return application.requests == 1; }));
+    EXPECT_FALSE (page.isFlashing());
+}
+
+// Ctrl+Q then Return, as people confirm a box without reading it, must not stop the flash the question protects:
+// Return and Escape keep it, whichever of the box's buttons holds the keyboard focus; Quit takes a click.
+TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+    ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
+
+    ScopedProgramEnvironment environment { "brisvane_quit_question" };
+    QuitRequestCounter application;
+    const auto image = writeFirmwareImage (environment.folder);
+
+    ZOLBrisvane::MainWindow window ("BRISVANE");
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    auto& page = main->getFirmwarePage();
+    page.getLink().stopTimer();
+    page.getLink().timerCallback();
+    ASSERT_TRUE (page.getLink().isOutputOpen());
+    ASSERT_TRUE (startFlash (*main, image));
+
+    const auto pumpUntil = [&window] (std::function<bool()> condition)
+    {
+        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 20000, 5);
+    };
+
+    struct Case
+    {
+        const char* key;
+        juce::KeyPress press;
+        bool answers;
+    };
+
+    // The box's own key for Quit was its first letter.
+    const Case cases[] = { { "Return", juce::KeyPress (juce::KeyPress::returnKey), true },
+                           { "Escape", juce::KeyPress (juce::KeyPress::escapeKey), true },
+                           { "q", juce::KeyPress ('q', 0, 'q'), false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+
+        if (shownAlert() == nullptr)
+        {
+            peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11));
+            ASSERT_TRUE (pumpUntil ([] { return shownAlert() != nullptr; }));
+        }
+
+        auto* alert = shownAlert();
+        ASSERT_EQ (alert->getName(), "Firmware Update Running");
+
+        // As when the window manager hands the box the focus: JUCE gives it to the box's default button.
+        auto* alertPeer = alert->getPeer();
+        ASSERT_NE (alertPeer, nullptr);
+        alertPeer->handleFocusGain();
+        alertPeer->handleKeyPress (c.press);
+
+        if (c.answers)
+            EXPECT_TRUE (pumpUntil ([] { return shownAlert() == nullptr; }));
+        else
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_TRUE (page.isFlashing());
+        EXPECT_EQ (application.requests, 0);
+    }
+
+    ASSERT_NE (shownAlert(), nullptr);
+    shownAlert()->triggerButtonClick ("Quit");
+    EXPECT_TRUE (pumpUntil ([&] { return application.requests == 1; }));
+    EXPECT_FALSE (page.isFlashing());
+}
+
+// The device reports done, and the flasher queues its finish command: a quit that comes right then still sends
+// it, before the leave notice, so the device ends its update.
+TEST (MainComponentQuit, AQuitRightAfterAFlashCompletesStillSendsTheFinishCommandBeforeTheLeaveNotice)
+{
+    ScopedProgramEnvironment environment { "brisvane_quit_after_flash" };
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9K", 48 };
+    StandInFirmwareDevice device { console };
+    device.setReportsDone (false);
+    ports.addConsole (console);
+    const auto image = writeFirmwareImage (environment.folder);
+
+    auto main = std::make_unique<MainComponent> (ports);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    main->getHardwareLink()->stopTimer();
+    main->getHardwareLink()->timerCallback();
+    ASSERT_TRUE (main->getHardwareLink()->isOutputOpen());
+
+    auto& page = main->getFirmwarePage();
+    page.getLink().stopTimer();
+    page.getLink().timerCallback();
+    ASSERT_TRUE (page.getLink().isOutputOpen());
+    ASSERT_TRUE (startFlash (*main, image));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getFlasher().getFlashState() == FirmwareFlasher::deviceFlashing; }, 30000, 5));
+
+    console.setKeepsReceived (true);
+
+    // Frames ahead of it keep the finish command waiting in the page's link, as a quit within a millisecond of the
+    // device's report finds it.
+    for (int i = 0; i < 50; ++i)
+        page.getLink().sendConfigUpdate (100, i);
+
+    const juce::uint8 done[] = { FirmwareProtocol::doneReply };
+    page.getFlasher().firmwareUpdateMessageReceived (done, 1, 0);
+    ASSERT_FALSE (page.isFlashing());
+    main.reset();
+
+    const auto isFrame = [] (const juce::MidiMessage& m, std::vector<juce::uint8> bytes)
+    {
+        return m.isSysEx() && m.getSysExDataSize() == (int) bytes.size()
+                 && std::equal (bytes.begin(), bytes.end(), m.getSysExData());
+    };
+
+    const auto received = console.getReceived();
+    const auto finish = std::find_if (received.begin(), received.end(), [&] (const juce::MidiMessage& m)
+    {
+        return isFrame (m, { 0x7D, FirmwareProtocol::messageType, FirmwareProtocol::finishCommand });
+    });
+    const auto leave = std::find_if (received.begin(), received.end(), [&] (const juce::MidiMessage& m)
+    {
+        return isFrame (m, { 0x7D, 0x04, 70, 0, 0, 0, 0 });
+    });
+
+    ASSERT_NE (finish, received.end()) << "the finish command was dropped";
+    ASSERT_NE (leave, received.end());
+    EXPECT_LT (finish - received.begin(), leave - received.begin());
+    EXPECT_EQ (leave - received.begin(), (std::ptrdiff_t) received.size() - 1) << "the leave notice is the last frame";
+
+    ports.removeConsole (console);
 }

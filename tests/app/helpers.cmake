@@ -5,6 +5,8 @@ function(brisvane_wire_app_tests)
   if(NOT TARGET app_tests)
     return()
   endif()
+  # A test that needs an X server it reaches first runs a copy of itself through the script that starts one.
+  target_compile_definitions(app_tests PRIVATE BRISVANE_WITH_OWN_DISPLAY="${CMAKE_CURRENT_SOURCE_DIR}/with-own-display.sh")
   if(TARGET ZOLBrisvane)
     target_compile_definitions(app_tests PRIVATE BRISVANE_APP_BINARY="$<TARGET_FILE:ZOLBrisvane>")
     add_dependencies(app_tests ZOLBrisvane)
