@@ -489,3 +489,32 @@ TEST (MainComponentQuit, AQuitRightAfterAFlashCompletesStillSendsTheFinishComman
 
     ports.removeConsole (console);
 }
+
+// The line printed when no display can be reached names DISPLAY as it is, but never passes a terminal control
+// characters from it (an escape sequence), nor text that is not UTF-8.
+TEST (StartupDisplay, TheLineWithoutADisplayNamesDisplayAndKeepsControlCharactersOut)
+{
+    struct Case
+    {
+        const char* display;
+        const char* shown;
+    };
+
+    const Case cases[] = { { ":99", "DISPLAY is \":99\"" },
+                           { "\xe6\x97\xa5:0", "DISPLAY is \"\xe6\x97\xa5:0\"" },
+                           { "\x1b[2J:1", "DISPLAY is \"?[2J:1\"" },
+                           { "\xc2\x9b" "2J:1", "DISPLAY is \"?2J:1\"" },
+                           { "a\rb\x7f", "DISPLAY is \"a?b?\"" },
+                           { "\xc0\xaf:0", "DISPLAY is \"????\"" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.display);
+        const auto line = StartupDisplay::describeUnreachable (c.display);
+        EXPECT_TRUE (line.contains (juce::String::fromUTF8 (c.shown))) << line;
+        EXPECT_TRUE (line.contains ("scripts/run.sh")) << line;
+    }
+
+    for (const char* unset : { (const char*) nullptr, "" })
+        EXPECT_TRUE (StartupDisplay::describeUnreachable (unset).contains ("DISPLAY is not set"));
+}
