@@ -105,18 +105,29 @@ namespace
         /** Clicks Edit on the file's row; the field of the box it opened, or nullptr. */
         juce::TextEditor* edit (const juce::File& file)
         {
+            juce::TextEditor* field = nullptr;
+            clickEdit (file, field);
+            return field;
+        }
+
+        void clickEdit (const juce::File& file, juce::TextEditor*& opened)
+        {
             dialogs.boxes.clear();
-            click (shownRow (page.recallList, page.recallList.files.indexOf (file)).edit);
+
+            // Clicked at once: a click delivered later could land after the page's rescan has put the
+            // file saved last at the top, on the row of another file.
+            auto& edit = shownRow (page.recallList, page.recallList.files.indexOf (file)).edit;
+            ASSERT_TRUE (edit.isVisible() && edit.isEnabled());
+            edit.onClick();
+            finishFileJobs();
             settle();
 
             if (auto* field = fieldOfModalBox())
             {
                 field->grabKeyboardFocus();
                 settle();
-                return field;
+                opened = field;
             }
-
-            return nullptr;
         }
 
         /** The keys pressed in the focused field, then Return (Save), the saving finished. */
