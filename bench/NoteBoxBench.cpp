@@ -17,7 +17,8 @@ namespace
 
     /** A note of this many characters: one word of a wide letter, of the widest glyph the font has (the
         field breaks those into the most lines) or of a narrow letter; words of 100 letters, as many as fit;
-        words of ordinary prose; or the costliest the box holds: prose ending in a wide word of the longest run. */
+        words of ordinary prose; or the costliest the box wraps: prose ending in a wide word of the longest run
+        it still wraps. Notes whose long runs cost more are not wrapped: the box scrolls sideways. */
     enum class Note { wideWord, widestWord, narrowWord, wordsOf100, prose, atTheBounds };
 
     juce::String noteOf (Note kind, int length)
@@ -145,17 +146,22 @@ namespace
 }
 
 BENCHMARK_CAPTURE (NoteBoxOpens, OneWideWord, Note::wideWord)->Unit (benchmark::kMillisecond)
-    ->Arg (250)->Arg (400)->Arg (500)->Arg (1000)->Arg (2000);
-BENCHMARK_CAPTURE (NoteBoxOpens, OneWordOfTheWidestGlyph, Note::widestWord)->Unit (benchmark::kMillisecond)->Arg (250)->Arg (500);
+    ->Arg (250)->Arg (400)->Arg (500)->Arg (1000)->Arg (2000)->Arg (BoundedNoteInput::maxTextLength);
+BENCHMARK_CAPTURE (NoteBoxOpens, OneWordOfTheWidestGlyph, Note::widestWord)->Unit (benchmark::kMillisecond)
+    ->Arg (250)->Arg (500)->Arg (BoundedNoteInput::maxTextLength);
 BENCHMARK_CAPTURE (NoteBoxOpens, OneNarrowWord, Note::narrowWord)->Unit (benchmark::kMillisecond)->Arg (500)->Arg (2000);
 BENCHMARK_CAPTURE (NoteBoxOpens, WordsOf100, Note::wordsOf100)->Unit (benchmark::kMillisecond)->Arg (2525)->Arg (20000);
 BENCHMARK_CAPTURE (NoteBoxOpens, Prose, Note::prose)->Unit (benchmark::kMillisecond)
     ->Arg (5000)->Arg (20000)->Arg (40000)->Arg (100000);
 BENCHMARK_CAPTURE (NoteBoxOpens, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (BoundedNoteInput::maxTextLength);
 BENCHMARK_CAPTURE (NoteBoxDeleteAndRetypeLastLetter, AtTheBounds, Note::atTheBounds)->Unit (benchmark::kMillisecond)->Arg (BoundedNoteInput::maxTextLength);
+BENCHMARK_CAPTURE (NoteBoxDeleteAndRetypeLastLetter, OneWordOfTheWidestGlyph, Note::widestWord)->Unit (benchmark::kMillisecond)
+    ->Arg (BoundedNoteInput::maxTextLength);
 // The save page of the smallest window (750 wide) and of the default one (1024).
 BENCHMARK_CAPTURE (SavePageNotesPasted, AtTheBounds, Note::atTheBounds, BoundedNoteInput::maxTextLength)
     ->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);
 BENCHMARK_CAPTURE (SavePageNotesPasted, OneWordOfTheWidestGlyph, Note::widestWord, BoundedNoteInput::maxRunLength)
+    ->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);
+BENCHMARK_CAPTURE (SavePageNotesPasted, OneLongWordOfTheWidestGlyph, Note::widestWord, BoundedNoteInput::maxTextLength)
     ->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);
 BENCHMARK (SavePageNotesDeleteAndRetypeLastLetter)->Unit (benchmark::kMillisecond)->Arg (375)->Arg (512);

@@ -401,8 +401,10 @@ void FileViewComponent::fillSavePageFromEditedFile()
         const auto& fileName = texts[0];
         editors[0]->setText (fileName.length() > 5 ? fileName.dropLastCharacters (5) : juce::String(), false);
 
-        for (int i = 1; i < 6; ++i)
+        for (int i = 1; i < 5; ++i)
             editors[i]->setText (texts[i], false);
+
+        page->savePage.showNotes (texts[5]);
 
         if (fileName == "untitled.json")
             page->savePage.clearFields();

@@ -1,5 +1,6 @@
 #include "files/FilesListComponent.h"
 #include "core/OutsideFileReader.h"
+#include "core/NoteLineEnds.h"
 #include "lookandfeel/MessageBoxes.h"
 
 #include "BinaryData.h"
@@ -561,7 +562,7 @@ void FilesListComponent::editRow (int row)
             return;
         }
 
-        askForNotes (list, entry, mixNotes, notes->text, "Enter " + notesLabelOf (mixNotes).toLowerCase());
+        askForNotes (list, entry, mixNotes, notes->text, notes->text, "Enter " + notesLabelOf (mixNotes).toLowerCase());
     },
     [list, entry]
     {
@@ -585,29 +586,31 @@ void FilesListComponent::showTooLongToEdit (bool mixNotes, const NotesRead& note
     const auto what = notesKeyOf (mixNotes);
     MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, editTitleOf (mixNotes),
                                "The " + what + " are too long to edit here: " + juce::String (notes.measure.length)
-                                 + " characters, the longest run without a space or line break "
-                                 + juce::String (notes.measure.longestRun) + " long. The box edits up to "
-                                 + juce::String (BoundedNoteInput::maxTextLength) + " characters, with runs of up to "
-                                 + juce::String (BoundedNoteInput::maxRunLength)
-                                 + " (fewer when several runs are long).\n\nThe file keeps the " + what + " as they are.");
+                                 + " characters. The box edits up to " + juce::String (BoundedNoteInput::maxTextLength)
+                                 + " characters.\n\nThe file keeps the " + what + " as they are.");
 }
 
 void FilesListComponent::askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
-                                      bool mixNotes, const juce::String& text, const juce::String& message)
+                                      bool mixNotes, const juce::String& original, const juce::String& text,
+                                      const juce::String& message)
 {
     MessageBoxes::askForText (editTitleOf (mixNotes), message, "notes", notesLabelOf (mixNotes), text, true, "Save", "Cancel",
-                              [list, entry, mixNotes] (bool save, const juce::String& typed)
+                              [list, entry, mixNotes, original] (bool save, const juce::String& typed)
     {
         if (list != nullptr)
             list->editsUnderway.removeFirstMatchingValue (entry);
 
-        if (save)
-            saveNotes (list, entry, mixNotes, typed);
+        // The field holds every CR LF of the note as LF: the note keeps its own line ends, and one left as
+        // it was is not written at all.
+        const auto note = NoteLineEnds::restore (original, typed);
+
+        if (save && note != original)
+            saveNotes (list, entry, mixNotes, original, note);
     });
 }
 
 void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
-                                    bool mixNotes, const juce::String& text)
+                                    bool mixNotes, const juce::String& original, const juce::String& text)
 {
     // Read again and written on the file jobs' thread, after any job queued before; the note is saved even
     // when the list has gone meanwhile.
@@ -655,7 +658,7 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
     if (list != nullptr)
         list->editsUnderway.addIfNotAlreadyThere (entry);
 
-    askForNotes (list, entry, mixNotes, text,
+    askForNotes (list, entry, mixNotes, original, text,
                  "Not saved yet: other files are still being read or written. Press Save again in a moment.");
 }
 

@@ -90,7 +90,8 @@ public:
     /** The Edit button of a file row: edits the notes ("notes" on the mix list, "comments" on the others).
         The file is read, and the edited note written, on the file jobs' thread: the box opens, and the
         list is redrawn, once the file has been read or written. Notes longer than the box holds (see
-        BoundedNoteInput) are not opened in it: a message says so, and the file keeps them as they are. */
+        BoundedNoteInput) are not opened in it: a message says so, and the file keeps them as they are. The
+        note is saved with its own line ends, and not at all when Save is chosen with nothing changed. */
     void editRow (int row);
 
     /** The components showing the row while it is on screen; nullptr for a row out of view. */
@@ -144,13 +145,15 @@ private:
     static juce::String editTitleOf (bool mixNotes);
     /** Says, in place of the Edit box, that the notes are too long to edit in one. */
     static void showTooLongToEdit (bool mixNotes, const NotesRead& notes);
-    /** Opens the Edit box on the text; Save hands what was typed to saveNotes. */
+    /** Opens the Edit box on the text; Save hands what was typed, with the line ends of the original note
+        the file held, to saveNotes, unless it is that note. */
     static void askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
-                             bool mixNotes, const juce::String& text, const juce::String& message);
+                             bool mixNotes, const juce::String& original, const juce::String& text,
+                             const juce::String& message);
     /** Sets the notes of the file to the text on the file jobs' thread, then redraws the list, if it still
         exists, or reports a failure. A note the queue has no room for is not dropped: its box opens again. */
     static void saveNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
-                           bool mixNotes, const juce::String& text);
+                           bool mixNotes, const juce::String& original, const juce::String& text);
     float unit() const noexcept  { return (float) getWidth() / 912.0f; }
 
     std::vector<std::unique_ptr<RowComponents>> rowsOnScreen;

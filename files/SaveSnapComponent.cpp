@@ -1,4 +1,5 @@
 #include "files/SaveSnapComponent.h"
+#include "core/NoteLineEnds.h"
 #include "core/RecallSnapshotFile.h"
 #include "lookandfeel/BoundedNoteInput.h"
 #include "lookandfeel/FocusCaretTextEditor.h"
@@ -36,9 +37,10 @@ SaveSnapComponent::SaveSnapComponent()
         }
     }
 
-    // The notes wrap their words: a long run pasted there would freeze the page as it does the Edit box, and
-    // the page saves only notes the Edit box opens.
-    editors[5]->setInputFilter (new BoundedNoteInput(), true);
+    // The notes wrap their words while their runs are short: a long run pasted there would freeze the page
+    // as it would the Edit box, and the page saves only notes the Edit box opens.
+    editors[5]->setInputFilter (new BoundedNoteInput ("notes"), true);
+    BoundedNoteInput::setWrapping (*editors[5], true);
 
     setPageLayout();
 }
@@ -72,7 +74,8 @@ void SaveSnapComponent::setPageLayout()
     for (int i = 0; i < 6; ++i)
         fieldLabels[i]->setText (captions[i], juce::dontSendNotification);
 
-    editors[5]->setMultiLine (true, true);
+    // The notes field wraps again once it is emptied (clearFields): wrapping the notes it holds could
+    // take the page's thread for minutes.
     editors[5]->setReturnKeyStartsNewLine (true);
 
     auto* save = pageButtons[0];
@@ -89,10 +92,18 @@ void SaveSnapComponent::markRequiredCaptions (juce::Colour colour)
 
 void SaveSnapComponent::clearFields()
 {
-    for (auto* field : editors)
-        field->clear();
+    for (int i = 0; i < 5; ++i)
+        editors[i]->clear();
+
+    showNotes ({});
 
     markRequiredCaptions (juce::Colours::whitesmoke);
+}
+
+void SaveSnapComponent::showNotes (const juce::String& notes)
+{
+    notesShown = notes;
+    BoundedNoteInput::showNote (*editors[5], notes);
 }
 
 void SaveSnapComponent::saveClicked()
@@ -142,7 +153,7 @@ void SaveSnapComponent::saveFile()
     details.artist = editors[2]->getText();
     details.customer = editors[3]->getText();
     details.producer = editors[4]->getText();
-    details.comments = editors[5]->getText();
+    details.comments = NoteLineEnds::restore (notesShown, editors[5]->getText());
 
     const auto now = juce::Time::getCurrentTime();
     bool written = false;

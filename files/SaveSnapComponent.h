@@ -66,10 +66,16 @@ public:
     /** Empties every field and turns the required captions back to whitesmoke. */
     void clearFields();
 
+    /** Puts a stored note into the notes field; saved unchanged, it keeps its own line ends. */
+    void showNotes (const juce::String& notes);
+
     void resized() override;
 
 private:
     void markRequiredCaptions (juce::Colour colour);
+
+    /** The note showNotes put into the notes field, whose line ends a save gives back to it. */
+    juce::String notesShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveSnapComponent)
 };

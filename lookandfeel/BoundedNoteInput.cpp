@@ -1,4 +1,5 @@
 #include "lookandfeel/BoundedNoteInput.h"
+#include "lookandfeel/MessageBoxes.h"
 
 namespace
 {
@@ -15,34 +16,81 @@ namespace
         return length > BoundedNoteInput::shortRunLength ? (juce::int64) length * length : 0;
     }
 
+    /** The property of a field that says it wraps its words: JUCE's TextEditor does not tell. */
+    const juce::Identifier wrapsProperty ("brisvaneNoteWraps");
+
     constexpr auto maxRunCost = (juce::int64) BoundedNoteInput::maxRunLength * BoundedNoteInput::maxRunLength;
 
-    /** The length of the run that ends the text. */
-    int trailingRunOf (const juce::String& text)
+    bool isRegionalIndicator (juce::juce_wchar c) noexcept
     {
-        int run = 0;
+        return c >= 0x1f1e6 && c <= 0x1f1ff;
+    }
 
-        for (auto p = text.getCharPointer().findTerminatingNull(); p != text.getCharPointer();)
+    /** True for a code point that belongs to the character before it: a combining mark of the common
+        scripts, a joiner, a variation selector, a skin-tone modifier or a tag. */
+    bool extendsTheCharacterBefore (juce::juce_wchar c) noexcept
+    {
+        struct Range { juce::juce_wchar first, last; };
+        static constexpr Range ranges[] = {
+            { 0x0300, 0x036f }, { 0x0483, 0x0489 }, { 0x0591, 0x05bd }, { 0x05bf, 0x05c7 }, { 0x0610, 0x061a },
+            { 0x064b, 0x065f }, { 0x0670, 0x0670 }, { 0x06d6, 0x06ed }, { 0x0900, 0x0903 }, { 0x093a, 0x094f },
+            { 0x0951, 0x0957 }, { 0x0962, 0x0963 }, { 0x0e31, 0x0e31 }, { 0x0e34, 0x0e3a }, { 0x0e47, 0x0e4e },
+            { 0x1ab0, 0x1aff }, { 0x1dc0, 0x1dff }, { 0x200c, 0x200d }, { 0x20d0, 0x20ff }, { 0x3099, 0x309a },
+            { 0xfe00, 0xfe0f }, { 0xfe20, 0xfe2f }, { 0x1f3fb, 0x1f3ff }, { 0xe0020, 0xe007f }, { 0xe0100, 0xe01ef },
+        };
+
+        for (const auto& r : ranges)
+            if (c >= r.first && c <= r.last)
+                return true;
+
+        return false;
+    }
+
+    /** The most characters, at most limit, from the text's start that end at a whole character: not between
+        CR and LF, nor before a mark that belongs to the character before it, nor after a joiner, nor inside
+        a flag's pair of regional indicators. */
+    int wholeCharactersWithin (const juce::String& text, int limit)
+    {
+        auto splits = [&text] (int at)
         {
-            if (endsARun (*--p))
-                break;
+            const auto before = text[at - 1], after = text[at];
 
-            ++run;
-        }
+            if ((before == '\r' && after == '\n') || before == 0x200d || extendsTheCharacterBefore (after))
+                return true;
 
-        return run;
+            if (! (isRegionalIndicator (before) && isRegionalIndicator (after)))
+                return false;
+
+            int pairedSoFar = 0;
+
+            for (int i = at - 1; i >= 0 && isRegionalIndicator (text[i]); --i)
+                ++pairedSoFar;
+
+            return pairedSoFar % 2 == 1;
+        };
+
+        auto kept = juce::jmin (limit, text.length());
+
+        while (kept > 0 && kept < text.length() && splits (kept))
+            --kept;
+
+        return kept;
     }
 
-    /** The length of the run that begins the text. */
-    int leadingRunOf (const juce::String& text)
+    juce::String withSeparators (int number)
     {
-        int run = 0;
+        auto digits = juce::String (number);
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty() && ! endsARun (*p); ++p)
-            ++run;
+        for (auto at = digits.length() - 3; at > 0; at -= 3)
+            digits = digits.substring (0, at) + "," + digits.substring (at);
 
-        return run;
+        return digits;
     }
+}
+
+BoundedNoteInput::BoundedNoteInput (const juce::String& name)
+    : fieldName (name)
+{
 }
 
 BoundedNoteInput::Measure BoundedNoteInput::measure (const juce::String& text)
@@ -71,51 +119,72 @@ BoundedNoteInput::Measure BoundedNoteInput::measure (const juce::String& text)
 
 bool BoundedNoteInput::canHold (const Measure& text) noexcept
 {
-    return text.length <= maxTextLength && text.runCost <= maxRunCost;
+    return text.length <= maxTextLength;
+}
+
+bool BoundedNoteInput::canWrap (const Measure& text) noexcept
+{
+    return text.runCost <= maxRunCost;
+}
+
+void BoundedNoteInput::showNote (juce::TextEditor& field, const juce::String& note)
+{
+    // Emptied first, so that a change of mode lays out nothing; setText forgets what could be undone, which
+    // may have been texts too costly to wrap.
+    field.clear();
+    setWrapping (field, canWrap (measure (note)));
+    field.setText (note, false);
+}
+
+void BoundedNoteInput::setWrapping (juce::TextEditor& field, bool shouldWrap)
+{
+    field.getProperties().set (wrapsProperty, shouldWrap);
+    field.setMultiLine (true, shouldWrap);
+}
+
+bool BoundedNoteInput::wraps (const juce::TextEditor& field)
+{
+    return field.isMultiLine() && (bool) field.getProperties().getWithDefault (wrapsProperty, true);
+}
+
+juce::String BoundedNoteInput::cutMessage (const juce::String& name, int offered, int kept, const juce::String& keptText)
+{
+    auto message = "The " + name + " hold at most " + withSeparators (maxTextLength) + " characters: ";
+
+    if (offered == 1)
+        return message + "the character typed did not go in.";
+
+    if (kept == 0)
+        return message + "none of the " + withSeparators (offered) + " characters pasted went in.";
+
+    const auto ending = keptText.getLastCharacters (24).replaceCharacters ("\r\n\t", "   ");
+
+    return message + withSeparators (kept) + " of the " + withSeparators (offered) + " characters pasted went in, up to \""
+             + (kept > 24 ? juce::String::charToString ((juce::juce_wchar) 0x2026) : juce::String()) + ending
+             + "\". The rest was left out.";
 }
 
 juce::String BoundedNoteInput::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
 {
+    // The field holds every CR LF as one LF: counted so, the cut falls where the text goes in.
+    auto input = editor.isMultiLine() ? newInput.replace ("\r\n", "\n") : newInput;
     const auto text = editor.getText();
     const auto replaced = editor.getHighlightedRegion();
-    const auto before = text.substring (0, replaced.getStart());
-    const auto after = text.substring (replaced.getEnd());
-    const auto room = maxTextLength - before.length() - after.length();
+    const auto room = juce::jmax (0, maxTextLength - (text.length() - replaced.getLength()));
+    const auto offered = input.length();
 
-    // The longest start of the new text that keeps the runs within their bound, the first of its runs
-    // joined to the one before it and the last to the one after it.
-    const auto runBefore = trailingRunOf (before), runAfter = leadingRunOf (after);
-    const auto othersCost = measure (before).runCost - costOfRun (runBefore) + measure (after).runCost - costOfRun (runAfter);
-    auto fits = [&] (juce::int64 closedCost, int lastRun)
+    if (offered > room)
     {
-        return othersCost + closedCost + costOfRun (lastRun + runAfter) <= maxRunCost;
-    };
-
-    juce::int64 closedCost = 0;
-    auto run = runBefore;
-    auto longestThatFits = fits (0, run) ? 0 : -1;
-    int length = 0;
-
-    for (auto p = newInput.getCharPointer(); ! p.isEmpty() && length < room; ++p)
-    {
-        const auto nextClosedCost = endsARun (*p) ? closedCost + costOfRun (run) : closedCost;
-        const auto nextRun = endsARun (*p) ? 0 : run + 1;
-
-        // The cost only grows as the text goes on: once past the bound, no longer start fits.
-        if (othersCost + nextClosedCost + costOfRun (nextRun) > maxRunCost)
-            break;
-
-        closedCost = nextClosedCost;
-        run = nextRun;
-        ++length;
-
-        if (fits (closedCost, run))
-            longestThatFits = length;
+        const auto kept = wholeCharactersWithin (input, room);
+        input = input.substring (0, kept);
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Too long",
+                                   cutMessage (fieldName, offered, kept, input));
     }
 
-    if (longestThatFits >= 0)
-        return newInput.substring (0, longestThatFits);
+    // Changing the mode lays out the text the field holds now, before the change: in time that grows with
+    // its length alone, since it only ever stops wrapping here.
+    if (wraps (editor) && ! canWrap (measure (text.substring (0, replaced.getStart()) + input + text.substring (replaced.getEnd()))))
+        setWrapping (editor, false);
 
-    // Only the removal of what stood between two runs joins them: a space keeps them apart.
-    return " ";
+    return input;
 }

@@ -3,19 +3,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    Keeps a note's multi-line, word-wrapping field within the bounds in which it lays its text out at once.
+    Keeps a note's multi-line field quick to lay out, whatever the note's runs, and says so when it cannot take
+    all of what was typed or pasted.
 
-    Such a field lays its whole text out again whenever it opens or changes, and a run of characters without
-    a space or line break too wide for one line costs it time that grows with the square of the run's length:
-    JUCE's TextEditor measures the whole rest of the run again for every line it breaks off. So a note's field
-    holds only text within two bounds, on its length and on its long runs, chosen so that it opens, and takes a
-    keystroke, in under a tenth of a second. Every field a note is typed into uses this filter, so no field
-    holds, and no save writes, a note the Edit box cannot open.
+    Such a field lays its whole text out again whenever it opens or changes. With word wrap on, a run of
+    characters without a space or line break too wide for one line costs it time that grows with the square of
+    the run's length (JUCE's TextEditor measures the whole rest of the run again for every line it breaks off);
+    with word wrap off it never breaks a run and lays the text out in time that grows with its length alone. So
+    the field wraps its words while its long runs are few and short (web addresses, paths and text written
+    without spaces are not), and scrolls sideways once they are not. The switch is made before the text that
+    needs it goes in, and only ever from wrapping to not wrapping while the field is being edited: undo and redo,
+    which bypass the filter, only go back to texts the field held in the mode it is in or in one that wrapped.
 
-    Every change but undo and redo (which only go back to texts the field held) comes through the filter, a
-    deletion as the empty text that replaces the selection: what is typed or pasted is cut where it would pass
-    a bound, so a key pressed inside a run at the bound puts in nothing, and a deletion that would join two
-    runs into one too long leaves a space between them.
+    A note's field holds at most maxTextLength characters. What would pass that bound is cut at a whole
+    character (never between CR and LF, nor before a combining mark, a joiner or a variation selector), and a
+    warning says at once how much of it went in.
 */
 class BoundedNoteInput  : public juce::TextEditor::InputFilter
 {
@@ -23,11 +25,11 @@ public:
     /** The most characters a note's field holds. */
     static constexpr int maxTextLength = 20000;
 
-    /** Runs of characters without a space, tab or line break no longer than this cost the field too little
-        to count: it breaks them into lines, if at all, in time that grows with their length alone. */
+    /** Runs of characters without a space, tab or line break no longer than this cost a wrapping field too
+        little to count: it breaks them into lines, if at all, in time that grows with their length alone. */
     static constexpr int shortRunLength = 16;
 
-    /** The most characters a note's field holds in one run without a space, tab or line break. Several long
+    /** The longest run of characters without a space, tab or line break that a field still wraps. Several long
         runs share this: the sum of the squares of the lengths of the runs longer than shortRunLength is at
         most this length squared. */
     static constexpr int maxRunLength = 500;
@@ -39,17 +41,40 @@ public:
         /** The longest run of characters without a space, tab or line break. */
         int longestRun = 0;
         /** The sum of the squares of the lengths of the runs longer than shortRunLength: in proportion to
-            the time the field takes to break them into lines. */
+            the time a wrapping field takes to break them into lines. */
         juce::int64 runCost = 0;
     };
+
+    /** fieldName: what the warnings call the field's text ("comments", "notes"). */
+    explicit BoundedNoteInput (const juce::String& fieldName);
 
     /** Measures the text against the bounds. */
     static Measure measure (const juce::String& text);
 
-    /** True when a note's field can hold a text so measured, as it is. */
+    /** True when a note's field opens a text so measured: it is no longer than maxTextLength. */
     static bool canHold (const Measure& text) noexcept;
 
-    /** The start of the new text that the field's text, with it in place of the selection, keeps within the
-        bounds; a space when the new text is empty and its taking the selection's place would pass them. */
+    /** True when a field can wrap a text so measured and stay quick. */
+    static bool canWrap (const Measure& text) noexcept;
+
+    /** Gives the multi-line field the note, wrapping its words when they are short enough, and forgets what
+        could be undone. */
+    static void showNote (juce::TextEditor& field, const juce::String& note);
+
+    /** Makes the field multi-line, wrapping its words or not. A note's field is set so only through this. */
+    static void setWrapping (juce::TextEditor& field, bool shouldWrap);
+
+    /** True when the multi-line field wraps its words. */
+    static bool wraps (const juce::TextEditor& field);
+
+    /** The new text as it goes in, cut at maxTextLength with a warning; turns the field's word wrap off first
+        when the text it would then hold is too costly to wrap. */
     juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override;
+
+    /** The warning shown when only `kept` of the `offered` characters typed or pasted go in, the last of
+        them ending keptText. */
+    static juce::String cutMessage (const juce::String& fieldName, int offered, int kept, const juce::String& keptText);
+
+private:
+    juce::String fieldName;
 };

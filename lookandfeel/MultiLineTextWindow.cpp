@@ -27,13 +27,12 @@ MultiLineTextWindow::MultiLineTextWindow (const MessageBoxes::Box& box)
 
     // The window draws a custom component's name above it, as it does the label of its own fields.
     field->setName (box.textFieldLabel);
-    field->setMultiLine (true, true);
     field->setReturnKeyStartsNewLine (false);
     field->setEscapeAndReturnKeysConsumed (false);
-    field->setInputFilter (new BoundedNoteInput(), true);
+    field->setInputFilter (new BoundedNoteInput (box.textFieldLabel.trimCharactersAtEnd (":").toLowerCase()), true);
     field->setColour (juce::TextEditor::outlineColourId, findColour (juce::ComboBox::outlineColourId));
     field->setFont (getLookAndFeel().getAlertWindowMessageFont());
-    field->setText (box.text, false);
+    BoundedNoteInput::showNote (*field, box.text);
     field->setCaretPosition (0);
 
     const auto border = field->getBorder();

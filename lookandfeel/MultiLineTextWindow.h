@@ -14,15 +14,15 @@
     The box opens at the note's first line, and a click in it only places the caret: a note is opened to
     correct it, not to type a new one over it.
 
-    A note whose long runs of characters without a space or line break would take the field long to lay
-    out is not opened in it, and what is typed or pasted into it is cut where it would pass the same bounds
-    (see BoundedNoteInput).
+    The field wraps the note's words while its runs without a space are short, and scrolls sideways when
+    they are not; what is typed or pasted past the most characters it holds is cut with a warning (see
+    BoundedNoteInput).
 */
 class MultiLineTextWindow  : public juce::AlertWindow
 {
 public:
     /** The box's title, message, field label and text from the box asked for; the text must be one that
-        BoundedNoteInput::canHold. */
+        BoundedNoteInput::canHold. The field keeps the text's CR LF as LF (see NoteLineEnds). */
     explicit MultiLineTextWindow (const MessageBoxes::Box& box);
     ~MultiLineTextWindow() override;
 

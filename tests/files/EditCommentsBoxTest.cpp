@@ -44,6 +44,114 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
+    /** The text repeated and cut to this many characters. */
+    juce::String repeatedTo (const juce::String& text, int length)
+    {
+        return juce::String::repeatedString (text, length / text.length() + 1).substring (0, length);
+    }
+
+    /** A link to a session's stems as a file-sharing service gives it: 282 characters without a space. */
+    juce::String addressOf (int n)
+    {
+        const auto start = "https://share.example-cloud.net/s/stems/2026-01-07/Song_Mix_v" + juce::String (n) + "?token=";
+        return start + repeatedTo ("a8F3kQ0zX7pL2mN9bV4cR6tY1wE5uI", 282 - start.length());
+    }
+
+    /** A path of 200 characters to a file of the session. */
+    juce::String pathOf (int n)
+    {
+        const auto end = "/Bounce_" + juce::String (n) + ".wav";
+        return repeatedTo ("/Volumes/Studio_B_Archive/Clients/Long_Band_Name/Album_Sessions_2026", 200 - end.length()) + end;
+    }
+
+    /** Text of a language written without spaces. */
+    juce::String japaneseOf (int length)
+    {
+        return repeatedTo (juce::String::fromUTF8 ("録音の記録。ボーカルは最後のヴァースで二デシベル上げ、ブリッジのベースは少し強め。"), length);
+    }
+
+    juce::String proseOf (int length)
+    {
+        return repeatedTo ("Vocal up two dB in the last verse, bass rides hot in the bridge.\n", length);
+    }
+
+    /** The FILE page of a console with recall, with a project of real-sized recall snapshots holding these
+        comments, each its own file; Edit is clicked on a row as the user clicks it. */
+    struct PageWithNotes
+    {
+        explicit PageWithNotes (const juce::StringArray& notes)
+        {
+            tolerateXErrorsLikeTheProgram();
+            const auto projects = temp.folder.getChildFile ("projects");
+            const auto recall = projects.getChildFile ("Song").getChildFile ("recall");
+            recall.createDirectory();
+            projects.getChildFile ("Song").getChildFile ("mix").createDirectory();
+
+            for (int i = 0; i < notes.size(); ++i)
+                files.add (snapshots.write (recall, "take" + juce::String (i), notes[i]));
+
+            MessageBoxes::setTextPresenter ({});
+            page.setSize (1024, 672);
+            page.systemType = 7;
+            page.setProjectsFolder (projects.getFullPathName());
+            page.loadProject ("Song");
+
+            const auto until = juce::Time::getMillisecondCounter() + 20000;
+
+            while (page.recallList.files.size() < files.size() && juce::Time::getMillisecondCounter() < until)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        /** Clicks Edit on the file's row; the field of the box it opened, or nullptr. */
+        juce::TextEditor* edit (const juce::File& file)
+        {
+            juce::TextEditor* field = nullptr;
+            clickEdit (file, field);
+            return field;
+        }
+
+        void clickEdit (const juce::File& file, juce::TextEditor*& opened)
+        {
+            dialogs.boxes.clear();
+
+            // Clicked at once: a click delivered later could land after the page's rescan has put the
+            // file saved last at the top, on the row of another file.
+            auto& edit = shownRow (page.recallList, page.recallList.files.indexOf (file)).edit;
+            ASSERT_TRUE (edit.isVisible() && edit.isEnabled());
+            edit.onClick();
+            finishFileJobs();
+            settle();
+
+            if (auto* field = fieldOfModalBox())
+            {
+                field->grabKeyboardFocus();
+                settle();
+                opened = field;
+            }
+        }
+
+        /** The keys pressed in the focused field, then Return (Save), the saving finished. */
+        static void pressThenSave (juce::TextEditor& field, const std::vector<juce::KeyPress>& keys)
+        {
+            for (const auto& key : keys)
+                field.getPeer()->handleKeyPress (key);
+
+            field.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+            settle();
+            finishFileJobs();
+        }
+
+        TempFolder temp;
+        RealSizedSnapshots snapshots;
+        juce::Array<juce::File> files;
+        DialogAnswerer dialogs;
+        FileViewComponent page;
+    };
+
+    const juce::KeyPress ctrlEnd (juce::KeyPress::endKey, juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress ctrlHome (juce::KeyPress::homeKey, juce::ModifierKeys::commandModifier, 0);
+    const juce::KeyPress shiftReturn (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0);
+
     /** The Edit box of a recall snapshot holding the note, opened as its row's Edit button opens it, and
         used through its window as the user does. */
     struct OpenEditBox
@@ -212,131 +320,159 @@ TEST (EditCommentsBox, ALongNoteOpensAtItsFirstLineBelowItsCaption)
     EXPECT_GE (window->getLocalArea (box.field, firstLine).getY(), box.field->getY()) << "under the caption";
 }
 
-TEST (EditCommentsBox, ANoteTooLongForTheBoxIsSaidToBeSoAndKeptWholeAndOneWithinItIsEditedAndSaved)
+TEST (EditCommentsBox, EveryNoteUpToWhatTheBoxHoldsOpensWhateverItsRunsAndIsSavedWithAKeyTyped)
 {
-    // Laid out in the box, a note of one long word took the window's thread for minutes: in a process of its
-    // own, such a regression ends at the alarm instead of hanging the run.
+    // Laid out with its words wrapped, a note of one long word took the window's thread for minutes: in a
+    // process of its own, such a regression ends at the alarm instead of hanging the run.
     BRISVANE_RUN_IN_FRESH_PROCESS (60)
-    tolerateXErrorsLikeTheProgram();
 
-    // A pasted blob: letters and digits without a space or a line break.
-    auto wordOf = [] (int length)
-    {
-        return juce::String::repeatedString ("QmxvYjA5WH7", length / 11 + 1).substring (0, length);
-    };
+    juce::StringArray addresses { "Stems for the mix:", "Bounced at the end of the day." }, paths { "Bounces:" };
 
-    auto proseOf = [] (int length)
-    {
-        const juce::String words ("Vocal up two dB in the last verse, bass rides hot in the bridge.\n");
-        return juce::String::repeatedString (words, length / words.length() + 1).substring (0, length);
-    };
+    for (int i = 0; i < 4; ++i)
+        addresses.insert (1 + i, addressOf (i));
+
+    for (int i = 0; i < 7; ++i)
+        paths.add (pathOf (i));
 
     struct Case
     {
         const char* name;
         juce::String note;
-        bool fitsTheBox;
+        bool opens;
+        /** The field wraps the note's words (its runs are short): it does not scroll sideways. */
+        bool wraps;
     };
 
-    const auto maxRun = BoundedNoteInput::maxRunLength, maxText = BoundedNoteInput::maxTextLength;
+    const auto maxText = BoundedNoteInput::maxTextLength;
 
-    // Long runs share the bound on the longest: their lengths squared add up to at most its square.
     const Case cases[] = {
-        { "one word of 100,000 characters",          wordOf (100000),                                                false },
-        { "a word one longer than the box holds",    "Take " + wordOf (maxRun + 1),                                  false },
-        { "two words each of 4/5 of the longest",    wordOf (maxRun * 4 / 5) + " " + wordOf (maxRun * 4 / 5),        false },
-        { "words one more than the box holds",       proseOf (maxText + 1),                                          false },
-        { "a word one short of the bound",           wordOf (maxRun - 1),                                            true },
-        { "two words each of 7/10 of the longest",   wordOf (maxRun * 7 / 10) + " " + wordOf (maxRun * 7 / 10 - 1),  true },
-        { "words one short of the bound",            proseOf (maxText - 1),                                          true },
+        { "two lines and four web addresses of 282 characters", addresses.joinIntoString ("\n"),   true,  false },
+        { "seven paths of 200 characters",                      paths.joinIntoString ("\n"),       true,  false },
+        { "1,500 characters of Japanese, without a space",      japaneseOf (1500),                 true,  false },
+        { "one word one short of what the box holds",           repeatedTo ("QmxvYjA5WH7", maxText - 1), true, false },
+        { "prose one short of what the box holds",              proseOf (maxText - 1),             true,  true },
+        { "prose ending in a word of 500",                      proseOf (2000) + " " + repeatedTo ("W", 500), true, true },
+        { "one word of 100,000 characters",                     repeatedTo ("QmxvYjA5WH7", 100000), false, false },
+        { "prose one longer than the box holds",                proseOf (maxText + 1),             false, false },
     };
 
-    // The FILE page of an SSL 9000 K with a project of recall snapshots as the program writes them.
-    TempFolder temp;
-    const auto projects = temp.folder.getChildFile ("projects");
-    const auto recall = projects.getChildFile ("Song").getChildFile ("recall");
-    recall.createDirectory();
-    projects.getChildFile ("Song").getChildFile ("mix").createDirectory();
-    RealSizedSnapshots snapshots;
-    juce::Array<juce::File> files;
+    juce::StringArray notes;
 
-    for (int i = 0; i < (int) std::size (cases); ++i)
-        files.add (snapshots.write (recall, "take" + juce::String (i), cases[i].note));
+    for (const auto& c : cases)
+        notes.add (c.note);
 
-    ASSERT_FALSE (files.contains (juce::File()));
-
-    DialogAnswerer dialogs;
-    MessageBoxes::setTextPresenter ({});
-    FileViewComponent page;
-    page.setSize (1024, 672);
-    page.systemType = 7;
-    page.setProjectsFolder (projects.getFullPathName());
-    page.loadProject ("Song");
-
-    const auto until = juce::Time::getMillisecondCounter() + 20000;
-
-    while (page.recallList.files.size() < files.size() && juce::Time::getMillisecondCounter() < until)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    ASSERT_EQ (page.recallList.files.size(), files.size());
+    PageWithNotes files (notes);
+    ASSERT_FALSE (files.files.contains (juce::File()));
+    ASSERT_EQ (files.page.recallList.files.size(), files.files.size());
 
     for (int i = 0; i < (int) std::size (cases); ++i)
     {
         const auto& c = cases[i];
         SCOPED_TRACE (c.name);
-        const auto& file = files.getReference (i);
+        const auto& file = files.files.getReference (i);
         const auto stored = file.loadFileAsString();
-        dialogs.boxes.clear();
+        auto* field = files.edit (file);
 
-        click (shownRow (page.recallList, page.recallList.files.indexOf (file)).edit);
-        settle();
-
-        if (! c.fitsTheBox)
+        if (! c.opens)
         {
             // No box: a message says why, and the file keeps the note whole.
-            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-            ASSERT_EQ (dialogs.boxes.size(), 1u);
-            EXPECT_EQ (dialogs.boxes[0].title, "Edit Comments");
-            EXPECT_TRUE (dialogs.boxes[0].message.startsWith ("The comments are too long to edit here: "
-                                                              + juce::String (c.note.length()) + " characters, the longest run "))
-                << dialogs.boxes[0].message;
-            EXPECT_TRUE (dialogs.boxes[0].message.contains ("The file keeps the comments as they are."));
+            EXPECT_EQ (field, nullptr);
+            ASSERT_EQ (files.dialogs.boxes.size(), 1u);
+            EXPECT_EQ (files.dialogs.boxes[0].title, "Edit Comments");
+            EXPECT_TRUE (files.dialogs.boxes[0].message.startsWith ("The comments are too long to edit here: "
+                                                                    + juce::String (c.note.length()) + " characters."))
+                << files.dialogs.boxes[0].message;
+            EXPECT_TRUE (files.dialogs.boxes[0].message.contains ("The file keeps the comments as they are."));
             finishFileJobs();
             EXPECT_TRUE (sameText (file.loadFileAsString(), stored));
-            EXPECT_TRUE (sameText (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), c.note));
             continue;
         }
 
         // The box holds every character of the note; one typed at its end is saved with all the others.
-        auto* field = fieldOfModalBox();
         ASSERT_NE (field, nullptr);
-        EXPECT_TRUE (dialogs.boxes.empty());
+        EXPECT_TRUE (files.dialogs.boxes.empty()) << files.dialogs.last();
         EXPECT_TRUE (sameText (field->getText(), c.note));
-        field->grabKeyboardFocus();
-        settle();
-        field->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::endKey, juce::ModifierKeys::commandModifier, 0));
-        field->getPeer()->handleKeyPress (juce::KeyPress ('z', {}, 'z'));
-        field->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        settle();
-        finishFileJobs();
+        EXPECT_EQ (BoundedNoteInput::wraps (*field), c.wraps);
+        PageWithNotes::pressThenSave (*field, { ctrlEnd, juce::KeyPress ('z', {}, 'z') });
 
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_TRUE (files.dialogs.boxes.empty()) << files.dialogs.last();
         const auto saved = juce::JSON::parse (file.loadFileAsString());
         EXPECT_TRUE (sameText (saved["comments"].toString(), c.note + "z"));
         EXPECT_EQ (saved["title"].toString(), "take" + juce::String (i));
     }
 }
 
-TEST (EditCommentsBox, WhatIsTypedOrPastedIntoTheBoxIsCutWhereItWouldPassTheBoxsBounds)
+TEST (EditCommentsBox, ANoteKeepsItsOwnLineEndsAndOneSavedUnchangedIsNotWrittenAgain)
 {
-    // Pasted whole, such text took the window's thread for minutes.
+    const auto crlf = juce::String ("Intro: faders as at the top.\r\nVerse: vocal up 2 dB.\r\nBridge: bass hot.");
+    const auto mixed = juce::String ("Line one\r\nLine two\rLine three\nLine four\r\n");
+    const auto links = "Stems:\r\n" + addressOf (1) + "\r\n" + addressOf (2) + "\r\n" + addressOf (3) + "\r\n" + addressOf (4) + "\r\nEnd";
+    const juce::String notes[] = { crlf, mixed, links };
+
+    struct Action
+    {
+        const char* name;
+        std::vector<juce::KeyPress> keys;
+        /** The note saved: empty when nothing is written. */
+        std::function<juce::String (const juce::String&)> saved;
+    };
+
+    const Action actions[] = {
+        { "Save with nothing changed",             {},                                             {} },
+        { "a letter typed at the end",             { ctrlEnd, juce::KeyPress ('z', {}, 'z') },     [] (const juce::String& n) { return n + "z"; } },
+        { "a line broken at the start",            { ctrlHome, shiftReturn },                      [] (const juce::String& n) { return "\r\n" + n; } },
+        { "a letter typed and deleted again",      { ctrlEnd, juce::KeyPress ('z', {}, 'z'), juce::KeyPress (juce::KeyPress::backspaceKey) }, {} },
+    };
+
+    juce::StringArray all;
+
+    for (const auto& action : actions)
+        for (const auto& note : notes)
+            all.add (note);
+
+    PageWithNotes files (all);
+    ASSERT_EQ (files.page.recallList.files.size(), files.files.size());
+    const auto before = juce::Time (2020, 0, 1, 12, 0);
+    int i = 0;
+
+    for (const auto& action : actions)
+    {
+        for (const auto& note : notes)
+        {
+            SCOPED_TRACE (juce::String (action.name) + ", note " + juce::String (i % 3));
+            const auto file = files.files[i++];
+            ASSERT_TRUE (file.setLastModificationTime (before));
+            const auto stored = file.loadFileAsString();
+            auto* field = files.edit (file);
+            ASSERT_NE (field, nullptr);
+            PageWithNotes::pressThenSave (*field, action.keys);
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+            if (action.saved == nullptr)
+            {
+                EXPECT_EQ (file.loadFileAsString(), stored) << "the file was changed";
+                EXPECT_EQ (file.getLastModificationTime(), before) << "the file was written";
+                continue;
+            }
+
+            EXPECT_TRUE (sameText (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), action.saved (note)));
+        }
+    }
+}
+
+TEST (EditCommentsBox, WhatIsTypedOrPastedPastWhatTheBoxHoldsIsCutAtAWholeCharacterAndSaidToBe)
+{
+    // Pasted whole into a field that wraps, such text took the window's thread for minutes.
     BRISVANE_RUN_IN_FRESH_PROCESS (60)
 
-    const auto maxRun = BoundedNoteInput::maxRunLength;
+    const auto maxText = BoundedNoteInput::maxTextLength;
     const auto word = juce::String::repeatedString ("Q", 100000);
     const auto prose = juce::String::repeatedString ("Ride the bass. ", 100000 / 15);
-    const auto part = juce::String::repeatedString ("A", maxRun * 3 / 5);
-    const auto full = juce::String::repeatedString ("A", maxRun);
+    const auto accented = juce::String::repeatedString (juce::String::fromUTF8 ("e\xcc\x81"), 10000);
+    const auto crlfLines = juce::String::repeatedString ("Take\r\n", 5000);
+    const auto part = juce::String::repeatedString ("A", 300);
+    const auto full = repeatedTo ("Ride the bass. ", maxText);
 
     struct Case
     {
@@ -345,23 +481,27 @@ TEST (EditCommentsBox, WhatIsTypedOrPastedIntoTheBoxIsCutWhereItWouldPassTheBoxs
         int caret;
         /** What is pasted at the caret (one character: typed); empty: Backspace there instead. */
         juce::String pasted;
-        juce::String stored;
+        juce::String held;
+        /** What the warning says went in; empty: no warning. */
+        juce::String said;
     };
 
     const Case cases[] = {
-        { "a word of 100,000 pasted after a word",      "Take one",       8, word,  "Take one" + word.substring (0, maxRun - 3) },
-        { "a word of 100,000 pasted after a space",     "Take one ",      9, word,  "Take one " + word.substring (0, maxRun) },
-        { "words of 100,000 pasted",                    "Take one\n",     9, prose, "Take one\n" + prose.substring (0, BoundedNoteInput::maxTextLength - 9) },
-        { "a key typed into a word at the bound",       full,             5, "x",   full },
-        { "a key typed after a word at the bound",      full + " b",      maxRun + 1, "x", full + " xb" },
-        { "a word pasted beside one at the bound",      full + " ",       maxRun + 1, word, full + " " + word.substring (0, BoundedNoteInput::shortRunLength) },
-        { "the space between two long words deleted",   part + " " + part, part.length() + 1, {}, part + " " + part },
-        { "the space between two short words deleted",  "one two",        4, {},    "onetwo" },
+        { "a word of 100,000 pasted after a word",   "Take one",       8, word,  "Take one" + word.substring (0, maxText - 8), "19,992 of the 100,000 characters pasted went in" },
+        { "words of 99,990 pasted",                 "Take one\n",     9, prose, "Take one\n" + prose.substring (0, maxText - 9), "19,991 of the 99,990 characters pasted went in" },
+        { "accented letters cut between letter and accent", "Take one ", 9, accented, "Take one " + accented.substring (0, maxText - 10), "19,990 of the 20,000 characters pasted went in" },
+        { "lines ending CR LF, each counted as the field holds it", "Take", 4, crlfLines, "Take" + crlfLines.replace ("\r\n", "\n").substring (0, maxText - 4), "19,996 of the 25,000 characters pasted went in" },
+        { "a key typed into a full note",            full,             5, "x",   full, "the character typed did not go in" },
+        { "a word of 5,000 pasted",                  "Take one ",      9, word.substring (0, 5000), "Take one " + word.substring (0, 5000), {} },
+        { "a key typed between two long words",      part + " " + part, 300, "x", part + "x " + part, {} },
+        { "the space between two long words deleted", part + " " + part, 301, {}, part + part, {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        DialogAnswerer dialogs;
+        MessageBoxes::setTextPresenter ({});
         OpenEditBox box (c.note);
         ASSERT_NE (box.field, nullptr);
         box.field->grabKeyboardFocus();
@@ -370,14 +510,34 @@ TEST (EditCommentsBox, WhatIsTypedOrPastedIntoTheBoxIsCutWhereItWouldPassTheBoxs
         box.field->setCaretPosition (c.caret);
 
         if (c.pasted.isEmpty())
+        {
             box.press (juce::KeyPress (juce::KeyPress::backspaceKey));
+        }
         else if (c.pasted.length() == 1)
+        {
             box.press (juce::KeyPress (c.pasted[0], {}, c.pasted[0]));
+        }
         else
-            box.field->insertTextAtCaret (c.pasted);
+        {
+            juce::SystemClipboard::copyTextToClipboard (c.pasted);
+            box.press (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0));
+        }
 
-        EXPECT_TRUE (sameText (box.field->getText(), c.stored));
+        // The warning is up while the box still is, before anything is saved.
+        EXPECT_TRUE (sameText (box.field->getText(), c.held));
+
+        if (c.said.isEmpty())
+        {
+            EXPECT_TRUE (dialogs.boxes.empty()) << dialogs.last();
+        }
+        else
+        {
+            ASSERT_EQ (dialogs.boxes.size(), 1u);
+            EXPECT_TRUE (dialogs.boxes[0].message.startsWith ("The comments hold at most 20,000 characters: ")) << dialogs.last();
+            EXPECT_TRUE (dialogs.boxes[0].message.contains (c.said)) << dialogs.last();
+        }
+
         box.press (juce::KeyPress (juce::KeyPress::returnKey));
-        EXPECT_TRUE (sameText (box.storedNote(), c.stored));
+        EXPECT_TRUE (sameText (box.storedNote(), c.held));
     }
 }

@@ -164,15 +164,19 @@ TEST_F (SavePageOnScreen, ReturnInNotesKeepsItsLineBreakInTheFileTheRowAndTheEdi
     EXPECT_EQ (juce::JSON::parse (file.loadFileAsString())["comments"].toString(), "line one\nline two");
 }
 
-TEST_F (SavePageOnScreen, NotesPastedOrTypedStayWithinWhatTheEditBoxOpensAndAreSavedAsTheFieldHoldsThem)
+TEST_F (SavePageOnScreen, NotesPastedOrTypedAreKeptWholeOrCutWithAWarningAndTheEditBoxOpensWhatWasSaved)
 {
-    // Pasted whole, a long word took the page's thread for minutes: in a process of its own, such a
-    // regression ends at the alarm instead of hanging the run.
+    // Pasted whole into a field that wraps, a long word took the page's thread for minutes: in a process of
+    // its own, such a regression ends at the alarm instead of hanging the run.
     BRISVANE_RUN_IN_FRESH_PROCESS (60)
 
+    const auto maxText = BoundedNoteInput::maxTextLength;
     const auto word = juce::String::repeatedString ("QmxvYjA5WH7", 100000 / 11 + 1).substring (0, 100000);
     const auto prose = juce::String::repeatedString ("Ride the bass. ", 100000 / 15);
     const juce::String note ("Vocal up two dB in the last verse,\nbass rides hot in the bridge. Faders as at the top of the mix.");
+    const auto address = "https://share.example-cloud.net/s/stems/2026-01-07/Song_Mix?token="
+                           + juce::String::repeatedString ("a8F3kQ0zX7pL2mN9bV4cR6tY1wE5uI", 8).substring (0, 215);
+    const auto links = "Stems:\n" + address + "\n" + address + "1\n" + address + "2\n" + address + "3";
 
     struct Case
     {
@@ -180,13 +184,17 @@ TEST_F (SavePageOnScreen, NotesPastedOrTypedStayWithinWhatTheEditBoxOpensAndAreS
         /** Pasted with Ctrl+V, or else typed key by key. */
         bool pasted;
         juce::String notes, kept;
+        /** What the warning says went in; empty: no warning. */
+        juce::String said;
     };
 
     const Case cases[] = {
-        { "a word of 100,000 pasted",         true,  word,  word.substring (0, BoundedNoteInput::maxRunLength) },
-        { "prose of 100,000 pasted",          true,  prose, prose.substring (0, BoundedNoteInput::maxTextLength) },
-        { "an ordinary note pasted",          true,  note,  note },
-        { "an ordinary note typed",           false, note,  note },
+        { "a word of 100,000 pasted",             true,  word,  word.substring (0, maxText), "20,000 of the 100,000 characters pasted went in" },
+        { "prose of 99,990 pasted",               true,  prose, prose.substring (0, maxText), "20,000 of the 99,990 characters pasted went in" },
+        { "a word of 5,000 pasted",               true,  word.substring (0, 5000), word.substring (0, 5000), {} },
+        { "four web addresses pasted",            true,  links, links, {} },
+        { "an ordinary note pasted",              true,  note,  note, {} },
+        { "an ordinary note typed",               false, note,  note, {} },
     };
 
     auto& fields = page.savePage.editors;
@@ -203,6 +211,8 @@ TEST_F (SavePageOnScreen, NotesPastedOrTypedStayWithinWhatTheEditBoxOpensAndAreS
         type ("Verse");
         clickInto (*fields[5]);
         ASSERT_TRUE (fields[5]->hasKeyboardFocus (false));
+        EXPECT_TRUE (BoundedNoteInput::wraps (*fields[5])) << "an empty notes field wraps";
+        dialogs.boxes.clear();
 
         if (c.pasted)
         {
@@ -215,10 +225,21 @@ TEST_F (SavePageOnScreen, NotesPastedOrTypedStayWithinWhatTheEditBoxOpensAndAreS
             type (c.notes);
         }
 
+        // A cut is said at once, before anything is saved.
         const auto held = fields[5]->getText();
-        EXPECT_TRUE (BoundedNoteInput::canHold (BoundedNoteInput::measure (held)));
         EXPECT_EQ (held.length(), c.kept.length());
         EXPECT_TRUE (held == c.kept) << "the field holds another text";
+
+        if (c.said.isEmpty())
+        {
+            EXPECT_TRUE (dialogs.boxes.empty()) << dialogs.last();
+        }
+        else
+        {
+            ASSERT_EQ (dialogs.boxes.size(), 1u);
+            EXPECT_TRUE (dialogs.boxes[0].message.startsWith ("The notes hold at most 20,000 characters: ")) << dialogs.last();
+            EXPECT_TRUE (dialogs.boxes[0].message.contains (c.said)) << dialogs.last();
+        }
 
         click (*page.savePage.pageButtons[0]);
         const auto file = project.getChildFile ("recall").getChildFile ("Take" + juce::String (i) + ".json");
