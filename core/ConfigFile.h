@@ -95,11 +95,13 @@ public:
         unreadable or not an object. Never blocks on a FIFO and never reads more than maxFileSize + 1 bytes. */
     static std::optional<juce::var> loadObject (const juce::File& source);
 
-    /** Writes the text with "\r\n" line ends through AtomicFileWriter; creates the parent folder. */
+    /** Writes the text with "\r\n" line ends through AtomicFileWriter; creates the parent folder. A file
+        that is a link stays one: its target receives the text. */
     static bool writeTextSafely (const juce::File& target, const juce::String& text);
 
     /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
-        the user; an empty regular file is simply replaced later. False when it could not be moved. */
+        the user; an empty regular file is simply replaced later. For a link, what moves is the file its
+        links name, to a sibling of that file, so the link stays. False when it could not be moved. */
     static bool moveAside (const juce::File& file, const juce::File& setAside);
 
 private:

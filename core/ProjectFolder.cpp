@@ -78,6 +78,12 @@ juce::String ProjectFolder::makeProjectFileText (const juce::String& name, juce:
     return juce::JSON::toString (juce::var (object), false);
 }
 
+juce::String ProjectFolder::describeLinkOutside (const juce::File& projectFolder, const AtomicFileWriter::Outcome& refusal)
+{
+    return "\"" + refusal.link.getFullPathName() + "\" is a link to \"" + refusal.leadsTo
+         + "\", outside the project \"" + projectFolder.getFileName() + "\"";
+}
+
 juce::Result ProjectFolder::create (const juce::File& projectFolder, const juce::String& name, juce::Time created, int systemType)
 {
     if (projectFolder == juce::File() || projectFolder.exists())
