@@ -161,7 +161,8 @@ namespace
     };
 
     /** Follows the links from the entry `name` of the open folder until it names a file or nothing, leaving
-        the destination on that entry. False for a folder, a loop, or a link into a missing folder. */
+        the destination on that entry. False for a folder, a loop, a link into a missing folder, or a link to
+        anything but a regular file: a link is no way to replace a device or a FIFO. */
     bool followLinks (Destination& destination)
     {
         for (int hop = 0; hop <= maxLinksFollowed; ++hop)
@@ -175,7 +176,7 @@ namespace
                 return false;
 
             if (! S_ISLNK (info.st_mode))
-                return true;
+                return hop == 0 || S_ISREG (info.st_mode);
 
             if (hop == maxLinksFollowed)
                 return false;

@@ -20,7 +20,8 @@
     A target that is a symbolic link (or a chain of them) stays a link: the temporary file goes beside the
     file the links finally name, takes its permissions, and is renamed over it, so a settings file kept in
     another folder and linked in keeps receiving the settings. A link that names a missing file in an existing
-    folder gets that file; one that names a missing folder, a folder, or itself again (a loop) fails the write.
+    folder gets that file; one that names a missing folder, a folder, anything but a regular file (a device,
+    a FIFO), or itself again (a loop) fails the write.
     The folder the file lands in is held open from the moment it is found, so a link swapped in meanwhile
     cannot move the write elsewhere.
 
@@ -73,8 +74,8 @@ public:
     static Outcome writeTextInside (const juce::File& folder, const juce::File& target, const juce::String& text);
 
     /** The file a write to the target replaces: the target itself, or, when it is a symbolic link, the file
-        its chain of links finally names (which may not exist yet); juce::File() for a loop or a chain that
-        runs through a missing folder. */
+        its chain of links finally names (which may not exist yet); juce::File() for a link that no write can
+        go through (see above). */
     static juce::File resolveLinks (const juce::File& target);
 
     /** The prefix of every temporary file this writer makes, so listings can pass them over. */

@@ -139,11 +139,12 @@ std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
 bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside)
 {
     // A settings file linked in from elsewhere stays linked: what is kept is the file the link names, beside
-    // it, and the new file then goes there through the link.
-    const auto actual = AtomicFileWriter::resolveLinks (target);
+    // it, and the new file then goes there through the link. A link nothing can be written through (to a
+    // device, a FIFO, a missing folder, a loop) is itself what is kept.
+    auto actual = AtomicFileWriter::resolveLinks (target);
 
     if (actual == juce::File())
-        return false;
+        actual = target;
 
     struct stat info {};
 

@@ -100,8 +100,9 @@ public:
     static bool writeTextSafely (const juce::File& target, const juce::String& text);
 
     /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
-        the user; an empty regular file is simply replaced later. For a link, what moves is the file its
-        links name, to a sibling of that file, so the link stays. False when it could not be moved. */
+        the user; an empty regular file is simply replaced later. For a link that a write can go through,
+        what moves is the file its links name, to a sibling of that file, so the link stays; any other
+        link moves itself. False when it could not be moved. */
     static bool moveAside (const juce::File& file, const juce::File& setAside);
 
 private:
