@@ -430,22 +430,42 @@ AtomicFileWriter::Outcome AtomicFileWriter::writeTextInside (const juce::File& f
 
 juce::File AtomicFileWriter::resolveLinks (const juce::File& target)
 {
-    struct stat info {};
-
-    if (target == juce::File() || ::lstat (target.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
-        return target;
-
-    Destination destination;
-
-    if (! destination.open (target.getParentDirectory().getFullPathName().toStdString()))
+    if (target == juce::File())
         return {};
 
-    destination.name = target.getFileName().toStdString();
+    auto path = target.getFullPathName().toStdString();
 
-    if (! followLinks (destination))
-        return {};
+    for (int hop = 0; hop <= maxLinksFollowed; ++hop)
+    {
+        struct stat info {};
 
-    return juce::File (juce::String::fromUTF8 (destination.path().c_str()));
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return juce::File (juce::String::fromUTF8 (path.c_str()));
+
+        char text[PATH_MAX + 1];
+        const auto length = ::readlink (path.c_str(), text, PATH_MAX);
+        const auto linkFolder = realPathOf (path.substr (0, path.find_last_of ('/') + 1));
+
+        if (length <= 0 || ! linkFolder)
+            return {};
+
+        auto next = std::string (text, (size_t) length);
+
+        if (next[0] != '/')
+            next = joined (*linkFolder, next);
+
+        // Each step is a real folder and a name: juce::File drops a "name/.." without asking where a link leads.
+        const auto slash = next.find_last_of ('/');
+        const auto name = next.substr (slash + 1);
+        const auto folder = realPathOf (slash == 0 ? std::string ("/") : next.substr (0, slash));
+
+        if (name.empty() || name == "." || name == ".." || ! folder)
+            return {};
+
+        path = joined (*folder, name);
+    }
+
+    return {};
 }
 
 bool AtomicFileWriter::isTemporaryName (const char* name) noexcept

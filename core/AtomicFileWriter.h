@@ -73,9 +73,9 @@ public:
     /** writeInside for text, as UTF-8 without a byte-order mark. */
     static Outcome writeTextInside (const juce::File& folder, const juce::File& target, const juce::String& text);
 
-    /** The file a write to the target replaces: the target itself, or, when it is a symbolic link, the file
-        its chain of links finally names (which may not exist yet); juce::File() for a link that no write can
-        go through (see above). */
+    /** The path the target's chain of symbolic links finally names, in a real folder, whatever stands there
+        or does not (the target itself when it is no link); juce::File() for a loop, a link that names a
+        folder by "/", "." or "..", or one into a folder that is gone. */
     static juce::File resolveLinks (const juce::File& target);
 
     /** The prefix of every temporary file this writer makes, so listings can pass them over. */

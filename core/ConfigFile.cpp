@@ -139,14 +139,18 @@ std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
 bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside)
 {
     // A settings file linked in from elsewhere stays linked: what is kept is the file the link names, beside
-    // it, and the new file then goes there through the link. A link nothing can be written through (to a
-    // device, a FIFO, a missing folder, a loop) is itself what is kept.
+    // it, and the new file then goes there through the link. A link to something no settings can replace
+    // (a device, a FIFO, a folder) is itself what is kept. One that leads nowhere (into a folder that is
+    // gone, as a synced folder not mounted, or a loop) stays as it is: nothing is there to keep, and writes
+    // through it fail until it leads somewhere again.
     auto actual = AtomicFileWriter::resolveLinks (target);
+    struct stat info {};
 
     if (actual == juce::File())
-        actual = target;
+        return true;
 
-    struct stat info {};
+    if (actual != target && ::lstat (actual.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        actual = target;
 
     // Nothing there (not even a dangling link): nothing to keep.
     if (::lstat (actual.getFullPathName().toRawUTF8(), &info) != 0)

@@ -100,9 +100,10 @@ public:
     static bool writeTextSafely (const juce::File& target, const juce::String& text);
 
     /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
-        the user; an empty regular file is simply replaced later. For a link that a write can go through,
-        what moves is the file its links name, to a sibling of that file, so the link stays; any other
-        link moves itself. False when it could not be moved. */
+        the user; an empty regular file is simply replaced later. For a link to a regular file, what moves
+        is that file, to a sibling of its own, so the link stays; a link to something else that stands
+        there (a device, a FIFO, a folder) moves itself; one that leads nowhere (a loop, a folder that is
+        gone) stays, as nothing is there. False when it could not be moved. */
     static bool moveAside (const juce::File& file, const juce::File& setAside);
 
 private:
