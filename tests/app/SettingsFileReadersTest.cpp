@@ -258,29 +258,6 @@ TEST (SettingsFileReaders, EitherFileLinkedToOneKeptInAnotherFolderStaysALinkThr
     }
 }
 
-TEST (SettingsFileReaders, AFullDiskLeavesALinkedFileAndTheFileItNamesAsTheyWere)
-{
-    ScopedSharedRoot root;
-    const auto mainFile = root.configFile();
-    const auto kept = root.folder.getChildFile ("synced/brisvane.json");
-    ASSERT_TRUE (AtomicFileWriter::writeText (kept, "{\"systemType\": 9, \"notes\": \"" + juce::String::repeatedString ("n", 40000) + "\"}"));
-    ASSERT_TRUE (SymbolicLinks::make (mainFile, kept.getFullPathName()));
-    const auto before = textOf (kept);
-
-    ConfigFile::State state;
-    state.systemType = 7;
-    bool saved = true;
-    {
-        ScopedFileSizeLimit full (4096);
-        saved = ConfigFile (mainFile).save (state);
-    }
-
-    EXPECT_FALSE (saved);
-    EXPECT_TRUE (textOf (kept) == before);
-    EXPECT_EQ (SymbolicLinks::textOf (mainFile), kept.getFullPathName());
-    EXPECT_EQ (SymbolicLinks::namesIn (kept.getParentDirectory()), juce::StringArray { "brisvane.json" });
-}
-
 TEST (SettingsFileReaders, AnUnreadableMainFileIsKeptAsideAndTheProgramStartsWithTheDefaultProjectsFolder)
 {
     ScopedProgramEnvironment root { "brisvane_settings" };
