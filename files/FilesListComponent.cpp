@@ -614,7 +614,7 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
     // when the list has gone meanwhile.
     juce::SharedResourcePointer<BackgroundFileJobs> jobs;
 
-    static const juce::String notSaved ("Failed to save notes to file.");
+    static constexpr const char* notSaved = "Failed to save notes to file.";
 
     auto failed = []
     {
@@ -622,7 +622,7 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
     };
 
     // The job's result says why nothing was written; empty when the note was.
-    const auto queued = jobs->post<juce::String> ([entry, key = notesKeyOf (mixNotes), text]
+    const auto queued = jobs->post<juce::String> ([entry, key = notesKeyOf (mixNotes), text]() -> juce::String
     {
         auto document = RecallSnapshotFile::load (entry);
 
