@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <utility>
 
+#if JUCE_MAC || JUCE_IOS
+ #include <sys/param.h>
+#endif
+
 namespace
 {
     /** Retries a call that a signal interrupted. */
