@@ -120,6 +120,20 @@ namespace
             && (path.size() == folder.size() || path[folder.size()] == '/');
     }
 
+    /** For a path whose folder is missing: true when its nearest folder that is there lies inside. */
+    bool wouldLieInside (std::string path, const std::string& folder)
+    {
+        for (auto slash = path.find_last_of ('/'); slash != std::string::npos && slash > 0; slash = path.find_last_of ('/'))
+        {
+            path.resize (slash);
+
+            if (const auto real = realPathOf (path))
+                return isInside (*real, folder);
+        }
+
+        return isInside ("/", folder);
+    }
+
     std::string joined (const std::string& folder, const std::string& name)
     {
         return folder == "/" ? "/" + name : folder + "/" + name;
@@ -160,6 +174,9 @@ namespace
 
         int folder = -1;
         std::string folderPath, name;
+
+        /** When a link names a file in a folder that could not be opened: that file's path. */
+        std::string unreachable;
 
         JUCE_DECLARE_NON_COPYABLE (Destination)
     };
@@ -204,7 +221,10 @@ namespace
                 return false;
 
             if (! destination.open (slash == 0 ? std::string ("/") : next.substr (0, slash)))
+            {
+                destination.unreachable = next;
                 return false;
+            }
 
             destination.name = std::move (name);
         }
@@ -298,7 +318,13 @@ namespace
             return refused (folder, target, *boundary, destination.path());
 
         if (! followLinks (destination))
+        {
+            // A link into a folder that is not there is refused as any other when that folder would lie outside.
+            if (! destination.unreachable.empty() && ! wouldLieInside (destination.unreachable, *boundary))
+                return refused (folder, target, *boundary, destination.unreachable);
+
             return failed;
+        }
 
         if (! isInside (destination.folderPath, *boundary))
             return refused (folder, target, *boundary, destination.path());

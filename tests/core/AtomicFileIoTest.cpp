@@ -231,6 +231,8 @@ TEST (AtomicFileWriterTest, AWriteKeptInsideAFolderFollowsOnlyLinksThatStayInsid
           "recall/Take.json", nullptr, "recall/Take.json" },
         { "a dangling link to a new file outside", { { "recall/Take.json", outsideFolder.getChildFile ("new.json").getFullPathName() } },
           "recall/Take.json", nullptr, "recall/Take.json" },
+        { "a dangling link into a missing folder outside", { { "recall/Take.json", outsideFolder.getFullPathName() + "/gone/new.json" } },
+          "recall/Take.json", nullptr, "recall/Take.json" },
         { "a folder on the way linked outside", { { "mix", outsideFolder.getFullPathName() } },
           "mix/A/snapshot_1.json", nullptr, "mix" },
         { "an inside folder link, then one outside", { { "mix", "mixes" }, { "mixes/A", outsideFolder.getFullPathName() } },
