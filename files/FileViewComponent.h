@@ -154,7 +154,6 @@ private:
     void projectFolderDeleted (const juce::File& folder);
     /** Rescans the open project's snapshot lists: mix, and recall on an SSL 9000 K. */
     void rescanOpenProject();
-
     /** What the save page's box says when a snapshot was not written: the link that would have carried
         it out of the project, or that the write failed. */
     juce::String describeFailedSave (const AtomicFileWriter::Outcome& outcome) const;
