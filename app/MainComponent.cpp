@@ -801,7 +801,9 @@ void MainComponent::saveMixScene (int page, int slot)
     auto& panel = mixView.snapshotManager;
     const auto project = getOpenProjectFolder (fileView);
 
-    switch (sceneEngine.save (project, page, slot))
+    juce::String whyRefused;
+
+    switch (sceneEngine.save (project, page, slot, &whyRefused))
     {
         case MixSceneEngine::SaveResult::noProject:
             MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "No Project",
@@ -812,6 +814,11 @@ void MainComponent::saveMixScene (int page, int slot)
             MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Scene Not Saved",
                                        "The scene could not be written to "
                                        + MixSceneFile::getSlotFile (project, page, slot).getFullPathName() + ".");
+            return;
+
+        case MixSceneEngine::SaveResult::linkLeadsOutside:
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Scene Not Saved",
+                                       "The scene was not saved: " + whyRefused + ".");
             return;
 
         case MixSceneEngine::SaveResult::invalidSlot:

@@ -29,7 +29,7 @@ static void RecallSnapshot_WriteAndReadBack96Channels (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (! RecallSnapshotFile::write (target, RecallSnapshotFile::toText (document)))
+        if (! RecallSnapshotFile::write (folder, target, RecallSnapshotFile::toText (document)))
             state.SkipWithError ("write failed");
 
         const auto contents = RecallSnapshotFile::contentsOf (RecallSnapshotFile::load (target).value_or (juce::var()));

@@ -1,10 +1,19 @@
 #include "core/AtomicFileWriter.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+
+#if JUCE_MAC || JUCE_IOS
+ #include <sys/param.h>
+#endif
 
 namespace
 {
@@ -64,40 +73,289 @@ namespace
         return true;
     }
 
-    void syncFolder (const juce::File& folder)
-    {
-        const auto descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    /** The most links followed from one target, as the kernel allows in one path: more is taken for a loop. */
+    constexpr int maxLinksFollowed = 40;
 
-        if (descriptor >= 0)
+    std::optional<std::string> realPathOf (const std::string& path)
+    {
+        std::unique_ptr<char, decltype (&std::free)> real (::realpath (path.c_str(), nullptr), &std::free);
+
+        if (real == nullptr)
+            return {};
+
+        return std::string (real.get());
+    }
+
+    /** Where the kernel has a folder held open now, whatever path opened it: a link swapped into that path
+        afterwards cannot change it. Empty when it cannot be told. */
+    std::string pathOfOpenFolder (int folder, const std::string& openedAs)
+    {
+       #if JUCE_LINUX || JUCE_ANDROID
+        char buffer[PATH_MAX + 1];
+        const auto link = "/proc/self/fd/" + std::to_string (folder);
+        const auto length = ::readlink (link.c_str(), buffer, PATH_MAX);
+
+        if (length > 0 && buffer[0] == '/')
+            return std::string (buffer, (size_t) length);
+       #elif JUCE_MAC || JUCE_IOS
+        char buffer[MAXPATHLEN];
+
+        if (::fcntl (folder, F_GETPATH, buffer) == 0)
+            return std::string (buffer);
+       #else
+        juce::ignoreUnused (folder);
+       #endif
+
+        // Without /proc: the path as it resolves now, a moment after the open.
+        return realPathOf (openedAs).value_or (std::string());
+    }
+
+    /** True when the path is the folder or lies below it; both are real paths. */
+    bool isInside (const std::string& path, const std::string& folder)
+    {
+        if (folder == "/")
+            return true;
+
+        return path.compare (0, folder.size(), folder) == 0
+            && (path.size() == folder.size() || path[folder.size()] == '/');
+    }
+
+    /** For a path whose folder is missing: true when its nearest folder that is there lies inside. */
+    bool wouldLieInside (std::string path, const std::string& folder)
+    {
+        for (auto slash = path.find_last_of ('/'); slash != std::string::npos && slash > 0; slash = path.find_last_of ('/'))
         {
-            ::fsync (descriptor);
-            ::close (descriptor);
+            path.resize (slash);
+
+            if (const auto real = realPathOf (path))
+                return isInside (*real, folder);
         }
+
+        return isInside ("/", folder);
     }
 
-    juce::File temporarySibling (const juce::File& folder)
+    std::string joined (const std::string& folder, const std::string& name)
     {
-        // isTemporaryName knows this shape: a leftover of a killed save is recognised by it.
-        return folder.getChildFile (juce::String (AtomicFileWriter::temporaryPrefix)
-                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        return folder == "/" ? "/" + name : folder + "/" + name;
     }
 
-    /** Creates a new temporary file in the target's folder (making the folder when missing); -1 when none
-        could be made. */
-    int openTemporaryFor (const juce::File& target, juce::File& temporary)
+    /** Where a write lands: the folder held open, its real path, and the name of the file in it. */
+    struct Destination
+    {
+        Destination() = default;
+        ~Destination()  { close(); }
+
+        bool open (const std::string& path)
+        {
+            close();
+            folder = retryOnInterrupt ([&] { return ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+
+            if (folder >= 0)
+                folderPath = pathOfOpenFolder (folder, path);
+
+            return folder >= 0 && ! folderPath.empty();
+        }
+
+        void close()
+        {
+            if (folder >= 0)
+                ::close (folder);
+
+            folder = -1;
+        }
+
+        /** Hands the open folder over to the caller, who closes it. */
+        int release() noexcept
+        {
+            return std::exchange (folder, -1);
+        }
+
+        std::string path() const  { return joined (folderPath, name); }
+
+        int folder = -1;
+        std::string folderPath, name;
+
+        /** When a link names a file in a folder that could not be opened: that file's path. */
+        std::string unreachable;
+
+        JUCE_DECLARE_NON_COPYABLE (Destination)
+    };
+
+    /** Follows the links from the entry `name` of the open folder until it names a file or nothing, leaving
+        the destination on that entry. False for a folder, a loop, a link into a missing folder, or a link to
+        anything but a regular file: a link is no way to replace a device or a FIFO. */
+    bool followLinks (Destination& destination)
+    {
+        for (int hop = 0; hop <= maxLinksFollowed; ++hop)
+        {
+            struct stat info {};
+
+            if (::fstatat (destination.folder, destination.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return errno == ENOENT;
+
+            if (S_ISDIR (info.st_mode))
+                return false;
+
+            if (! S_ISLNK (info.st_mode))
+                return hop == 0 || S_ISREG (info.st_mode);
+
+            if (hop == maxLinksFollowed)
+                return false;
+
+            char text[PATH_MAX + 1];
+            const auto length = ::readlinkat (destination.folder, destination.name.c_str(), text, PATH_MAX);
+
+            if (length <= 0)
+                return false;
+
+            auto next = std::string (text, (size_t) length);
+
+            if (next[0] != '/')
+                next = joined (destination.folderPath, next);
+
+            // A link ending in "/", ".", ".." names a folder, never a file.
+            const auto slash = next.find_last_of ('/');
+            auto name = next.substr (slash + 1);
+
+            if (name.empty() || name == "." || name == "..")
+                return false;
+
+            if (! destination.open (slash == 0 ? std::string ("/") : next.substr (0, slash)))
+            {
+                destination.unreachable = next;
+                return false;
+            }
+
+            destination.name = std::move (name);
+        }
+
+        return false;
+    }
+
+    /** Opens the target's folder (making it when missing) and follows the target's own links. */
+    bool findDestination (const juce::File& target, Destination& destination)
     {
         if (target == juce::File() || target.isDirectory())
-            return -1;
+            return false;
 
-        if (! target.getParentDirectory().createDirectory())
-            return -1;
+        const auto parent = target.getParentDirectory();
 
+        if (! parent.createDirectory() || ! destination.open (parent.getFullPathName().toStdString()))
+            return false;
+
+        destination.name = target.getFileName().toStdString();
+        return followLinks (destination);
+    }
+
+    /** The first entry on the way from the folder to the target that is a link leading out of the folder:
+        a folder on the way, or else the target itself, whose own chain then leads out. */
+    juce::File linkLeadingOutside (const juce::File& folder, const juce::File& target, const std::string& boundary)
+    {
+        juce::StringArray steps;
+
+        for (auto f = target.getParentDirectory(); f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+            steps.insert (0, f.getFileName());
+
+        auto path = folder.getFullPathName().toStdString();
+
+        for (const auto& step : steps)
+        {
+            path = joined (path, step.toStdString());
+            struct stat info {};
+
+            if (::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode))
+                if (const auto real = realPathOf (path); ! real || ! isInside (*real, boundary))
+                    return juce::File (path);
+        }
+
+        return target;
+    }
+
+    AtomicFileWriter::Outcome refused (const juce::File& folder, const juce::File& target,
+                                       const std::string& boundary, const std::string& leadsTo)
+    {
+        AtomicFileWriter::Outcome outcome;
+        outcome.state = AtomicFileWriter::Outcome::State::linkLeadsOutside;
+        outcome.link = linkLeadingOutside (folder, target, boundary);
+        outcome.leadsTo = juce::String::fromUTF8 (leadsTo.c_str());
+        return outcome;
+    }
+
+    /** findDestination for a file that must stay inside the folder; written stands for "found inside". */
+    AtomicFileWriter::Outcome findDestinationInside (const juce::File& folder, const juce::File& target, Destination& destination)
+    {
+        AtomicFileWriter::Outcome failed;
+
+        if (target == juce::File() || target.isDirectory() || ! target.isAChildOf (folder))
+            return failed;
+
+        const auto boundary = realPathOf (folder.getFullPathName().toStdString());
+
+        if (! boundary)
+            return failed;
+
+        // Missing folders are made only below one that lies inside: a folder link leading out gets none.
+        const auto parent = target.getParentDirectory();
+        auto existing = parent;
+
+        while (! existing.isDirectory() && existing != folder && existing.isAChildOf (folder))
+            existing = existing.getParentDirectory();
+
+        const auto existingPath = realPathOf (existing.getFullPathName().toStdString());
+
+        if (! existingPath)
+            return failed;
+
+        if (! isInside (*existingPath, *boundary))
+            return refused (folder, target, *boundary, joined (*existingPath, target.getRelativePathFrom (existing).toStdString()));
+
+        if (! parent.createDirectory() || ! destination.open (parent.getFullPathName().toStdString()))
+            return failed;
+
+        destination.name = target.getFileName().toStdString();
+
+        if (! isInside (destination.folderPath, *boundary))
+            return refused (folder, target, *boundary, destination.path());
+
+        if (! followLinks (destination))
+        {
+            // A link into a folder that is not there is refused as any other when that folder would lie outside.
+            if (! destination.unreachable.empty() && ! wouldLieInside (destination.unreachable, *boundary))
+                return refused (folder, target, *boundary, destination.unreachable);
+
+            return failed;
+        }
+
+        if (! isInside (destination.folderPath, *boundary))
+            return refused (folder, target, *boundary, destination.path());
+
+        AtomicFileWriter::Outcome inside;
+        inside.state = AtomicFileWriter::Outcome::State::written;
+        return inside;
+    }
+
+    /** Creates a new temporary file in the destination's folder; -1 when none could be made. It takes the
+        permissions of the file it is to replace, so a file kept private stays private. */
+    int openTemporaryIn (const Destination& destination, std::string& temporaryName)
+    {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
-            temporary = temporarySibling (target.getParentDirectory());
-            const auto descriptor = retryOnInterrupt ([&] { return ::open (temporary.getFullPathName().toRawUTF8(),
-                                                                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                                                           0644); });
+            // isTemporaryName knows this shape: a leftover of a killed save is recognised by it.
+            temporaryName = AtomicFileWriter::temporaryPrefix
+                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+
+            const auto descriptor = retryOnInterrupt ([&] { return ::openat (destination.folder, temporaryName.c_str(),
+                                                                             O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                                                             0644); });
+
+            if (descriptor >= 0)
+            {
+                struct stat info {};
+
+                if (::fstatat (destination.folder, destination.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISREG (info.st_mode))
+                    ::fchmod (descriptor, info.st_mode & 0777);
+            }
 
             if (descriptor >= 0 || errno != EEXIST)
                 return descriptor;
@@ -106,23 +364,37 @@ namespace
         return -1;
     }
 
-    /** Flushes the temporary file, lets the check look at it, closes it and renames it over the target;
-        on any failure removes it instead. */
+    /** Flushes the temporary file, lets the check look at it, closes it and renames it over the target in
+        the same folder; on any failure removes it instead. */
     template <typename Check>
-    bool commit (int descriptor, const juce::File& temporary, const juce::File& target, bool ok, Check&& holdsWhatWasMeant)
+    bool commit (int descriptor, int folder, const std::string& temporaryName, const std::string& targetName,
+                 bool ok, Check&& holdsWhatWasMeant)
     {
         ok = ok && ::fsync (descriptor) == 0 && holdsWhatWasMeant();
         ok = (::close (descriptor) == 0) && ok;
-        ok = ok && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        ok = ok && ::renameat (folder, temporaryName.c_str(), folder, targetName.c_str()) == 0;
 
         if (! ok)
         {
-            ::unlink (temporary.getFullPathName().toRawUTF8());
+            ::unlinkat (folder, temporaryName.c_str(), 0);
             return false;
         }
 
-        syncFolder (target.getParentDirectory());
+        ::fsync (folder);
         return true;
+    }
+
+    bool writeTo (const Destination& destination, const void* data, size_t size)
+    {
+        std::string temporaryName;
+        const auto descriptor = openTemporaryIn (destination, temporaryName);
+
+        if (descriptor < 0)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+        return commit (descriptor, destination.folder, temporaryName, destination.name, writeAll (descriptor, bytes, size),
+                       [&] { return holdsExactly (descriptor, bytes, size); });
     }
 
     /** FNV-1a over the bytes: what a piecewise write can keep of its content to compare the file with. */
@@ -163,15 +435,67 @@ namespace
 
 bool AtomicFileWriter::write (const juce::File& target, const void* data, size_t size)
 {
-    juce::File temporary;
-    const auto descriptor = openTemporaryFor (target, temporary);
+    Destination destination;
+    return findDestination (target, destination) && writeTo (destination, data, size);
+}
 
-    if (descriptor < 0)
-        return false;
+AtomicFileWriter::Outcome AtomicFileWriter::writeInside (const juce::File& folder, const juce::File& target,
+                                                         const void* data, size_t size)
+{
+    Destination destination;
+    auto outcome = findDestinationInside (folder, target, destination);
 
-    const auto* bytes = static_cast<const char*> (data);
-    return commit (descriptor, temporary, target, writeAll (descriptor, bytes, size),
-                   [&] { return holdsExactly (descriptor, bytes, size); });
+    if (outcome.wasWritten() && ! writeTo (destination, data, size))
+        outcome.state = Outcome::State::failed;
+
+    return outcome;
+}
+
+AtomicFileWriter::Outcome AtomicFileWriter::writeTextInside (const juce::File& folder, const juce::File& target,
+                                                             const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    return writeInside (folder, target, utf8, std::strlen (utf8));
+}
+
+juce::File AtomicFileWriter::resolveLinks (const juce::File& target)
+{
+    if (target == juce::File())
+        return {};
+
+    auto path = target.getFullPathName().toStdString();
+
+    for (int hop = 0; hop <= maxLinksFollowed; ++hop)
+    {
+        struct stat info {};
+
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return juce::File (juce::String::fromUTF8 (path.c_str()));
+
+        char text[PATH_MAX + 1];
+        const auto length = ::readlink (path.c_str(), text, PATH_MAX);
+        const auto linkFolder = realPathOf (path.substr (0, path.find_last_of ('/') + 1));
+
+        if (length <= 0 || ! linkFolder)
+            return {};
+
+        auto next = std::string (text, (size_t) length);
+
+        if (next[0] != '/')
+            next = joined (*linkFolder, next);
+
+        // Each step is a real folder and a name: juce::File drops a "name/.." without asking where a link leads.
+        const auto slash = next.find_last_of ('/');
+        const auto name = next.substr (slash + 1);
+        const auto folder = realPathOf (slash == 0 ? std::string ("/") : next.substr (0, slash));
+
+        if (name.empty() || name == "." || name == ".." || ! folder)
+            return {};
+
+        path = joined (*folder, name);
+    }
+
+    return {};
 }
 
 bool AtomicFileWriter::isTemporaryName (const char* name) noexcept
@@ -198,15 +522,29 @@ bool AtomicFileWriter::writeText (const juce::File& target, const juce::String& 
 }
 
 //==============================================================================
-AtomicFileWriter::Stream::Stream (const juce::File& t)
-    : target (t), checksum (checksumStart)
+AtomicFileWriter::Stream::Stream (const juce::File& target)
+    : checksum (checksumStart)
 {
-    descriptor = openTemporaryFor (target, temporary);
+    Destination destination;
+
+    if (! findDestination (target, destination))
+        return;
+
+    descriptor = openTemporaryIn (destination, temporaryName);
+
+    if (descriptor >= 0)
+    {
+        targetName = destination.name;
+        folder = destination.release();
+    }
 }
 
 AtomicFileWriter::Stream::~Stream()
 {
     abandon();
+
+    if (folder >= 0)
+        ::close (folder);
 }
 
 void AtomicFileWriter::Stream::abandon()
@@ -214,7 +552,7 @@ void AtomicFileWriter::Stream::abandon()
     if (descriptor >= 0)
     {
         ::close (descriptor);
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlinkat (folder, temporaryName.c_str(), 0);
         descriptor = -1;
     }
 }
@@ -238,5 +576,6 @@ bool AtomicFileWriter::Stream::finish()
 
     const auto open = descriptor;
     descriptor = -1;
-    return commit (open, temporary, target, ! failed, [&] { return holdsChecksum (open, bytesWritten, checksum); });
+    return commit (open, folder, temporaryName, targetName, ! failed,
+                   [&] { return holdsChecksum (open, bytesWritten, checksum); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <string>
 
 /**
     The one way this program writes a file: every scene, snapshot, project and configuration goes through it.
@@ -15,6 +16,17 @@
     The temporary name is a dot, a fixed word and random hex digits: it never starts with "~", holds no
     separator and is short, so it neither leaves the folder nor passes the file system's 255-byte name limit,
     whatever the target is called.
+
+    A target that is a symbolic link (or a chain of them) stays a link: the temporary file goes beside the
+    file the links finally name, takes its permissions, and is renamed over it, so a settings file kept in
+    another folder and linked in keeps receiving the settings. A link that names a missing file in an existing
+    folder gets that file; one that names a missing folder, a folder, anything but a regular file (a device,
+    a FIFO), or itself again (a loop) fails the write.
+    The folder the file lands in is held open from the moment it is found, so a link swapped in meanwhile
+    cannot move the write elsewhere.
+
+    A project's files come from wherever the project came from, and a link in one must not carry a save out
+    of it: writeInside follows links only while they lead to a file inside a given folder (see Outcome).
 */
 class AtomicFileWriter
 {
@@ -24,6 +36,47 @@ public:
 
     /** Replaces the target with the text, as UTF-8 without a byte-order mark. */
     static bool writeText (const juce::File& target, const juce::String& text);
+
+    /** What a write kept inside a folder did. */
+    struct Outcome
+    {
+        enum class State
+        {
+            written,
+            failed,
+            /** Nothing was written: a link on the target's way leads outside the folder. */
+            linkLeadsOutside
+        };
+
+        State state = State::failed;
+
+        /** With linkLeadsOutside: the link that leads out, as the target's path reaches it (a folder on the
+            way, or the target itself when its own link chain leads out). */
+        juce::File link;
+
+        /** With linkLeadsOutside: the path the links lead to, every link on it followed. */
+        juce::String leadsTo;
+
+        bool wasWritten() const noexcept          { return state == State::written; }
+        explicit operator bool() const noexcept  { return wasWritten(); }
+    };
+
+    /**
+        The same write for a file that must stay inside a folder (a project's scene or snapshot): the target
+        is replaced only when the file it finally names, every link on its way followed (its folders' and its
+        own), lies inside the folder as that folder itself resolves; otherwise nothing at all is written, no
+        folder made, and the outcome names the link. Missing folders between the folder and the target are
+        made only inside it. The folder itself may be reached through links: what counts is where it lies.
+    */
+    static Outcome writeInside (const juce::File& folder, const juce::File& target, const void* data, size_t size);
+
+    /** writeInside for text, as UTF-8 without a byte-order mark. */
+    static Outcome writeTextInside (const juce::File& folder, const juce::File& target, const juce::String& text);
+
+    /** The path the target's chain of symbolic links finally names, in a real folder, whatever stands there
+        or does not (the target itself when it is no link); juce::File() for a loop, a link that names a
+        folder by "/", "." or "..", or one into a folder that is gone. */
+    static juce::File resolveLinks (const juce::File& target);
 
     /** The prefix of every temporary file this writer makes, so listings can pass them over. */
     static constexpr const char* temporaryPrefix = ".brisvane-write-";
@@ -56,7 +109,9 @@ public:
     private:
         void abandon();
 
-        juce::File target, temporary;
+        /** The folder the temporary file lies in (the final target's), held open; -1 when none. */
+        int folder = -1;
+        std::string targetName, temporaryName;
         int descriptor = -1;
         bool failed = false;
         juce::uint64 bytesWritten = 0;

@@ -138,19 +138,31 @@ std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
 
 bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside)
 {
+    // A settings file linked in from elsewhere stays linked: what is kept is the file the link names, beside
+    // it, and the new file then goes there through the link. A link to something no settings can replace
+    // (a device, a FIFO, a folder) is itself what is kept. One that leads nowhere (into a folder that is
+    // gone, as a synced folder not mounted, or a loop) stays as it is: nothing is there to keep, and writes
+    // through it fail until it leads somewhere again.
+    auto actual = AtomicFileWriter::resolveLinks (target);
     struct stat info {};
 
+    if (actual == juce::File())
+        return true;
+
+    if (actual != target && ::lstat (actual.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+        actual = target;
+
     // Nothing there (not even a dangling link): nothing to keep.
-    if (::lstat (target.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::lstat (actual.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT;
 
     // An empty file, or one of white space only, holds nothing worth keeping.
-    if (OutsideFileReader::isRegularFile (target))
-        if (const auto bytes = OutsideFileReader::read (target, maxFileSize); bytes && bytes->toString().trim().isEmpty())
+    if (OutsideFileReader::isRegularFile (actual))
+        if (const auto bytes = OutsideFileReader::read (actual, maxFileSize); bytes && bytes->toString().trim().isEmpty())
             return true;
 
-    const auto keep = setAside.getNonexistentSibling (false);
-    return ::rename (target.getFullPathName().toRawUTF8(), keep.getFullPathName().toRawUTF8()) == 0;
+    const auto keep = actual.getSiblingFile (setAside.getFileName()).getNonexistentSibling (false);
+    return ::rename (actual.getFullPathName().toRawUTF8(), keep.getFullPathName().toRawUTF8()) == 0;
 }
 
 ConfigFile::Settings ConfigFile::read() const

@@ -95,11 +95,15 @@ public:
         unreadable or not an object. Never blocks on a FIFO and never reads more than maxFileSize + 1 bytes. */
     static std::optional<juce::var> loadObject (const juce::File& source);
 
-    /** Writes the text with "\r\n" line ends through AtomicFileWriter; creates the parent folder. */
+    /** Writes the text with "\r\n" line ends through AtomicFileWriter; creates the parent folder. A file
+        that is a link stays one: its target receives the text. */
     static bool writeTextSafely (const juce::File& target, const juce::String& text);
 
     /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
-        the user; an empty regular file is simply replaced later. False when it could not be moved. */
+        the user; an empty regular file is simply replaced later. For a link to a regular file, what moves
+        is that file, to a sibling of its own, so the link stays; a link to something else that stands
+        there (a device, a FIFO, a folder) moves itself; one that leads nowhere (a loop, a folder that is
+        gone) stays, as nothing is there. False when it could not be moved. */
     static bool moveAside (const juce::File& file, const juce::File& setAside);
 
 private:

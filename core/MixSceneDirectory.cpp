@@ -85,5 +85,5 @@ bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page
         return false;
 
     scene->getDynamicObject()->setProperty ("slotName", name);
-    return MixSceneFile::write (file, *scene);
+    return MixSceneFile::write (projectFolder, file, *scene).wasWritten();
 }

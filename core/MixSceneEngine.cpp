@@ -1,4 +1,5 @@
 #include "MixSceneEngine.h"
+#include "ProjectFolder.h"
 
 namespace
 {
@@ -122,7 +123,7 @@ void MixSceneEngine::storeChannel (int channel, juce::uint16 level, juce::uint16
 }
 
 //==============================================================================
-MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder, int page, int slot)
+MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder, int page, int slot, juce::String* whyRefused)
 {
     if (! MixSceneFile::isValidSlot (page, slot))
         return SaveResult::invalidSlot;
@@ -132,8 +133,24 @@ MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder
 
     const auto scene = MixSceneFile::makeScene (page, slot, projectFolder.getFileName(), clock(), {}, presentChannels());
 
-    return MixSceneFile::write (MixSceneFile::getSlotFile (projectFolder, page, slot), scene) ? SaveResult::saved
-                                                                                           : SaveResult::writeFailed;
+    const auto outcome = MixSceneFile::write (projectFolder, MixSceneFile::getSlotFile (projectFolder, page, slot), scene);
+
+    switch (outcome.state)
+    {
+        case AtomicFileWriter::Outcome::State::written:
+            return SaveResult::saved;
+
+        case AtomicFileWriter::Outcome::State::linkLeadsOutside:
+            if (whyRefused != nullptr)
+                *whyRefused = ProjectFolder::describeLinkOutside (projectFolder, outcome);
+
+            return SaveResult::linkLeadsOutside;
+
+        case AtomicFileWriter::Outcome::State::failed:
+            break;
+    }
+
+    return SaveResult::writeFailed;
 }
 
 bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, RecallFlags flags)

@@ -43,7 +43,9 @@ public:
         saved,
         invalidSlot,
         noProject,
-        writeFailed
+        writeFailed,
+        /** Nothing written: the slot's file, or a folder on its way, is a link that leads out of the project. */
+        linkLeadsOutside
     };
 
     /** The utility scenes' commands, as the scene panel raises them. */
@@ -60,8 +62,10 @@ public:
 
     /** Writes the console state of channels below the system size into the slot's file, with an empty
         "slotName": a re-saved slot shows its number until it is named again. Nothing is written without
-        a project or for a page or slot outside 0..7; a write that fails leaves any earlier file as it was. */
-    SaveResult save (const juce::File& projectFolder, int page, int slot);
+        a project or for a page or slot outside 0..7; a write that fails leaves any earlier file as it was.
+        @param whyRefused  when given, receives with linkLeadsOutside which link leads where
+                           (ProjectFolder::describeLinkOutside) */
+    SaveResult save (const juce::File& projectFolder, int page, int slot, juce::String* whyRefused = nullptr);
 
     /** Reads the slot's file and applies it; false when nothing was sent (no project, no file, a file
         that is not a scene). A file that is a scene but whose "data" is not an array takes the undo copy

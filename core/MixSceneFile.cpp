@@ -199,12 +199,12 @@ std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
     return parseObject (bytes->getData(), bytes->getSize());
 }
 
-bool MixSceneFile::write (const juce::File& file, const juce::var& object)
+AtomicFileWriter::Outcome MixSceneFile::write (const juce::File& projectFolder, const juce::File& file, const juce::var& object)
 {
-    if (file == juce::File() || object.getDynamicObject() == nullptr || file.isDirectory())
-        return false;
+    if (projectFolder == juce::File() || file == juce::File() || object.getDynamicObject() == nullptr || file.isDirectory())
+        return {};
 
-    return AtomicFileWriter::writeText (file, toText (object));
+    return AtomicFileWriter::writeTextInside (projectFolder, file, toText (object));
 }
 
 //==============================================================================

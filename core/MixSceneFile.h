@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AtomicFileWriter.h"
+
 #include <juce_core/juce_core.h>
 #include <array>
 #include <optional>
@@ -98,9 +100,10 @@ public:
         device is never opened), larger than maxFileSize or unreadable. */
     static std::optional<juce::var> readObject (const juce::File& file);
 
-    /** Writes the object's one-line text through AtomicFileWriter, which replaces the target only with
-        a complete, checked file; creates the missing folders. False when anything failed. */
-    static bool write (const juce::File& file, const juce::var& object);
+    /** Writes the object's one-line text into a file of the project through AtomicFileWriter, which
+        replaces the target only with a complete, checked file; creates the missing folders. A link is
+        written through only when it leads to a file inside the same project (see ProjectFolder). */
+    static AtomicFileWriter::Outcome write (const juce::File& projectFolder, const juce::File& file, const juce::var& object);
 
     //==============================================================================
     /** What a load takes from a scene's "data" for the channels below the channel count: an element is

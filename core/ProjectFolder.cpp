@@ -1,6 +1,8 @@
 #include "core/ProjectFolder.h"
 #include "core/AtomicFileWriter.h"
 
+#include <sys/stat.h>
+
 juce::String ProjectFolder::cleanName (const juce::String& typedText)
 {
     const auto trimmed = typedText.trim();
@@ -78,9 +80,19 @@ juce::String ProjectFolder::makeProjectFileText (const juce::String& name, juce:
     return juce::JSON::toString (juce::var (object), false);
 }
 
+juce::String ProjectFolder::describeLinkOutside (const juce::File& projectFolder, const AtomicFileWriter::Outcome& refusal)
+{
+    return "\"" + refusal.link.getFullPathName() + "\" is a link to \"" + refusal.leadsTo
+         + "\", outside the project \"" + projectFolder.getFileName() + "\"";
+}
+
 juce::Result ProjectFolder::create (const juce::File& projectFolder, const juce::String& name, juce::Time created, int systemType)
 {
-    if (projectFolder == juce::File() || projectFolder.exists())
+    // Anything of that name counts, a link leading nowhere too: it is the user's, and the clean-up below
+    // would remove it.
+    struct stat info {};
+
+    if (projectFolder == juce::File() || ::lstat (projectFolder.getFullPathName().toRawUTF8(), &info) == 0)
         return juce::Result::fail ("A project with this name already exists.");
 
     const auto made = projectFolder.createDirectory().wasOk()

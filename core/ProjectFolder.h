@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AtomicFileWriter.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -15,6 +17,12 @@
     characters and names up to the file system's limit all open. Paths are built by joining the name to
     the projects folder, never with getChildFile, so no name leaves the folder. A folder whose name is not
     well-formed UTF-8 cannot be named by the program's paths at all, so it is not listed.
+
+    A project can come from anywhere (a copy, an archive, another computer), and so can links inside it:
+    its scenes and snapshots are written through links only where these lead to a file inside the same
+    project (AtomicFileWriter::writeInside with the project's folder); a save that a link would carry out
+    of the project writes nothing and says which link. The project's own folder may itself be a link in the
+    projects folder (a project kept on another disk): its files then stay inside the folder it leads to.
 */
 class ProjectFolder
 {
@@ -53,7 +61,12 @@ public:
         "systemType", "hasRecall" (type 7 only), "\r\n" line ends, no line end after the last brace. */
     static juce::String makeProjectFileText (const juce::String& name, juce::Time created, int systemType);
 
+    /** Why a file of the project was not written, for a refused write (AtomicFileWriter::Outcome with
+        linkLeadsOutside): ""<link>" is a link to "<where it leads>", outside the project "<name>"". */
+    static juce::String describeLinkOutside (const juce::File& projectFolder, const AtomicFileWriter::Outcome& refusal);
+
     /** Creates the project folder with "mix", "recall" and "project.json" (written through a checked
-        temporary file). Fails, leaving nothing behind, when any of it cannot be made. */
+        temporary file). Fails, leaving nothing behind, when any of it cannot be made, and when anything
+        stands at the folder's path, a dangling link included. */
     static juce::Result create (const juce::File& projectFolder, const juce::String& name, juce::Time created, int systemType);
 };

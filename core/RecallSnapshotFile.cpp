@@ -219,9 +219,9 @@ juce::String RecallSnapshotFile::toText (const juce::var& document)
     return juce::JSON::toString (document, false, 15);
 }
 
-bool RecallSnapshotFile::write (const juce::File& target, const juce::String& text)
+AtomicFileWriter::Outcome RecallSnapshotFile::write (const juce::File& projectFolder, const juce::File& target, const juce::String& text)
 {
-    return AtomicFileWriter::writeText (target, text);
+    return AtomicFileWriter::writeTextInside (projectFolder, target, text);
 }
 
 //==============================================================================

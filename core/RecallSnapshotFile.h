@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AtomicFileWriter.h"
+
 #include <juce_core/juce_core.h>
 #include <optional>
 #include <vector>
@@ -105,9 +107,10 @@ public:
     /** The document as text: one member per line, nested values indented, "\r\n" line ends. */
     static juce::String toText (const juce::var& document);
 
-    /** Writes the text through AtomicFileWriter, so a failed write (a full disk among the causes) leaves
-        the old file as it was, byte for byte. */
-    static bool write (const juce::File& target, const juce::String& text);
+    /** Writes the text into a file of the project through AtomicFileWriter, so a failed write (a full disk
+        among the causes) leaves the old file as it was, byte for byte. A link is written through only when
+        it leads to a file inside the same project; otherwise nothing is written (see ProjectFolder). */
+    static AtomicFileWriter::Outcome write (const juce::File& projectFolder, const juce::File& target, const juce::String& text);
 
     //==============================================================================
     /** Parses a file's bytes: nothing unless they are strict UTF-8 within the size cap and parse to a JSON object. */

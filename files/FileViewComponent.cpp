@@ -411,6 +411,14 @@ void FileViewComponent::fillSavePageFromEditedFile()
     });
 }
 
+juce::String FileViewComponent::describeFailedSave (const AtomicFileWriter::Outcome& outcome) const
+{
+    if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside)
+        return "The snapshot was not saved: " + ProjectFolder::describeLinkOutside (getProjectFolder(), outcome) + ".";
+
+    return "The snapshot could not be saved.";
+}
+
 bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const juce::String& typedName)
 {
     auto error = [] (const juce::String& message)
@@ -445,8 +453,11 @@ bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const 
     const auto target = RecallSnapshotFile::fileFor (getRecallSubfolder(), typedName);
 
     // The old file is replaced only by a complete new one; a failed write leaves it as it was.
-    if (getRecallSubfolder() == juce::File() || ! RecallSnapshotFile::write (target, RecallSnapshotFile::toText (*document)))
+    if (getRecallSubfolder() == juce::File())
         return error ("The snapshot could not be saved.");
+
+    if (const auto outcome = RecallSnapshotFile::write (getProjectFolder(), target, RecallSnapshotFile::toText (*document)); ! outcome)
+        return error (describeFailedSave (outcome));
 
     snapshotIndex.rewrittenHere (target);
     selectedRecallSnapshotPath = target.getFullPathName();
@@ -474,9 +485,9 @@ bool FileViewComponent::saveMixSnapshot (const juce::String& jsonText, const juc
 
     const auto target = RecallSnapshotFile::fileFor (getMixSubfolder(), typedName);
 
-    if (! RecallSnapshotFile::write (target, jsonText))
+    if (const auto outcome = RecallSnapshotFile::write (getProjectFolder(), target, jsonText); ! outcome)
     {
-        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "The snapshot could not be saved.");
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", describeFailedSave (outcome));
         return false;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AtomicFileWriter.h"
 #include "core/BackgroundFileJobs.h"
 #include "core/PageActionQueue.h"
 #include "core/ProjectListScanner.h"
@@ -153,6 +154,9 @@ private:
     void projectFolderDeleted (const juce::File& folder);
     /** Rescans the open project's snapshot lists: mix, and recall on an SSL 9000 K. */
     void rescanOpenProject();
+    /** What the save page's box says when a snapshot was not written: the link that would have carried
+        it out of the project, or that the write failed. */
+    juce::String describeFailedSave (const AtomicFileWriter::Outcome& outcome) const;
     /** Rescans the open project's "mix" or "recall" folder into its files and list. */
     void rescanSnapshots (bool isMixFolder);
     /** Gives the list these files, drawing its rows again only when the listing changed. */

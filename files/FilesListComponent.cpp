@@ -1,6 +1,7 @@
 #include "files/FilesListComponent.h"
 #include "core/OutsideFileReader.h"
 #include "core/NoteLineEnds.h"
+#include "core/ProjectFolder.h"
 #include "lookandfeel/MessageBoxes.h"
 
 #include "BinaryData.h"
@@ -616,26 +617,37 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
     // when the list has gone meanwhile.
     juce::SharedResourcePointer<BackgroundFileJobs> jobs;
 
+    static constexpr const char* notSaved = "Failed to save notes to file.";
+
     auto failed = []
     {
-        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", notSaved);
     };
 
-    const auto queued = jobs->post<bool> ([entry, key = notesKeyOf (mixNotes), text]
+    // The job's result says why nothing was written; empty when the note was.
+    const auto queued = jobs->post<juce::String> ([entry, key = notesKeyOf (mixNotes), text]() -> juce::String
     {
         auto document = RecallSnapshotFile::load (entry);
 
         if (! document)
-            return false;
+            return notSaved;
 
         document->getDynamicObject()->setProperty (key, text);
-        return RecallSnapshotFile::write (entry, RecallSnapshotFile::toText (*document));
+
+        // The lists hold the files of a project's "mix" and "recall" folders.
+        const auto project = entry.getParentDirectory().getParentDirectory();
+        const auto outcome = RecallSnapshotFile::write (project, entry, RecallSnapshotFile::toText (*document));
+
+        if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside)
+            return "The notes were not saved: " + ProjectFolder::describeLinkOutside (project, outcome) + ".";
+
+        return outcome ? juce::String() : notSaved;
     },
-    [list, entry, failed] (bool written)
+    [list, entry] (juce::String whyNotSaved)
     {
-        if (! written)
+        if (whyNotSaved.isNotEmpty())
         {
-            failed();
+            MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", whyNotSaved);
             return;
         }
 

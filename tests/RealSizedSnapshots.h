@@ -40,7 +40,7 @@ public:
     juce::File write (const juce::File& folder, const juce::String& name) const
     {
         const auto target = RecallSnapshotFile::fileFor (folder, name);
-        return RecallSnapshotFile::write (target, text (name)) ? target : juce::File();
+        return RecallSnapshotFile::write (folder.getParentDirectory(), target, text (name)) ? target : juce::File();
     }
 
     /** Writes "<name>.json" as write() does, holding these comments. */
@@ -49,7 +49,7 @@ public:
         auto document = juce::JSON::parse (text (name));
         document.getDynamicObject()->setProperty ("comments", comments);
         const auto target = RecallSnapshotFile::fileFor (folder, name);
-        return RecallSnapshotFile::write (target, RecallSnapshotFile::toText (document)) ? target : juce::File();
+        return RecallSnapshotFile::write (folder.getParentDirectory(), target, RecallSnapshotFile::toText (document)) ? target : juce::File();
     }
 
 private:

@@ -4,6 +4,8 @@
 #include "link/PluginClientProcess.h"
 #include "StandInProgramTest.h"
 #include "ScopedFileSizeLimit.h"
+#include "SymbolicLinks.h"
+#include "core/AtomicFileWriter.h"
 
 namespace
 {
@@ -210,6 +212,45 @@ TEST_F (SceneCommands, ASaveOnAFullDiskIsReportedAndLeavesTheSceneSavedBeforeByt
     EXPECT_EQ (slotFile (0, 1).getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
         << "no temporary file is left behind";
     EXPECT_TRUE (panel().state.slotHasData[1]);
+}
+
+TEST_F (SceneCommands, ASlotFileLinkedWithinTheProjectIsWrittenThroughOneLinkedOutsideIsRefusedNamingTheLink)
+{
+    // A project copied in from elsewhere: slot A1 is a link to another file of the project, slot A2 a link to a
+    // file of the user's outside the projects folder.
+    const auto song = projects.getChildFile ("Song");
+    const auto shared = song.getChildFile ("mix/shared.json");
+    const auto outside = root.getChildFile ("elsewhere/diary.txt");
+    ASSERT_TRUE (AtomicFileWriter::writeText (shared, "old scene"));
+    ASSERT_TRUE (AtomicFileWriter::writeText (outside, "the user's own words"));
+    ASSERT_TRUE (SymbolicLinks::make (slotFile (0, 0), "../shared.json"));
+    ASSERT_TRUE (SymbolicLinks::make (slotFile (0, 1), outside.getFullPathName()));
+
+    panel().saveButton->onClick();
+    panel().slotButtons[0]->onClick();
+    dispatch();
+
+    EXPECT_TRUE (boxes.empty());
+    EXPECT_EQ (SymbolicLinks::textOf (slotFile (0, 0)), "../shared.json");
+    const auto scene = MixSceneFile::readObject (shared);
+    ASSERT_TRUE (scene.has_value());
+    EXPECT_EQ ((*scene)["data"].size(), 96);
+    EXPECT_TRUE (panel().state.slotHasData[0]);
+
+    const bool filledBefore = panel().state.slotHasData[1];
+    panel().saveButton->onClick();
+    panel().slotButtons[1]->onClick();
+    dispatch();
+
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].title, "Scene Not Saved");
+    EXPECT_EQ (boxes[0].message, "The scene was not saved: \"" + slotFile (0, 1).getFullPathName() + "\" is a link to \""
+                                   + outside.getFullPathName() + "\", outside the project \"Song\".");
+    EXPECT_EQ (outside.loadFileAsString(), "the user's own words");
+    EXPECT_EQ (SymbolicLinks::textOf (slotFile (0, 1)), outside.getFullPathName());
+    EXPECT_EQ (SymbolicLinks::namesIn (outside.getParentDirectory()), juce::StringArray { "diary.txt" });
+    EXPECT_EQ (SymbolicLinks::namesIn (slotFile (0, 1).getParentDirectory()), (juce::StringArray { "snapshot_1.json", "snapshot_2.json" }));
+    EXPECT_EQ (panel().state.slotHasData[1], filledBefore) << "the slot shows what it showed before";
 }
 
 TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)

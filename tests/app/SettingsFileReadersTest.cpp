@@ -2,9 +2,11 @@
 #include "FreshTestProcess.h"
 #include "ScopedFileSizeLimit.h"
 #include "ScopedSharedRoot.h"
+#include "SymbolicLinks.h"
 #include "app/FindChild.h"
 #include "app/MainComponent.h"
 #include "app/ZOLBrisvane.h"
+#include "core/AtomicFileWriter.h"
 #include "core/ConfigFile.h"
 #include "core/OutsideFileReader.h"
 #include "core/SharedDataRoot.h"
@@ -175,6 +177,85 @@ TEST (SettingsFileReaders, AFullDiskLeavesBothFilesByteForByteAndTheSaversSaySo)
 
     EXPECT_TRUE (ConfigFile (mainFile).save (state));
     EXPECT_EQ (ConfigFile (mainFile).read().systemSize.value_or (-1), 48);
+}
+
+TEST (SettingsFileReaders, EitherFileLinkedToOneKeptInAnotherFolderStaysALinkThroughStartUpAndEverySave)
+{
+    enum class Kept { settings, unreadable, notYet, inAMissingFolder };
+    struct Case { const char* label; bool mainFile; Kept kept; bool saved; };
+    const Case cases[] = {
+        { "main file, settings kept elsewhere",             true,  Kept::settings,         true  },
+        { "main file, unreadable text kept elsewhere",      true,  Kept::unreadable,       true  },
+        { "main file, nothing kept there yet",              true,  Kept::notYet,           true  },
+        { "main file, kept in a folder that is gone",       true,  Kept::inAMissingFolder, false },
+        { "mix view file, settings kept elsewhere",         false, Kept::settings,         true  },
+        { "mix view file, unreadable text kept elsewhere",  false, Kept::unreadable,       true  },
+        { "mix view file, nothing kept there yet",          false, Kept::notYet,           true  },
+        { "mix view file, kept in a folder that is gone",   false, Kept::inAMissingFolder, false },
+    };
+
+    ConfigFile::State state;
+    state.projectsFolderPath = "/saved/projects";
+    state.systemType = 7;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        ScopedSharedRoot root;
+        const auto mainFile = root.configFile();
+        const auto mixFile = root.folder.getChildFile ("Brisvane9K/config.json");
+        const auto file = c.mainFile ? mainFile : mixFile;
+        const auto synced = root.folder.getChildFile ("synced");
+        const auto kept = (c.kept == Kept::inAMissingFolder ? synced.getChildFile ("gone") : synced).getChildFile ("brisvane.json");
+        ASSERT_TRUE (synced.createDirectory());
+        ASSERT_TRUE (SymbolicLinks::make (file, kept.getFullPathName()));
+
+        const juce::String before = c.kept == Kept::settings ? "{\"lastSeen\": 5, \"bankOrder\": [0, 1], \"systemType\": 9}"
+                                                               : "not settings {";
+
+        if (c.kept == Kept::settings || c.kept == Kept::unreadable)
+            ASSERT_TRUE (AtomicFileWriter::writeText (kept, before));
+
+        readSettingsAsAtStartUp (mainFile, mixFile);
+        const auto saved = c.mainFile ? ConfigFile (mainFile).save (state) : BankOrderFile (mixFile).save ({ 1, 0 });
+
+        EXPECT_EQ (saved, c.saved);
+        EXPECT_EQ (SymbolicLinks::textOf (file), kept.getFullPathName()) << "the file is still the same link";
+
+        if (! c.saved)
+        {
+            EXPECT_EQ (SymbolicLinks::namesIn (synced), juce::StringArray()) << "nothing was made";
+            continue;
+        }
+
+        if (c.mainFile)
+        {
+            const auto settings = ConfigFile (kept).read();
+            EXPECT_EQ (settings.projectsFolderPath, "/saved/projects");
+            EXPECT_EQ (settings.systemType.value_or (-1), 7);
+        }
+        else
+        {
+            EXPECT_EQ (BankOrderFile (kept).readStoredOrder().value_or (juce::var()), juce::var (juce::Array<juce::var> { 1, 0 }));
+        }
+
+        auto expected = juce::StringArray { "brisvane.json" };
+
+        if (c.kept == Kept::settings)
+            EXPECT_TRUE (ConfigFile::loadObject (kept)->hasProperty ("lastSeen")) << "every other setting is kept";
+
+        if (c.kept == Kept::unreadable)
+        {
+            // What could not be read is kept beside the file it was in, not beside the link.
+            const auto setAside = synced.getChildFile (file.getFileNameWithoutExtension() + ".unreadable.json");
+            EXPECT_EQ (textOf (setAside), before);
+            expected.add (setAside.getFileName());
+            expected.sort (false);
+        }
+
+        EXPECT_EQ (SymbolicLinks::namesIn (synced), expected) << "no temporary file is left";
+        EXPECT_EQ (SymbolicLinks::namesIn (file.getParentDirectory()), juce::StringArray { "config.json" });
+    }
 }
 
 TEST (SettingsFileReaders, AnUnreadableMainFileIsKeptAsideAndTheProgramStartsWithTheDefaultProjectsFolder)

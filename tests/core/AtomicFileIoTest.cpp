@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "FreshTestProcess.h"
 #include "ScopedFileSizeLimit.h"
+#include "SymbolicLinks.h"
 #include "TempFolder.h"
 #include "core/AtomicFileWriter.h"
 #include "core/OutsideFileReader.h"
@@ -112,6 +113,181 @@ TEST (AtomicFileWriterTest, RefusesAFolderAndAnEmptyTarget)
     EXPECT_FALSE (AtomicFileWriter::writeText (temp.folder, "x"));
     EXPECT_FALSE (AtomicFileWriter::writeText (juce::File(), "x"));
     EXPECT_TRUE (temp.folder.isDirectory());
+}
+
+TEST (AtomicFileWriterTest, ALinkedTargetStaysALinkAndTheFileItNamesGetsTheBytes)
+{
+    // A settings folder whose file is linked to one kept elsewhere (a synced folder).
+    TempFolder temp;
+    const auto settings = temp.folder.getChildFile ("settings");
+    const auto synced = temp.folder.getChildFile ("synced");
+    const auto kept = synced.getChildFile ("kept.json");
+    const auto fifo = synced.getChildFile ("fifo");
+    ASSERT_TRUE (synced.getChildFile ("folder").createDirectory());
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        const char* label;
+        juce::StringArray chain;  // link texts: the target's, then those of the links it names in "settings"
+        juce::File lands;         // the file that gets the bytes; juce::File() when the write must fail
+    };
+
+    const Case cases[] = {
+        { "absolute link",                     { kept.getFullPathName() },                    kept },
+        { "relative chain of two",             { "hop", "../synced/kept.json" },              kept },
+        { "dangling, its folder there",        { "../synced/new.json" },                      synced.getChildFile ("new.json") },
+        { "dangling into a missing folder",    { "../missing/new.json" },                     {} },
+        { "a loop",                            { "hop", "config.json" },                      {} },
+        { "a folder",                          { "../synced/folder" },                        {} },
+        { "a FIFO",                            { fifo.getFullPathName() },                    {} },
+        { "ending in a slash",                 { "../synced/kept.json/" },                    {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        settings.deleteRecursively();
+        synced.getChildFile ("new.json").deleteFile();
+        ASSERT_TRUE (AtomicFileWriter::writeText (kept, "old"));
+        ASSERT_EQ (::chmod (kept.getFullPathName().toRawUTF8(), 0600), 0);
+
+        const auto target = settings.getChildFile ("config.json");
+        ASSERT_TRUE (SymbolicLinks::make (target, c.chain[0]));
+
+        if (c.chain.size() > 1)
+            ASSERT_TRUE (SymbolicLinks::make (settings.getChildFile ("hop"), c.chain[1]));
+
+        const auto written = AtomicFileWriter::writeText (target, "new");
+        EXPECT_EQ (written, c.lands != juce::File());
+        EXPECT_EQ (SymbolicLinks::textOf (target), c.chain[0]) << "the link stays as it was";
+        EXPECT_EQ (kept.loadFileAsString(), c.lands == kept ? "new" : "old");
+        struct stat fifoInfo {};
+        EXPECT_TRUE (::lstat (fifo.getFullPathName().toRawUTF8(), &fifoInfo) == 0 && S_ISFIFO (fifoInfo.st_mode));
+
+        if (c.lands != juce::File())
+        {
+            EXPECT_EQ (c.lands.loadFileAsString(), "new");
+            EXPECT_EQ (AtomicFileWriter::resolveLinks (target), c.lands);
+        }
+
+        struct stat info {};
+        ASSERT_EQ (::stat (kept.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << "the file kept elsewhere keeps its permissions";
+
+        const auto expectedInSynced = c.lands == synced.getChildFile ("new.json")
+                                        ? juce::StringArray { "fifo", "folder", "kept.json", "new.json" }
+                                        : juce::StringArray { "fifo", "folder", "kept.json" };
+        EXPECT_EQ (SymbolicLinks::namesIn (synced), expectedInSynced) << "no temporary file is left";
+        const auto expectedInSettings = c.chain.size() > 1 ? juce::StringArray { "config.json", "hop" }
+                                                            : juce::StringArray { "config.json" };
+        EXPECT_EQ (SymbolicLinks::namesIn (settings), expectedInSettings);
+    }
+
+    // A download streamed into a linked target lands there too.
+    settings.deleteRecursively();
+    const auto image = settings.getChildFile ("image.bin");
+    ASSERT_TRUE (SymbolicLinks::make (image, kept.getFullPathName()));
+    {
+        AtomicFileWriter::Stream stream (image);
+        ASSERT_TRUE (stream.write ("image", 5));
+        ASSERT_TRUE (stream.finish());
+    }
+    EXPECT_EQ (SymbolicLinks::textOf (image), kept.getFullPathName());
+    EXPECT_EQ (kept.loadFileAsString(), "image");
+}
+
+TEST (AtomicFileWriterTest, AWriteKeptInsideAFolderFollowsOnlyLinksThatStayInside)
+{
+    // A projects folder with the project "Song", and a file of the user's outside it.
+    TempFolder temp;
+    const auto root = juce::File (temp.folder.getFullPathName());
+    const auto song = root.getChildFile ("projects/Song");
+    const auto outside = root.getChildFile ("home/notes.json");
+    const auto outsideFolder = outside.getParentDirectory();
+
+    struct Link { const char* at; juce::String to; };
+    struct Case
+    {
+        const char* label;
+        std::vector<Link> links;   // relative to the project
+        const char* target;        // relative to the project
+        const char* lands;         // where the bytes go, relative to the project; nullptr when refused
+        const char* namedLink;     // the link a refusal names, relative to the project
+    };
+
+    const Case cases[] = {
+        { "a link to another file of the project", { { "mix/A/snapshot_1.json", "../../recall/Old.json" } },
+          "mix/A/snapshot_1.json", "recall/Old.json", nullptr },
+        { "a dangling link to a new file of the project", { { "recall/Take.json", "../recall/New.json" } },
+          "recall/Take.json", "recall/New.json", nullptr },
+        { "a folder linked within the project", { { "mix", "mixes" } },
+          "mix/A/snapshot_1.json", "mixes/A/snapshot_1.json", nullptr },
+        { "a link to a file outside", { { "recall/Take.json", outside.getFullPathName() } },
+          "recall/Take.json", nullptr, "recall/Take.json" },
+        { "a relative link climbing out", { { "recall/Take.json", "../../../home/notes.json" } },
+          "recall/Take.json", nullptr, "recall/Take.json" },
+        { "a chain leaving through a second link", { { "recall/Take.json", "Other.json" }, { "recall/Other.json", outside.getFullPathName() } },
+          "recall/Take.json", nullptr, "recall/Take.json" },
+        { "a dangling link to a new file outside", { { "recall/Take.json", outsideFolder.getChildFile ("new.json").getFullPathName() } },
+          "recall/Take.json", nullptr, "recall/Take.json" },
+        { "a dangling link into a missing folder outside", { { "recall/Take.json", outsideFolder.getFullPathName() + "/gone/new.json" } },
+          "recall/Take.json", nullptr, "recall/Take.json" },
+        { "a folder on the way linked outside", { { "mix", outsideFolder.getFullPathName() } },
+          "mix/A/snapshot_1.json", nullptr, "mix" },
+        { "an inside folder link, then one outside", { { "mix", "mixes" }, { "mixes/A", outsideFolder.getFullPathName() } },
+          "mix/A/snapshot_1.json", nullptr, "mix/A" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        root.deleteRecursively();
+        ASSERT_TRUE (song.getChildFile ("recall").createDirectory());
+        ASSERT_TRUE (song.getChildFile ("mixes").createDirectory());
+        ASSERT_TRUE (AtomicFileWriter::writeText (song.getChildFile ("recall/Old.json"), "old take"));
+        ASSERT_TRUE (AtomicFileWriter::writeText (outside, "the user's own"));
+
+        for (const auto& link : c.links)
+            ASSERT_TRUE (SymbolicLinks::make (song.getChildFile (link.at), link.to));
+
+        const auto target = song.getChildFile (c.target);
+        const auto outcome = AtomicFileWriter::writeTextInside (song, target, "scene");
+
+        if (c.lands != nullptr)
+        {
+            EXPECT_TRUE (outcome.wasWritten());
+            EXPECT_EQ (song.getChildFile (c.lands).loadFileAsString(), "scene");
+            EXPECT_EQ (SymbolicLinks::textOf (song.getChildFile (c.links[0].at)), c.links[0].to) << "the link stays";
+        }
+        else
+        {
+            EXPECT_EQ (outcome.state, AtomicFileWriter::Outcome::State::linkLeadsOutside);
+            EXPECT_EQ (outcome.link, song.getChildFile (c.namedLink));
+            EXPECT_TRUE (juce::File (outcome.leadsTo).isAChildOf (outsideFolder)) << outcome.leadsTo;
+            EXPECT_FALSE (target.existsAsFile() && SymbolicLinks::textOf (target).isEmpty()) << "no file took the link's place";
+        }
+
+        EXPECT_EQ (outside.loadFileAsString(), "the user's own");
+        EXPECT_EQ (SymbolicLinks::namesIn (outsideFolder), juce::StringArray { "notes.json" }) << "nothing made outside";
+    }
+
+    // The project itself may be a link in the projects folder (a project on another disk): its files go to
+    // the folder it leads to, and a link there may not leave that folder either.
+    root.deleteRecursively();
+    const auto elsewhere = root.getChildFile ("disk/Song");
+    ASSERT_TRUE (elsewhere.getChildFile ("recall").createDirectory());
+    ASSERT_TRUE (AtomicFileWriter::writeText (outside, "the user's own"));
+    const auto linkedProject = root.getChildFile ("projects/Song");
+    ASSERT_TRUE (SymbolicLinks::make (linkedProject, elsewhere.getFullPathName()));
+
+    EXPECT_TRUE (AtomicFileWriter::writeTextInside (linkedProject, linkedProject.getChildFile ("recall/Take.json"), "take").wasWritten());
+    EXPECT_EQ (elsewhere.getChildFile ("recall/Take.json").loadFileAsString(), "take");
+
+    ASSERT_TRUE (SymbolicLinks::make (elsewhere.getChildFile ("recall/Out.json"), outside.getFullPathName()));
+    EXPECT_EQ (AtomicFileWriter::writeTextInside (linkedProject, linkedProject.getChildFile ("recall/Out.json"), "x").state,
+               AtomicFileWriter::Outcome::State::linkLeadsOutside);
+    EXPECT_EQ (outside.loadFileAsString(), "the user's own");
 }
 
 TEST (OutsideFileReaderTest, ReadsOnlyRegularFilesWithinTheCapWithoutBlocking)

@@ -56,7 +56,7 @@ TEST (MixSceneFile, SavedBytesAreOneLineInKeyOrder)
 
     const auto scene = MixSceneFile::makeScene (7, 7, "Song", ninthOfMarch (19, 5), {}, channels);
     const auto file = MixSceneFile::getSlotFile (project.folder, 7, 7);
-    ASSERT_TRUE (MixSceneFile::write (file, scene));
+    ASSERT_TRUE (MixSceneFile::write (project.folder, file, scene));
 
     EXPECT_EQ (bytesOf (file),
                "{\"id\": 63, \"bank\": \"H\", \"scene\": 8, \"project\": \"Song\", \"timestamp\": \"9 Mar 2026 7:05pm\", "

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "SymbolicLinks.h"
 #include "TempFolder.h"
 
 #include "core/ProjectFolder.h"
@@ -131,6 +132,13 @@ TEST (ProjectFolder, CreateMakesTheTreeOrLeavesNothing)
     EXPECT_EQ (juce::JSON::parse (project.getChildFile ("project.json").loadFileAsString())["name"].toString(), "Song");
 
     EXPECT_TRUE (ProjectFolder::create (project, "Song", juce::Time::getCurrentTime(), 9).failed());
+
+    // A link of that name leading nowhere (a project on a disk not mounted) is the user's: it stays.
+    const auto linked = ProjectFolder::folderFor (temp.folder, "Linked");
+    ASSERT_TRUE (SymbolicLinks::make (linked, "/nonexistent/Linked"));
+    EXPECT_EQ (ProjectFolder::create (linked, "Linked", juce::Time::getCurrentTime(), 9).getErrorMessage(),
+               "A project with this name already exists.");
+    EXPECT_EQ (SymbolicLinks::textOf (linked), "/nonexistent/Linked");
 
     // A projects "folder" that is a file cannot hold a project.
     const auto notAFolder = temp.folder.getChildFile ("file");

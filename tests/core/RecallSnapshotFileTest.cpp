@@ -120,7 +120,7 @@ TEST (RecallSnapshotFile, NinetySixChannelsWriteAndReadBack)
         values.add (RecallSnapshotFile::storedValue ((float) (i % 128) / 127.0f));
 
     const auto target = RecallSnapshotFile::fileFor (temp.folder, "Full Console");
-    ASSERT_TRUE (RecallSnapshotFile::write (target, RecallSnapshotFile::toText (RecallSnapshotFile::makeRecallDocument (details(), saved, values))));
+    ASSERT_TRUE (RecallSnapshotFile::write (temp.folder, target, RecallSnapshotFile::toText (RecallSnapshotFile::makeRecallDocument (details(), saved, values))));
     EXPECT_EQ (target.getFileName(), "FullConsole.json");
 
     const auto document = RecallSnapshotFile::load (target);
@@ -152,13 +152,13 @@ TEST (RecallSnapshotFile, AFailedWriteKeepsTheOldFile)
 
     // A parent that is a file cannot hold the temporary file.
     const auto blocked = target.getChildFile ("New.json");
-    EXPECT_FALSE (RecallSnapshotFile::write (blocked, "{}"));
+    EXPECT_FALSE (RecallSnapshotFile::write (temp.folder, blocked, "{}"));
     EXPECT_EQ (target.loadFileAsString(), "{\"filename\": \"Old.json\"}");
 
     // A folder in the target's place is not replaced.
     const auto folderTarget = temp.folder.getChildFile ("Folder.json");
     ASSERT_TRUE (folderTarget.getChildFile ("inside").create().wasOk());
-    EXPECT_FALSE (RecallSnapshotFile::write (folderTarget, "{}"));
+    EXPECT_FALSE (RecallSnapshotFile::write (temp.folder, folderTarget, "{}"));
     EXPECT_TRUE (folderTarget.isDirectory());
 }
 

@@ -3,6 +3,9 @@
 
 #include "FilesTestSupport.h"
 #include "ScopedFileSizeLimit.h"
+#include "RealSizedSnapshots.h"
+#include "SymbolicLinks.h"
+#include "core/AtomicFileWriter.h"
 #include "files/FileViewComponent.h"
 
 namespace
@@ -304,4 +307,79 @@ TEST_F (SaveSnapTest, EveryAcceptedNameSavesExactlyOneFileInsideTheRecallFolder)
 
     EXPECT_EQ (workingFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), workingBefore)
         << "nothing was written into the working folder";
+}
+
+TEST_F (SaveSnapTest, ASnapshotFileLinkedWithinTheProjectIsWrittenThroughOneLinkedOutsideIsRefusedNamingTheLink)
+{
+    // A project copied in from elsewhere, with links among its snapshots: "Take" leads to another snapshot of
+    // the project, "Notes" to a file of the user's outside the projects folder.
+    const auto other = project.getChildFile ("mix/Take.json");
+    const auto outside = temp.folder.getChildFile ("home/notes.json");
+    ASSERT_TRUE (AtomicFileWriter::writeText (other, "old take"));
+    ASSERT_TRUE (AtomicFileWriter::writeText (outside, "{\"filename\": \"mine\"}"));
+    ASSERT_TRUE (SymbolicLinks::make (recallFile ("Take.json"), "../mix/Take.json"));
+    ASSERT_TRUE (SymbolicLinks::make (recallFile ("Notes.json"), outside.getFullPathName()));
+
+    for (int i = 0; i < 48 * 136; ++i)
+        page.savePage.recallValues.add (RecallSnapshotFile::storedValue ((float) (i % 128) / 127.0f));
+
+    page.setListView (false, false);
+    fill ("Take", "Through");
+    dialogs.answer (true);
+    click (*page.savePage.pageButtons[0]);
+
+    EXPECT_EQ (dialogs.boxes.size(), 1u) << "only the question whether to replace it";
+    EXPECT_EQ (SymbolicLinks::textOf (recallFile ("Take.json")), "../mix/Take.json");
+    ASSERT_GT (other.getSize(), 100000);
+    EXPECT_EQ (RecallSnapshotFile::load (other).value_or (juce::var())["title"].toString(), "Through");
+    EXPECT_EQ (savedCalls, 1);
+
+    page.setListView (false, false);
+    fill ("Notes", "Out");
+    dialogs.boxes.clear();
+    dialogs.answer (true);
+    click (*page.savePage.pageButtons[0]);
+
+    EXPECT_EQ (dialogs.last(), "Error / The snapshot was not saved: \"" + recallFile ("Notes.json").getFullPathName()
+                                 + "\" is a link to \"" + outside.getFullPathName() + "\", outside the project \"Song\".");
+    EXPECT_EQ (outside.loadFileAsString(), "{\"filename\": \"mine\"}");
+    EXPECT_EQ (SymbolicLinks::namesIn (outside.getParentDirectory()), juce::StringArray { "notes.json" });
+    EXPECT_EQ (SymbolicLinks::textOf (recallFile ("Notes.json")), outside.getFullPathName());
+    EXPECT_EQ (SymbolicLinks::namesIn (project.getChildFile ("recall")), (juce::StringArray { "Notes.json", "Take.json" }));
+    EXPECT_EQ (page.savePage.editors[1]->getText(), "Out") << "what was typed stays";
+    EXPECT_FALSE (page.listViewShown);
+    EXPECT_EQ (savedCalls, 1);
+
+    // The same link in mix mode.
+    ASSERT_TRUE (SymbolicLinks::make (project.getChildFile ("mix/Rough.json"), outside.getFullPathName()));
+    page.setListView (false, true);
+    fill ("Rough", "Rough");
+    dialogs.answer (true);
+    click (*page.savePage.pageButtons[0]);
+    EXPECT_TRUE (dialogs.last().startsWith ("Error / The snapshot was not saved: \"" + project.getChildFile ("mix/Rough.json").getFullPathName()));
+    EXPECT_EQ (outside.loadFileAsString(), "{\"filename\": \"mine\"}");
+}
+
+TEST_F (SaveSnapTest, NotesOfASnapshotLinkedOutsideTheProjectAreRefusedNamingTheLink)
+{
+    const auto outside = temp.folder.getChildFile ("home/take.json");
+    const RealSizedSnapshots snapshots (48);
+    ASSERT_NE (snapshots.write (outside.getParentDirectory(), "take"), juce::File());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (outside.loadFileAsData (before));
+    ASSERT_TRUE (SymbolicLinks::make (recallFile ("Take.json"), outside.getFullPathName()));
+    page.loadProject ("Song");
+    finishFileJobs();
+
+    ASSERT_EQ (page.recallList.files.size(), 1);
+    dialogs.type ("new notes");
+    click (shownRow (page.recallList, 0).edit);
+    finishFileJobs();
+
+    EXPECT_EQ (dialogs.last(), "Error / The notes were not saved: \"" + recallFile ("Take.json").getFullPathName()
+                                 + "\" is a link to \"" + outside.getFullPathName() + "\", outside the project \"Song\".");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (outside.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (SymbolicLinks::textOf (recallFile ("Take.json")), outside.getFullPathName());
 }
