@@ -120,10 +120,3 @@ std::optional<juce::StringArray> HostNameLookup::find (const juce::String& host,
 
     return lookup->addresses;
 }
-
-int HostNameLookup::getNumLookupsUnderWay()
-{
-    auto& underWay = getLookupsUnderWay();
-    const std::lock_guard<std::mutex> sl (underWay.lock);
-    return (int) underWay.byHost.size();
-}

@@ -29,7 +29,4 @@ public:
     */
     static std::optional<juce::StringArray> find (const juce::String& host, std::mutex& lock, std::condition_variable& changed,
                                                   const std::function<bool()>& stopWaiting);
-
-    /** The number of names whose lookup is under way. */
-    static int getNumLookupsUnderWay();
 };

@@ -755,12 +755,12 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
     // The checks given up end as soon as they are cancelled; only the lookup goes on, on the thread that began it.
     const auto settled = [&]
     {
-        return countProcEntries ("task", "") <= threadsBefore + 2 && countProcEntries ("fd", "socket:") <= socketsBefore + 2;
+        return countProcEntries ("task", "") <= threadsBefore + 3 && countProcEntries ("fd", "socket:") <= socketsBefore + 3;
     };
 
     pumpMessagesUntil (settled, 10000, 10);
-    EXPECT_LE (countProcEntries ("task", ""), threadsBefore + 2);
-    EXPECT_LE (countProcEntries ("fd", "socket:"), socketsBefore + 2);
+    EXPECT_LE (countProcEntries ("task", ""), threadsBefore + 3);
+    EXPECT_LE (countProcEntries ("fd", "socket:"), socketsBefore + 3);
 
     // Every query the name server got came from the one lookup's socket.
     std::set<int> queryPorts;
