@@ -14,7 +14,7 @@
 
     Each address the request goes to, its own and those it is redirected to, has its host's name looked up once,
     through HostNameLookup, before the connection is made; the HTTP layer (libcurl) is handed the addresses
-    found and looks nothing up itself. A lookup can hang for a minute and more when a name server does not
+    found and does not look that name up again (a proxy named in the environment it still finds itself). A lookup can hang for a minute and more when a name server does not
     answer, and cannot be abandoned: the request's thread is left in it when the request is given up, and a
     request that wants a name whose lookup is under way waits on that lookup, without a lookup of its own. The
     reader waits for the answer and for the body only up to a deadline of its own and stops waiting at once
