@@ -1,48 +1,248 @@
 #include "firmware/DetachedWebRequest.h"
+#include "firmware/HostNameLookup.h"
+
+#include <curl/curl.h>
 
 #include <cmath>
+#include <map>
 #include <system_error>
 #include <thread>
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
- #include <netdb.h>
- #include <sys/socket.h>
-#endif
-
 namespace
 {
-    // Large reads: the HTTP layer moves what is left of its buffer to the front after every read. A read
-    // returns once it is full or the body has ended, never with part of it.
-    constexpr int readSize = 65536;
+    // How far the request's thread may run ahead of the reader: past it, the thread stops taking bytes from the
+    // connection until the reader has taken what came, and the server is held back by the connection itself.
+    constexpr size_t maxReadAhead = 256 * 1024;
 
-    // How far the reading thread may run ahead of the reader.
-    constexpr size_t maxReadAhead = 4 * (size_t) readSize;
-
-    /** Looks the host's name up as the HTTP layer will, and forgets the answer. */
-    void lookUpHostName (const juce::String& host)
+    void initialiseHttpLayerOnce()
     {
-       #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
-        addrinfo hints {};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-
-        if (::getaddrinfo (host.toRawUTF8(), nullptr, &hints, &found) == 0)
-            ::freeaddrinfo (found);
-       #else
-        juce::ignoreUnused (host);
-       #endif
+        static std::once_flag once;
+        std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
     }
 }
 
-std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const juce::URL& url, const juce::String& extraHeaders,
-                                                               int numRedirectsToFollow)
+//==============================================================================
+/** One exchange of the request with one address: a GET whose answer is either read into the request or, for a
+    redirect that is to be followed, left unread. Runs on the request's thread alone. */
+class DetachedWebRequest::Transfer
 {
+public:
+    Transfer (DetachedWebRequest& owner, bool followsRedirects) : request (owner), mayRedirect (followsRedirects) {}
+
+    ~Transfer()
+    {
+        if (multi != nullptr)
+        {
+            {
+                const std::lock_guard<std::mutex> sl (request.lock);
+                request.wakeable = nullptr;
+            }
+
+            if (easy != nullptr)
+                curl_multi_remove_handle (multi, easy);
+
+            curl_multi_cleanup (multi);
+        }
+
+        if (easy != nullptr)
+            curl_easy_cleanup (easy);
+
+        curl_slist_free_all (headerList);
+        curl_slist_free_all (resolveList);
+    }
+
+    /** Runs the exchange to its end, or until the request is cancelled. False when no transfer could be set up. */
+    bool perform (const WebAddress& address, const juce::StringArray& headers, const juce::StringArray& addresses)
+    {
+        easy = curl_easy_init();
+        multi = curl_multi_init();
+
+        if (easy == nullptr || multi == nullptr)
+            return false;
+
+        for (auto& line : headers)
+            headerList = curl_slist_append (headerList, line.toRawUTF8());
+
+        // The addresses already found: the HTTP layer looks the name up no more.
+        if (addresses.size() > 0)
+        {
+            juce::StringArray bracketed;
+
+            for (auto& a : addresses)
+                bracketed.add (a.containsChar (':') ? "[" + a + "]" : a);
+
+            const auto entry = address.getHost() + ":" + juce::String (address.getPort()) + ":" + bracketed.joinIntoString (",");
+            resolveList = curl_slist_append (resolveList, entry.toRawUTF8());
+        }
+
+        const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
+
+        // No connection time-out and no floor on the speed of the HTTP layer's own: the reader's deadlines end
+        // a request, however slowly its answer comes. Redirects are the request's to follow, not the layer's.
+        const auto ok = curl_easy_setopt (easy, CURLOPT_URL, address.toString().toRawUTF8()) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_USERAGENT, userAgent.toRawUTF8()) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_HTTPHEADER, headerList) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_RESOLVE, resolveList) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, headerReceived) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_HEADERDATA, this) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, bodyReceived) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_WRITEDATA, this) == CURLE_OK
+                     && curl_multi_add_handle (multi, easy) == CURLM_OK;
+
+        if (! ok)
+            return false;
+
+        {
+            const std::lock_guard<std::mutex> sl (request.lock);
+
+            if (request.cancelled)
+                return true;
+
+            request.wakeable = multi;
+        }
+
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> sl (request.lock);
+                request.changed.wait (sl, [this] { return request.cancelled || request.pending.getSize() < maxReadAhead; });
+
+                if (request.cancelled)
+                    return true;
+            }
+
+            int running = 0;
+
+            if (curl_multi_perform (multi, &running) != CURLM_OK)
+                break;
+
+            if (running == 0)
+                break;
+
+            // Wakes for the connection, for the layer's own timers, and for a cancel (curl_multi_wakeup).
+            if (curl_multi_poll (multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+        }
+
+        int queued = 0;
+
+        while (auto* message = curl_multi_info_read (multi, &queued))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                result = message->data.result;
+
+        return true;
+    }
+
+    /** Set once the headers of a redirect to follow have come. */
+    bool isRedirect() const noexcept            { return redirecting; }
+    const juce::String& getLocation() const     { return location; }
+
+    /** True once the answer (not a redirect's) has been handed to the request. */
+    bool hasAnswered() const noexcept           { return answered; }
+
+    /** How the transfer ended. */
+    CURLcode getResult() const noexcept         { return result; }
+
+    juce::int64 getBytesReceived() const noexcept { return received; }
+
+private:
+    static size_t headerReceived (char* data, size_t size, size_t count, void* userData)
+    {
+        auto& transfer = *static_cast<Transfer*> (userData);
+        const auto length = size * count;
+
+        // Only the blank line that ends a response's headers matters here, and only the first one after the
+        // headers of the real answer: the trailers of a chunked body end with one too.
+        const auto endsHeaders = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
+
+        if (transfer.answered || transfer.redirecting)
+            return length;
+
+        if (! endsHeaders)
+        {
+            // The first Location counts, as the HTTP layer itself reads one.
+            const auto line = juce::String::fromUTF8 (data, (int) length);
+
+            if (line.startsWithIgnoreCase ("location:") && transfer.location.isEmpty())
+                transfer.location = line.fromFirstOccurrenceOf (":", false, false).trim();
+
+            return length;
+        }
+
+        long code = 0;
+        curl_easy_getinfo (transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+
+        // An interim answer (100 Continue) is followed by the real one.
+        if (code < 200)
+            return length;
+
+        if (transfer.mayRedirect && code >= 300 && code < 400 && transfer.location.isNotEmpty())
+        {
+            transfer.redirecting = true;
+            return length;
+        }
+
+        curl_off_t announced = -1;
+
+        if (curl_easy_getinfo (transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
+            announced = -1;
+
+        auto& request = transfer.request;
+        const std::lock_guard<std::mutex> sl (request.lock);
+        request.statusCode = (int) code;
+        request.totalLength = announced >= 0 ? (juce::int64) announced : -1;
+        request.answered = true;
+        transfer.answered = true;
+        request.changed.notify_all();
+        return length;
+    }
+
+    static size_t bodyReceived (char* data, size_t size, size_t count, void* userData)
+    {
+        auto& transfer = *static_cast<Transfer*> (userData);
+        const auto length = size * count;
+
+        // A redirect's own body is not wanted: ending the transfer here saves reading it.
+        if (transfer.redirecting || ! transfer.answered)
+            return 0;
+
+        auto& request = transfer.request;
+        const std::lock_guard<std::mutex> sl (request.lock);
+
+        if (request.cancelled)
+            return 0;
+
+        request.pending.append (data, length);
+        transfer.received += (juce::int64) length;
+        request.changed.notify_all();
+        return length;
+    }
+
+    DetachedWebRequest& request;
+    const bool mayRedirect;
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_slist* resolveList = nullptr;
+    bool redirecting = false;
+    bool answered = false;
+    juce::String location;
+    juce::int64 received = 0;
+    CURLcode result = CURLE_OK;
+};
+
+//==============================================================================
+std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const WebAddress& address, const Headers& headers, int numRedirectsToFollow)
+{
+    initialiseHttpLayerOnce();
     auto request = std::make_shared<DetachedWebRequest>();
 
     try
     {
-        std::thread (run, request, url, extraHeaders, numRedirectsToFollow).detach();
+        std::thread (run, request, address, headers, numRedirectsToFollow).detach();
     }
     catch (const std::system_error&)
     {
@@ -52,85 +252,81 @@ std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const juce::URL& 
     return request;
 }
 
-void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, juce::URL url, juce::String extraHeaders,
-                              int numRedirectsToFollow)
+void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, WebAddress address, Headers headers, int numRedirectsToFollow)
 {
-    // A cancel of the HTTP layer made during its own name lookup waits for the lookup, holding a lock of the
-    // layer's that every new request takes and that the end of the process destroys. So the name is looked up
-    // here first, where a lookup that hangs holds nothing but this thread, which is then left behind; after one
-    // that was answered, the HTTP layer's own lookup finds the name server answering.
-    lookUpHostName (url.getDomain());
+    // Each name is looked up once for the whole request, whichever of its redirects leads back to it.
+    std::map<juce::String, juce::StringArray> found;
 
-    // No connection time-out and no floor on the speed of the HTTP layer's own: the reader's deadlines end
-    // a request, however slowly its answer comes.
-    auto stream = std::make_shared<juce::WebInputStream> (url, false);
-    stream->withExtraHeaders (extraHeaders).withNumRedirectsToFollow (numRedirectsToFollow);
-
+    for (int redirectsLeft = numRedirectsToFollow;; --redirectsLeft)
     {
-        const std::lock_guard<std::mutex> sl (request->lock);
+        juce::StringArray addresses;
 
-        if (request->cancelled)
-            return;
-
-        request->stream = stream;
-    }
-
-    const auto connected = stream->connect (nullptr);
-
-    {
-        // The stream is asked nothing once it may be being cancelled: what it reports reads what a cancel changes.
-        const std::lock_guard<std::mutex> sl (request->lock);
-        const auto status = connected && ! request->cancelled ? stream->getStatusCode() : 0;
-
-        if (status <= 0)
-            request->connectFailed = true;
-
-        request->answered = true;
-        request->statusCode = status;
-        request->totalLength = status > 0 ? stream->getTotalLength() : -1;
-        request->changed.notify_all();
-
-        if (status <= 0 || request->cancelled)
-            return;
-    }
-
-    juce::HeapBlock<char> buffer (readSize);
-    juce::int64 received = 0;
-
-    for (;;)
-    {
+        if (! address.isIpAddress())
         {
-            std::unique_lock<std::mutex> sl (request->lock);
-            request->changed.wait (sl, [&] { return request->cancelled || request->pending.getSize() < maxReadAhead; });
+            if (found.count (address.getHost()) == 0)
+            {
+                const auto result = HostNameLookup::find (address.getHost(), request->lock, request->changed,
+                                                          [&request] { return request->cancelled; });
+
+                if (! result)
+                    return;
+
+                found[address.getHost()] = *result;
+            }
+
+            addresses = found[address.getHost()];
+
+            if (addresses.isEmpty())
+                return request->endWithoutAnswer (false);
+        }
+
+        auto lines = headers.everywhere;
+
+        if (headers.privateHeader.isNotEmpty() && ! address.hasUserInfo() && address.getOrigin() == headers.privateOrigin)
+            lines.add (headers.privateHeader);
+
+        Transfer transfer (*request, redirectsLeft > 0);
+        const auto performed = transfer.perform (address, lines, addresses);
+
+        {
+            const std::lock_guard<std::mutex> sl (request->lock);
 
             if (request->cancelled)
                 return;
         }
 
-        const auto bytesRead = stream->read (buffer, readSize);
+        if (performed && transfer.isRedirect())
+        {
+            const auto next = address.followedTo (transfer.getLocation());
 
+            if (! next)
+                return request->endWithoutAnswer (true);
+
+            address = *next;
+            continue;
+        }
+
+        if (! performed || ! transfer.hasAnswered())
+            return request->endWithoutAnswer (false);
+
+        // The layer reports a connection that failed, and an answer shorter than its Content-Length or a
+        // chunked body without its last chunk, as an error; the count is checked all the same.
         const std::lock_guard<std::mutex> sl (request->lock);
-
-        if (bytesRead > 0)
-        {
-            request->pending.append (buffer, (size_t) bytesRead);
-            received += bytesRead;
-        }
-
-        if (bytesRead < readSize)
-        {
-            // The HTTP layer reports a connection that failed, and an answer shorter than its Content-Length
-            // or a chunked body without its last chunk, as an error; the count is checked all the same.
-            request->cut = request->cancelled || stream->isError()
-                            || (request->totalLength >= 0 && received != request->totalLength);
-            request->bodyEnded = true;
-        }
-
+        request->cut = transfer.getResult() != CURLE_OK
+                        || (request->totalLength >= 0 && transfer.getBytesReceived() != request->totalLength);
+        request->bodyEnded = true;
         request->changed.notify_all();
-
-        if (request->bodyEnded || request->cancelled)
-            return;
+        return;
     }
+}
+
+void DetachedWebRequest::endWithoutAnswer (bool wasRefused)
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    connectFailed = ! wasRefused;
+    refused = wasRefused;
+    answered = true;
+    changed.notify_all();
 }
 
 DetachedWebRequest::Outcome DetachedWebRequest::waitUntil (double deadline, const std::function<bool()>& done)
@@ -158,7 +354,11 @@ DetachedWebRequest::Outcome DetachedWebRequest::waitForAnswer (double deadline)
 {
     const auto outcome = waitUntil (deadline, [this] { return answered; });
     const std::lock_guard<std::mutex> sl (lock);
-    return outcome == Outcome::ready && connectFailed ? Outcome::failed : outcome;
+
+    if (outcome != Outcome::ready)
+        return outcome;
+
+    return connectFailed ? Outcome::failed : refused ? Outcome::refused : Outcome::ready;
 }
 
 int DetachedWebRequest::getStatusCode() const
@@ -199,31 +399,15 @@ bool DetachedWebRequest::wasCut() const
 
 void DetachedWebRequest::cancel()
 {
-    std::shared_ptr<juce::WebInputStream> toCancel;
+    const std::lock_guard<std::mutex> sl (lock);
 
-    {
-        const std::lock_guard<std::mutex> sl (lock);
-
-        if (cancelled)
-            return;
-
-        cancelled = true;
-        changed.notify_all();
-
-        if (! bodyEnded && ! connectFailed)
-            toCancel = stream.lock();
-    }
-
-    if (toCancel == nullptr)
+    if (cancelled)
         return;
 
-    // Cancelling waits for a name lookup under way; whoever cancels must not.
-    try
-    {
-        std::thread ([toCancel] { toCancel->cancel(); }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        // The reading thread then ends when the HTTP layer gives up on its own.
-    }
+    cancelled = true;
+    changed.notify_all();
+
+    // The request's thread sleeps in the HTTP layer's poll while no bytes come: this wakes it, to let go.
+    if (wakeable != nullptr)
+        curl_multi_wakeup (static_cast<CURLM*> (wakeable));
 }

@@ -2,38 +2,52 @@
 
 #include <juce_core/juce_core.h>
 
+#include "firmware/WebAddress.h"
+
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 /**
-    One GET request, run on threads of its own that nobody ever waits for.
+    One GET request to an http or https address, run on a thread of its own that nobody ever waits for.
 
-    The HTTP layer can hold the thread that opens, reads, cancels or destroys a request for as long as a name
-    lookup takes: a minute and more when a name server does not answer, and a cancel made during the lookup
-    waits for it too. So everything that touches the request's stream happens on detached threads that share
-    the request with its reader. The reader waits for the answer and for the body only up to a deadline of its
-    own and stops waiting at once when the request is cancelled; a request given up ends by itself once the
-    HTTP layer lets go of it, and a process that ends meanwhile does not wait for it.
+    Each address the request goes to, its own and those it is redirected to, has its host's name looked up once,
+    through HostNameLookup, before the connection is made; the HTTP layer (libcurl) is handed the addresses
+    found and does not look that name up again (a proxy named in the environment it still finds itself). A lookup can hang for a minute and more when a name server does not
+    answer, and cannot be abandoned: the request's thread is left in it when the request is given up, and a
+    request that wants a name whose lookup is under way waits on that lookup, without a lookup of its own. The
+    reader waits for the answer and for the body only up to a deadline of its own and stops waiting at once
+    when the request is cancelled; a request given up ends by itself, and a process that ends meanwhile does
+    not wait for it.
 
     Nothing bounds the answer's speed but the reader's deadlines: however slowly the bytes come, they are taken.
     The body is read ahead by at most a few hundred kilobytes, so an answer without end takes no more memory.
 
-    Redirects are followed by the HTTP layer, wherever the Location header stands among the answer's headers;
-    curl sends a request's own Authorization header on only to the scheme, host and port of the first request.
+    Redirects are followed by the request itself, each to an http or https address only. The private header
+    (the release server's token) goes only with a request whose scheme, host and port are those of its origin
+    and whose address carries no user name or password; every other header goes with every request.
 */
 class DetachedWebRequest
 {
 public:
+    /** What goes with the request. */
+    struct Headers
+    {
+        juce::StringArray everywhere;     ///< header lines for every address
+        juce::String privateHeader;       ///< a header line only for the origin below
+        juce::String privateOrigin;       ///< WebAddress::getOrigin() of where privateHeader may go
+    };
+
     /** Starts the request. Returns null when no thread could be started for it. */
-    static std::shared_ptr<DetachedWebRequest> start (const juce::URL& url, const juce::String& extraHeaders, int numRedirectsToFollow);
+    static std::shared_ptr<DetachedWebRequest> start (const WebAddress& address, const Headers& headers, int numRedirectsToFollow);
 
     /** What a wait ended with. */
     enum class Outcome
     {
         ready,      ///< what was waited for has come
         failed,     ///< no answer: no connection could be made
+        refused,    ///< a redirect led to an address that is not http or https
         ended,      ///< the body has ended (see wasCut)
         timedOut,   ///< the deadline passed first
         cancelled   ///< the request was cancelled
@@ -57,27 +71,33 @@ public:
         answer announced), so that what came is not the whole answer. */
     bool wasCut() const;
 
-    /** Ends the request: waits under way return cancelled, and its stream is cancelled on a thread of its own.
-        Never waits; may be called from any thread, any number of times. */
+    /** Ends the request: waits under way return cancelled, and the request's thread lets go of its connection
+        at once, or as soon as a name lookup it makes has ended. Never waits; may be called from any thread, any
+        number of times. */
     void cancel();
 
     /** Use start(). */
     DetachedWebRequest() = default;
 
 private:
-    static void run (std::shared_ptr<DetachedWebRequest> request, juce::URL url, juce::String extraHeaders, int numRedirectsToFollow);
+    class Transfer;
+
+    static void run (std::shared_ptr<DetachedWebRequest> request, WebAddress address, Headers headers, int numRedirectsToFollow);
 
     Outcome waitUntil (double deadline, const std::function<bool()>& done);
+
+    /** Marks the request answered without an answer, and wakes the reader. */
+    void endWithoutAnswer (bool wasRefused);
 
     mutable std::mutex lock;
     std::condition_variable changed;
 
-    /** Held only by the reading thread and, while it cancels the stream, a cancelling thread, so that the stream
-        is never destroyed by the request's owner (destroying it can wait for a name lookup too). */
-    std::weak_ptr<juce::WebInputStream> stream;
+    /** The transfer under way, woken by a cancel; only the request's thread sets it. */
+    void* wakeable = nullptr;
 
     bool cancelled = false;
     bool connectFailed = false;
+    bool refused = false;
     bool answered = false;
     bool bodyEnded = false;
     bool cut = false;

@@ -13,20 +13,14 @@ namespace
         return "Release listing from Gitea server is larger than " + juce::String (ReleaseListing::maxSize / (1024 * 1024)) + " MB";
     }
 
+    juce::String notHttpMessage (const juce::String& failure)
+    {
+        return failure + ": not an http or https address";
+    }
+
     juce::URL getApiUrl (const juce::String& serverUrl, const juce::String& path)
     {
         return juce::URL (serverUrl + "/api/v1" + path);
-    }
-
-    juce::String getOrigin (const juce::URL& url)
-    {
-        const auto scheme = url.getScheme().toLowerCase();
-        auto port = url.getPort();
-
-        if (port == 0)
-            port = scheme == "https" ? 443 : 80;
-
-        return scheme + "://" + url.getDomain().toLowerCase() + ":" + juce::String (port);
     }
 
     /** The leading numbers of a version text: an optional "v" or "V", then digits separated by single dots. */
@@ -268,7 +262,12 @@ void GiteaUpdateChecker::performCheck (int task, const TaskSettings& settings, d
     if (threadShouldExit())
         return;
 
-    const auto request = startRequest (task, settings, url, {});
+    const auto address = WebAddress::parse (url.toString (true));
+
+    if (! address)
+        return fail (task, notHttpMessage ("Failed to connect to Gitea server"));
+
+    const auto request = startRequest (task, settings, *address, {});
 
     if (request == nullptr)
         return threadShouldExit() ? void() : fail (task, "Failed to connect to Gitea server");
@@ -281,6 +280,9 @@ void GiteaUpdateChecker::performCheck (int task, const TaskSettings& settings, d
 
     if (answer == Outcome::cancelled)
         return;
+
+    if (answer == Outcome::refused)
+        return fail (task, notHttpMessage ("Failed to connect to Gitea server"));
 
     if (answer != Outcome::ready)
         return fail (task, "Failed to connect to Gitea server");
@@ -366,7 +368,13 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     const auto floorBytesPerMs = juce::jmax (1, settings.downloadFloorBytesPerSecond) / 1000.0;
     auto deadline = started + settings.downloadGraceMs;
 
-    const auto request = startRequest (task, settings, juce::URL (settings.downloadUrl), "Accept: application/octet-stream");
+    // The address comes from the server's listing: only an http or https one is fetched.
+    const auto address = WebAddress::parse (settings.downloadUrl);
+
+    if (! address)
+        return fail (task, notHttpMessage ("Failed to open download URL"));
+
+    const auto request = startRequest (task, settings, *address, "Accept: application/octet-stream");
 
     if (request == nullptr)
         return fail (task, threadShouldExit() ? "Download interrupted" : "Failed to open download URL");
@@ -376,6 +384,9 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
 
     if (answer == Outcome::failed)
         return fail (task, "Failed to open download URL");
+
+    if (answer == Outcome::refused)
+        return fail (task, notHttpMessage ("Failed to open download URL"));
 
     if (answer != Outcome::ready)
         return fail (task, "Download interrupted");
@@ -442,14 +453,22 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     });
 }
 
-std::shared_ptr<DetachedWebRequest> GiteaUpdateChecker::startRequest (int task, const TaskSettings& settings, const juce::URL& url,
-                                                                       const juce::String& extraHeaders)
+std::shared_ptr<DetachedWebRequest> GiteaUpdateChecker::startRequest (int task, const TaskSettings& settings, const WebAddress& address,
+                                                                       const juce::String& extraHeader)
 {
-    auto headers = extraHeaders;
+    DetachedWebRequest::Headers headers;
 
-    // The HTTP layer follows the redirects and sends this header on only to where the request began.
-    if (settings.accessToken.isNotEmpty() && isOnConfiguredServer (url, settings))
-        headers << (headers.isEmpty() ? "" : "\r\n") << "Authorization: token " << settings.accessToken;
+    if (extraHeader.isNotEmpty())
+        headers.everywhere.add (extraHeader);
+
+    // The request sends the token to the configured server alone, on every redirect too.
+    const auto server = WebAddress::parse (settings.serverUrl);
+
+    if (settings.accessToken.isNotEmpty() && server)
+    {
+        headers.privateHeader = "Authorization: token " + settings.accessToken;
+        headers.privateOrigin = server->getOrigin();
+    }
 
     const juce::ScopedLock sl (taskLock);
 
@@ -457,7 +476,7 @@ std::shared_ptr<DetachedWebRequest> GiteaUpdateChecker::startRequest (int task, 
     if (task != currentTask || threadShouldExit())
         return {};
 
-    activeRequest = DetachedWebRequest::start (url, headers, maxRedirects);
+    activeRequest = DetachedWebRequest::start (address, headers, maxRedirects);
     return activeRequest;
 }
 
@@ -470,11 +489,6 @@ void GiteaUpdateChecker::releaseRequest (const std::shared_ptr<DetachedWebReques
 
     if (activeRequest == request)
         activeRequest = nullptr;
-}
-
-bool GiteaUpdateChecker::isOnConfiguredServer (const juce::URL& url, const TaskSettings& settings)
-{
-    return settings.serverUrl.isNotEmpty() && getOrigin (url) == getOrigin (juce::URL (settings.serverUrl));
 }
 
 void GiteaUpdateChecker::fail (int task, const juce::String& message)

@@ -31,9 +31,10 @@ class ReleaseServerSettings;
     FirmwareProtocol::maxImageSize, each refused with an error that says so, so that a broken or hostile
     server can fill neither memory nor disk.
 
-    Redirects are followed, up to five. The access token is sent only in the "Authorization" header and only
-    to the scheme, host and port of the configured server URL; it never goes into a URL, an error message or a
-    log.
+    Only http and https addresses are fetched, and redirects are followed, up to five, to such addresses alone. The
+    access token is sent only in the "Authorization" header and only with a request whose scheme, host and port,
+    read as the HTTP layer reads them, are those of the configured server URL, and whose address carries no user
+    name or password; it never goes into a URL, an error message or a log.
 */
 class GiteaUpdateChecker : public juce::Thread,
                            public juce::ChangeBroadcaster,
@@ -143,16 +144,14 @@ private:
         state change under the task lock, so a cancelled task never overwrites what came after it. */
     void report (int task, State newState, const std::function<void()>& writeResults = {});
 
-    /** Starts a GET request of the given task, with the token only when the URL is on the configured server;
-        the request is the task's until it is released. Null when the task has ended or no request could be
-        started. */
-    std::shared_ptr<DetachedWebRequest> startRequest (int task, const TaskSettings& settings, const juce::URL& url,
-                                                      const juce::String& extraHeaders);
+    /** Starts a GET request of the given task, which sends the token only to the configured server (see
+        DetachedWebRequest); the request is the task's until it is released. Null when the task has ended or no
+        request could be started. */
+    std::shared_ptr<DetachedWebRequest> startRequest (int task, const TaskSettings& settings, const WebAddress& address,
+                                                      const juce::String& extraHeader);
 
     /** The request is no longer used: it is cancelled unless it has ended. */
     void releaseRequest (const std::shared_ptr<DetachedWebRequest>& request);
-
-    static bool isOnConfiguredServer (const juce::URL& url, const TaskSettings& settings);
 
     const juce::File downloadFolder;
 

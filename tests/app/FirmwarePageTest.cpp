@@ -5,7 +5,9 @@
 #include "TempFolder.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <map>
+#include <set>
 
 #include "app/DefaultPortSystem.h"
 #include "lookandfeel/MessageBoxes.h"
@@ -611,19 +613,15 @@ namespace
 
         return {};
     }
-}
 
-// The page goes, and the process ends, while the release server's name is still being looked up: the lookup
-// is abandoned, not waited for. The copy's alarm, far shorter than the minute the lookup hangs, fails the test
-// otherwise.
-TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWould)
-{
-    if (! FreshTestProcess::isThisOne())
+    /** The run's side of a test that needs a name server that never answers: runs the current test again in a
+        copy, in a mount namespace of its own whose /etc/resolv.conf names a loopback address where the copy
+        listens and never answers, so that every lookup hangs for a minute. */
+    void runInACopyWithASilentNameServer (int seconds)
     {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root, for an /etc/resolv.conf of the test's own";
 
-        // A name server of the test's own on a loopback address, where the copy listens and never answers.
         juce::String address;
         juce::Random random;
 
@@ -644,17 +642,56 @@ TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWoul
         const auto resolvConf = temp.folder.getChildFile ("resolv.conf");
         ASSERT_TRUE (resolvConf.replaceWithText ("nameserver " + address + "\noptions timeout:30 attempts:2\n", false, false, "\n"));
 
-        // The copy runs in a mount namespace of its own, where that file is its /etc/resolv.conf.
         const auto script = "mount --bind '" + resolvConf.getFullPathName() + "' /etc/resolv.conf && exec \"$0\" \"$@\"";
-        EXPECT_TRUE (FreshTestProcess::passesTheCurrentTest (20, { "/usr/bin/unshare", "-m", "/bin/sh", "-c", script.toStdString() }))
+        EXPECT_TRUE (FreshTestProcess::passesTheCurrentTest (seconds, { "/usr/bin/unshare", "-m", "/bin/sh", "-c", script.toStdString() }))
             << "the copy failed, or hung until its alarm";
-        return;
     }
 
-    const auto address = firstNameServer();
-    ASSERT_TRUE (address.startsWith ("127.")) << "not the test's own /etc/resolv.conf: " << address;
+    /** The copy's side: the silent name server, bound where the copy's /etc/resolv.conf says. */
+    bool listenAsTheSilentNameServer (juce::DatagramSocket& nameServer)
+    {
+        const auto address = firstNameServer();
+        return address.startsWith ("127.") && nameServer.bindToPort (53, address);
+    }
+
+    /** The entries of a folder of /proc/self whose link target starts with the given text (every entry, when the
+        text is empty). */
+    int countProcEntries (const char* folder, const std::string& linkStart)
+    {
+        const auto path = std::string ("/proc/self/") + folder;
+        auto* dir = ::opendir (path.c_str());
+        int count = 0;
+
+        if (dir == nullptr)
+            return -1;
+
+        while (auto* entry = ::readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+
+            char target[256] = {};
+            const auto length = ::readlink ((path + "/" + entry->d_name).c_str(), target, sizeof (target) - 1);
+
+            if (linkStart.empty() || (length > 0 && std::string (target, (size_t) length).rfind (linkStart, 0) == 0))
+                ++count;
+        }
+
+        ::closedir (dir);
+        return count;
+    }
+}
+
+// The page goes, and the process ends, while the release server's name is still being looked up: the lookup
+// is abandoned, not waited for. The copy's alarm, far shorter than the minute the lookup hangs, fails the test
+// otherwise.
+TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWould)
+{
+    if (! FreshTestProcess::isThisOne())
+        return runInACopyWithASilentNameServer (20);
+
     juce::DatagramSocket nameServer;
-    ASSERT_TRUE (nameServer.bindToPort (53, address));
+    ASSERT_TRUE (listenAsTheSilentNameServer (nameServer)) << "not the test's own /etc/resolv.conf: " << firstNameServer();
 
     SimulatedMidiPortSystem ports;
     const TempFolder temp;
@@ -674,5 +711,74 @@ TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWoul
     EXPECT_GT (nameServer.read (query, (int) sizeof (query), false), 0);
 
     // Quitting destroys the page; the process then ends, with the lookup still hanging.
+    page.reset();
+}
+
+// A user who clicks Back and Check again and again while the server's name cannot be looked up: every check
+// waits on the one lookup under way instead of starting another, so the threads and sockets given up with each
+// check do not pile up.
+TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
+{
+    if (! FreshTestProcess::isThisOne())
+        return runInACopyWithASilentNameServer (60);
+
+    juce::DatagramSocket nameServer;
+    ASSERT_TRUE (listenAsTheSilentNameServer (nameServer)) << "not the test's own /etc/resolv.conf: " << firstNameServer();
+
+    SimulatedMidiPortSystem ports;
+    const TempFolder temp;
+    juce::Component parent;
+    auto page = std::make_unique<FirmwareUpdateComponent> (ports, temp.folder.getChildFile ("appdata"), temp.folder.getChildFile ("tmp"));
+    parent.addAndMakeVisible (*page);
+
+    ReleaseServerSettings settings;
+    settings.serverUrl = "http://releases.brisvane.invalid";
+    settings.repositoryOwner = "zol";
+    settings.accessToken = "0123456789abcdef0123456789abcdef01234567";
+
+    const auto threadsBefore = countProcEntries ("task", "");
+    const auto socketsBefore = countProcEntries ("fd", "socket:");
+
+    for (int round = 0; round < 50; ++round)
+    {
+        ASSERT_TRUE (page->prepareForOpening (versionText, settings));
+        page->getContent().checkButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        if (round == 0)
+            ASSERT_EQ (nameServer.waitUntilReady (true, 10000), 1) << "no name lookup began";
+
+        page->getContent().backButton.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    // The checks given up end as soon as they are cancelled; only the lookup goes on, on the thread that began it.
+    const auto settled = [&]
+    {
+        return countProcEntries ("task", "") <= threadsBefore + 3 && countProcEntries ("fd", "socket:") <= socketsBefore + 3;
+    };
+
+    pumpMessagesUntil (settled, 10000, 10);
+    EXPECT_LE (countProcEntries ("task", ""), threadsBefore + 3);
+    EXPECT_LE (countProcEntries ("fd", "socket:"), socketsBefore + 3);
+
+    // Every query the name server got came from the one lookup's socket.
+    std::set<int> queryPorts;
+    char query[512];
+
+    while (nameServer.waitUntilReady (true, 0) == 1)
+    {
+        juce::String sender;
+        int senderPort = 0;
+
+        if (nameServer.read (query, (int) sizeof (query), false, sender, senderPort) <= 0)
+            break;
+
+        queryPorts.insert (senderPort);
+    }
+
+    EXPECT_EQ (queryPorts.size(), 1u);
+
+    parent.removeChildComponent (page.get());
     page.reset();
 }

@@ -5,15 +5,17 @@
 
 /**
     The local release server of the release checker's tests: a python3 http.server script, started on
-    127.0.0.1 on a free port with the given routes (see firmware_release_server.py), that records every request.
+    127.0.0.1 (or another loopback address) on a free port (or a given one) with the given routes (see
+    firmware_release_server.py), that records every request and counts every connection.
 */
 class FirmwareTestReleaseServer
 {
 public:
     /** routes: a JSON object mapping a path to its answer. */
-    explicit FirmwareTestReleaseServer (const juce::var& routes)
+    explicit FirmwareTestReleaseServer (const juce::var& routes, const juce::String& address = "127.0.0.1", int wantedPort = 0)
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("brisvane-release-server-" + juce::Uuid().toString()))
+                      .getChildFile ("brisvane-release-server-" + juce::Uuid().toString())),
+          host (address)
     {
         folder.createDirectory();
         setRoutes (routes);
@@ -24,12 +26,12 @@ public:
         juce::StringArray command { "python3", script.getFullPathName(),
                                     folder.getChildFile ("config.json").getFullPathName(),
                                     portFile.getFullPathName(),
-                                    getLogFile().getFullPathName() };
+                                    getLogFile().getFullPathName(), address, juce::String (wantedPort) };
 
         if (process.start (command, 0))
         {
-            // Waiting for another process to come up, not for a tick of our own.
-            for (int i = 0; i < 1000 && ! portFile.existsAsFile(); ++i)
+            // Waiting for another process to come up, not for a tick of our own; one that could not listen ends.
+            for (int i = 0; i < 1000 && ! portFile.existsAsFile() && process.isRunning(); ++i)
                 juce::Thread::sleep (10);
 
             port = portFile.loadFileAsString().getIntValue();
@@ -52,7 +54,8 @@ public:
     }
 
     bool isRunning() const                  { return port > 0; }
-    juce::String getBase() const            { return "http://127.0.0.1:" + juce::String (port); }
+    int getPort() const                     { return port; }
+    juce::String getBase() const            { return "http://" + host + ":" + juce::String (port); }
     juce::String getOtherHostBase() const   { return "http://localhost:" + juce::String (port); }
 
     /** Every request so far, each an object with "method", "path" (with its query) and "headers". */
@@ -65,6 +68,14 @@ public:
                 requests.add (juce::JSON::parse (line));
 
         return requests;
+    }
+
+    /** The connections made to the server so far, whether or not an HTTP request came over them. */
+    int getNumConnections() const
+    {
+        auto lines = juce::StringArray::fromLines (juce::File (getLogFile().getFullPathName() + ".connections").loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines.size();
     }
 
     /** A request's header value, found without regard to case; empty when absent. */
@@ -92,6 +103,7 @@ private:
     juce::File getLogFile() const { return folder.getChildFile ("requests.log"); }
 
     juce::File folder;
+    juce::String host;
     juce::ChildProcess process;
     int port = 0;
 };

@@ -5,6 +5,8 @@
 #include "firmware/ReleaseServerSettings.h"
 #include "link/FirmwareTestReleaseServer.h"
 
+#include <unistd.h>
+
 namespace
 {
     const juce::String token = "0123456789abcdef0123456789abcdef01234567";
@@ -393,6 +395,145 @@ INSTANTIATE_TEST_SUITE_P (Table, GiteaRedirects, ::testing::Values (
     RedirectCase { "Five", 5, false, "" },
     RedirectCase { "OneToAnotherHost", 1, true, "" },
     RedirectCase { "Six", 6, false, "Gitea server answered with HTTP status 302" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    /** Fills a download address's placeholders: the configured server's {host} and {port}, the other server's
+        {otherport}, the test's {folder}. */
+    juce::String fillIn (juce::String text, const FirmwareTestReleaseServer& server, const FirmwareTestReleaseServer& other,
+                         const juce::File& folder)
+    {
+        return text.replace ("{base}", server.getBase())
+                   .replace ("{host}", server.getBase().fromFirstOccurrenceOf ("://", false, false).upToLastOccurrenceOf (":", false, false))
+                   .replace ("{otherport}", juce::String (other.getPort()))
+                   .replace ("{port}", juce::String (server.getPort()))
+                   .replace ("{folder}", folder.getFullPathName());
+    }
+
+    /** A release server on a loopback address of its own at port 80, next to which the configured server runs;
+        null unless the process may listen on port 80 and a free address was found. */
+    std::unique_ptr<FirmwareTestReleaseServer> startServerOnPort80 (const juce::var& routes)
+    {
+        if (::geteuid() != 0)
+            return {};
+
+        juce::Random random;
+
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            const auto address = "127." + juce::String (random.nextInt ({ 1, 255 })) + "." + juce::String (random.nextInt ({ 1, 255 }))
+                                 + "." + juce::String (random.nextInt ({ 2, 255 }));
+            auto server = std::make_unique<FirmwareTestReleaseServer> (routes, address, 80);
+
+            if (server->isRunning())
+                return server;
+        }
+
+        return {};
+    }
+}
+
+struct TokenPlaceCase { const char* label; bool otherOnPort80; const char* downloadUrl; bool reachesOther; };
+
+class GiteaTokenPlaces : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<TokenPlaceCase> {};
+
+// A listing names a download address that reads as the configured server's to a reader that does not read it
+// as the connection does; the download goes where the connection goes, and the token does not go with it.
+TEST_P (GiteaTokenPlaces, TheTokenGoesOnlyWhereTheRequestReallyGoesToTheServer)
+{
+    const auto& c = GetParam();
+    auto* files = new juce::DynamicObject();
+    const juce::var filesRoutes (files);
+    std::unique_ptr<FirmwareTestReleaseServer> other;
+
+    if (c.otherOnPort80)
+    {
+        other = startServerOnPort80 (filesRoutes);
+
+        if (other == nullptr)
+            GTEST_SKIP() << "needs root and a free loopback address, to listen on port 80";
+    }
+    else
+    {
+        other = std::make_unique<FirmwareTestReleaseServer> (filesRoutes);
+    }
+
+    ASSERT_TRUE (other->isRunning());
+    const auto host = other->getBase().fromFirstOccurrenceOf ("://", false, false).upToLastOccurrenceOf (":", false, false);
+    server = std::make_unique<FirmwareTestReleaseServer> (filesRoutes, host);
+    ASSERT_TRUE (server->isRunning());
+
+    const auto downloadUrl = fillIn (c.downloadUrl, *server, *other, temporaryFolder);
+    const auto path = downloadUrl.fromFirstOccurrenceOf ("/files", true, false);
+    files->setProperty (path, withProperty (route (200, {}), "bodySize", 100));
+    files->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", downloadUrl))));
+    other->setRoutes (filesRoutes);
+    server->setRoutes (filesRoutes);
+    makeChecker (server->getBase());
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage << " " << downloadUrl;
+    const auto serverRequests = server->getRequests();
+    const auto otherRequests = other->getRequests();
+    ASSERT_EQ (serverRequests.size(), c.reachesOther ? 1 : 2) << downloadUrl;
+    ASSERT_EQ (otherRequests.size(), c.reachesOther ? 1 : 0) << downloadUrl;
+    EXPECT_EQ (FirmwareTestReleaseServer::getHeader (serverRequests[0], "Authorization"), "token " + token) << "the listing's request";
+
+    const auto download = c.reachesOther ? otherRequests[0] : serverRequests[1];
+    EXPECT_EQ (download["path"].toString(), path);
+    EXPECT_FALSE (FirmwareTestReleaseServer::getHeader (download, "Authorization").contains (token)) << downloadUrl;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaTokenPlaces, ::testing::Values (
+    TokenPlaceCase { "UserNameBeforeAnotherHost", false, "http://{host}:{port}@localhost:{otherport}/files/fw.bin", true },
+    TokenPlaceCase { "PortInThePathOnTheDefaultPort", true, "http://{host}/files:{port}/fw.bin", true },
+    TokenPlaceCase { "UserNameBeforeTheServerItself", false, "http://{host}:{port}@{host}:{port}/files/fw.bin", false }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+struct SchemeCase { const char* label; const char* downloadUrl; const char* redirectTo; };
+
+class GiteaDownloadSchemes : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+// Whatever a listing or a redirect names, only http and https addresses are fetched: nothing else is opened,
+// read or connected to.
+TEST_P (GiteaDownloadSchemes, OnlyHttpAndHttpsAreFetched)
+{
+    const auto& c = GetParam();
+    FirmwareTestReleaseServer other { juce::var (new juce::DynamicObject()) };
+    ASSERT_TRUE (other.isRunning());
+
+    const auto localFile = temporaryFolder.getChildFile ("local").getChildFile ("fw.bin");
+    ASSERT_TRUE (localFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (localFile.replaceWithText ("not from the server"));
+
+    auto* routes = new juce::DynamicObject();
+    const juce::var keptRoutes (routes);
+    startServer (routes);
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", fillIn (c.downloadUrl, *server, other, localFile.getParentDirectory())))));
+    auto redirect = route (302, {});
+    redirect = withProperty (redirect, "headers", juce::JSON::parse ("{\"Location\": \"" + fillIn (c.redirectTo, *server, other, localFile.getParentDirectory()) + "\"}"));
+    routes->setProperty ("/files/fw.bin", redirect);
+    server->setRoutes (keptRoutes);
+
+    // A connection made would wait on the other server for long: the download gives up on it soon.
+    checker->downloadGraceMs = 3000;
+    checkAndDownload();
+
+    EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+    EXPECT_EQ (checker->errorMessage, "Failed to open download URL: not an http or https address");
+    EXPECT_EQ (other.getNumConnections(), 0);
+    EXPECT_TRUE (filesInDownloadFolder().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaDownloadSchemes, ::testing::Values (
+    SchemeCase { "Dict", "dict://localhost:{otherport}/d:fw.bin", "" },
+    SchemeCase { "Gopher", "gopher://localhost:{otherport}/1fw.bin", "" },
+    SchemeCase { "File", "file://{folder}/fw.bin", "" },
+    SchemeCase { "RedirectToFtp", "{base}/files/fw.bin", "ftp://localhost:{otherport}/fw.bin" },
+    SchemeCase { "RedirectToFile", "{base}/files/fw.bin", "file://{folder}/fw.bin" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 TEST_F (GiteaUpdateCheckerTest, AFailedDownloadKeepsThePreviousImage)

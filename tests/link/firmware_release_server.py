@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """A small release server for the release checker's tests.
 
-Usage: firmware_release_server.py CONFIG PORTFILE LOGFILE
+Usage: firmware_release_server.py CONFIG PORTFILE LOGFILE [ADDRESS [PORT]]
 
-Listens on 127.0.0.1 on a free port, writes the port number to PORTFILE, and answers GET requests from the
-routes in CONFIG (a JSON object {"routes": {path: route}}, the path without its query). A route may give:
+Listens on ADDRESS (127.0.0.1) on PORT (a free one), writes the port number to PORTFILE, and answers GET requests
+from the routes in CONFIG (a JSON object {"routes": {path: route}}, the path without its query). A route may give:
   status          HTTP status (200)
-  body            text of the body; "{base}" becomes http://127.0.0.1:PORT, "{otherbase}" http://localhost:PORT
+  body            text of the body; "{base}" becomes http://ADDRESS:PORT, "{otherbase}" http://localhost:PORT
   bodySize        instead of body: this many bytes counting 0, 1, 2, ... modulo 256
   endless         instead of body: bytes without end, until the client stops reading (no Content-Length)
   omitLength      send no Content-Length: the body ends when the connection closes
@@ -16,7 +16,8 @@ routes in CONFIG (a JSON object {"routes": {path: route}}, the path without its 
   chunkSize, chunkDelayMs   send the body in chunks with a pause before each
   stallAfterBytes, stallMs  send this many bytes, then go quiet for this long before the rest
 Unknown paths answer 404. CONFIG is read again for every request, so a test can change the answers. The server ends when the process that started it ends. Every request is appended to LOGFILE as one JSON line with its method, its full
-path including the query, and its headers.
+path including the query, and its headers. Every connection, whatever comes over it, adds a line to
+LOGFILE.connections.
 """
 import json
 import os
@@ -26,6 +27,8 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 config_path, port_path, log_path = sys.argv[1], sys.argv[2], sys.argv[3]
+address = sys.argv[4] if len(sys.argv) > 4 else "127.0.0.1"
+wanted_port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 
 def load_routes():
     with open(config_path, encoding="utf-8") as f:
@@ -45,9 +48,14 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def setup(self):
+        super().setup()
+        with log_lock, open(log_path + ".connections", "a", encoding="utf-8") as log:
+            log.write("connection\n")
+
     def substitute(self, text):
         port = self.server.server_address[1]
-        return (text.replace("{base}", "http://127.0.0.1:%d" % port)
+        return (text.replace("{base}", "http://%s:%d" % (address, port))
                     .replace("{otherbase}", "http://localhost:%d" % port))
 
     def do_GET(self):
@@ -122,7 +130,7 @@ class Handler(BaseHTTPRequestHandler):
         self.close_connection = True
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server = ThreadingHTTPServer((address, wanted_port), Handler)
 server.daemon_threads = True
 
 with open(port_path + ".tmp", "w", encoding="utf-8") as f:
