@@ -122,6 +122,9 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
 
     topMenu.addChangeListener (this);
     setupView.addChangeListener (this);
+
+    // A setup action is handled a moment after its click; it counts among the plug-in's commands from the click.
+    setupView.pageActions.setMarkSource ([this] { return core.markPluginWritten(); });
     recallView.addChangeListener (this);
     statusView.addChangeListener (this);
     fileView.addChangeListener (this);
@@ -685,10 +688,11 @@ void MainComponent::handleSetupAction (const PageAction& pageAction)
 {
     const auto action = SetupAction::forAction (pageAction, setupView);
 
+    // The write counts from the click that raised it, not from this later moment of handling it.
     if (action.write == SetupAction::Write::queued)
-        core.queueConfigWrite (action.registerNumber, (int) action.value);
+        core.queueConfigWrite (action.registerNumber, (int) action.value, pageAction.pluginWrittenMark);
     else if (action.write == SetupAction::Write::direct)
-        core.sendDirect (action.registerNumber, (int) action.value);
+        core.sendDirect (action.registerNumber, (int) action.value, pageAction.pluginWrittenMark);
 
     if (action.prepareFirmwarePage)
         firmwareView.prepareForOpening (versionText, ReleaseServerSettings::load());

@@ -117,9 +117,17 @@ void ConsoleCore::messageTickWorkArrived()
         onMessageTickWork();
 }
 
-bool ConsoleCore::queueConfigWrite (int reg, int value)
+juce::uint64 ConsoleCore::markPluginWritten() const
 {
-    const bool queued = configQueue.push (reg, value);
+    auto* link = hardwareLink.get();
+    return link != nullptr ? link->markPluginWritten() : 0;
+}
+
+bool ConsoleCore::queueConfigWrite (int reg, int value, juce::uint64 pluginWrittenMark)
+{
+    // The write takes its place among the plug-in's commands as the operator acts, not when the
+    // high-resolution tick hands it on.
+    const bool queued = configQueue.push (reg, value, pluginWrittenMark != 0 ? pluginWrittenMark : markPluginWritten());
 
     if (queued && onHiResTickWork)
         onHiResTickWork();
@@ -317,7 +325,8 @@ void ConsoleCore::midiSendScan()
 
     while (configQueue.pop (entry))
         if (entry.kind == circularBuffer::registerWriteKind)
-            link->sendConfigUpdate ((juce::uint8) (entry.reg & 0x7F), entry.value);
+            link->sendConfigUpdate ((juce::uint8) (entry.reg & 0x7F), entry.value,
+                                    MidiController::FrameSource::operatorControl, entry.pluginWrittenMark);
 }
 
 //==============================================================================
@@ -591,10 +600,10 @@ void ConsoleCore::sendPluginHeartbeat()
 }
 
 //==============================================================================
-juce::uint64 ConsoleCore::readStampOfPluginCommand() const
+juce::uint64 ConsoleCore::placeOfPluginCommand() const
 {
     auto* server = ipcServer.load();
-    return server != nullptr ? server->getStampOfFrameInHand() : 0;
+    return server != nullptr ? server->getPlaceOfFrameInHand() : 0;
 }
 
 void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce::uint8 mode)
@@ -604,21 +613,21 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
     if (link == nullptr || zone > 4 || mixOn.load() == 0)
         return;
 
-    const auto readStamp = readStampOfPluginCommand();
+    const auto writtenPlace = placeOfPluginCommand();
 
     if (channel == -1)
     {
-        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, pluginCommand, readStamp);
+        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, pluginCommand, writtenPlace);
         return;
     }
 
-    // Modes the operator has sent for the bank since this command was read are newer: the command must
-    // neither follow them nor stay pending to ride along with the plug-in's next one.
-    if ((juce::uint16) channel > 95 || link->operatorSentZoneModesSince (zone, channel / 8, readStamp))
+    // Modes the operator has sent for the bank since the plug-in wrote this command are newer: the
+    // command must neither follow them nor stay pending to ride along with the plug-in's next one.
+    if ((juce::uint16) channel > 95 || link->operatorSentZoneModesSince (zone, channel / 8, writtenPlace))
         return;
 
     const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
-    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), pluginCommand, readStamp);
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), pluginCommand, writtenPlace);
 }
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
@@ -626,7 +635,7 @@ void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uin
     auto* link = hardwareLink.get();
 
     if (link != nullptr && mixOn.load() != 0
-         && ! link->operatorSentFaderLevelsSince (bank, zone == 2 ? 2 : 1, readStampOfPluginCommand())
+         && ! link->operatorSentFaderLevelsSince (bank, zone == 2 ? 2 : 1, placeOfPluginCommand())
          && pending.putFaderLevels (zone, bank, stripMask, levels, channels))
         messageTickWorkArrived();
 }
@@ -636,7 +645,7 @@ void ConsoleCore::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8
     auto* link = hardwareLink.get();
 
     if (link != nullptr && mixOn.load() != 0
-         && ! link->operatorSentCutStatesSince (bank, zone == 3, readStampOfPluginCommand())
+         && ! link->operatorSentCutStatesSince (bank, zone == 3, placeOfPluginCommand())
          && pending.putCuts (zone, bank, cutBits, channels))
         messageTickWorkArrived();
 }
@@ -656,13 +665,13 @@ void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 void ConsoleCore::pluginCommandTransport (bool play)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (1, play ? 2 : 0, pluginCommand, readStampOfPluginCommand());
+        link->sendConfigUpdate (1, play ? 2 : 0, pluginCommand, placeOfPluginCommand());
 }
 
 void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (registerNumber, (int) value, pluginCommand, readStampOfPluginCommand());
+        link->sendConfigUpdate (registerNumber, (int) value, pluginCommand, placeOfPluginCommand());
 }
 
 void ConsoleCore::oscConnectionChanged (bool connected)
@@ -778,10 +787,10 @@ void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps)
     }
 }
 
-void ConsoleCore::sendDirect (int reg, int value)
+void ConsoleCore::sendDirect (int reg, int value, juce::uint64 pluginWrittenMark)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate ((juce::uint8) reg, value);
+        link->sendConfigUpdate ((juce::uint8) reg, value, MidiController::FrameSource::operatorControl, pluginWrittenMark);
 }
 
 void ConsoleCore::simulateConnection (bool connected, juce::uint8 type, juce::uint8 size)

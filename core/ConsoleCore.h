@@ -149,8 +149,13 @@ public:
     /** Starts the register read-back. */
     void startConfigRequestSequence();
 
-    /** Appends a register write to the queue the high-resolution timer drains (message thread). */
-    bool queueConfigWrite (int reg, int value);
+    /** Appends a register write to the queue the high-resolution timer drains (message thread). It takes
+        its place among the plug-in's commands as of the mark given (markPluginWritten() when the operator
+        acted), or now for 0. */
+    bool queueConfigWrite (int reg, int value, juce::uint64 pluginWrittenMark = 0);
+
+    /** How far the plug-in has written now, read or not; 0 without a hardware link or pipe. */
+    juce::uint64 markPluginWritten() const;
 
     /** Hands every queued register write to the hardware link, in order, with its whole value. */
     void midiSendScan();
@@ -163,7 +168,7 @@ public:
     void pressAutomationSwitch (int channel, int switchIndex);
     void consoleUnity();
     void queueGroupEvent (int event, int groupSteps, int linkSteps);
-    void sendDirect (int reg, int value);
+    void sendDirect (int reg, int value, juce::uint64 pluginWrittenMark = 0);
 
     /** Sends one bank of a mix scene; the parts its flags apply (0x10 large-fader levels, 0x20 both
         cuts) replace what the plug-in gave for that bank and has not yet sent (message thread). */
@@ -212,9 +217,9 @@ private:
     void greetPlugin();
     void messageTickWorkArrived();
 
-    /** The stamp the plug-in's pipe read the command now being handled with; 0 for a command that did
-        not come through the pipe. */
-    juce::uint64 readStampOfPluginCommand() const;
+    /** The place in the plug-in's stream of the command now being handled; 0 for a command that did not
+        come through the pipe. */
+    juce::uint64 placeOfPluginCommand() const;
     juce::int64 now() const;
 
     std::function<juce::int64()> clock;

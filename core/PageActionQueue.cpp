@@ -2,8 +2,14 @@
 
 void PageActionQueue::push (int code, juce::NamedValueSet params)
 {
+    const auto mark = markSource ? markSource() : 0;
     const juce::SpinLock::ScopedLockType sl (lock);
-    actions.push_back ({ code, std::move (params) });
+    actions.push_back ({ code, std::move (params), mark });
+}
+
+void PageActionQueue::setMarkSource (std::function<juce::uint64()> source)
+{
+    markSource = std::move (source);
 }
 
 bool PageActionQueue::pop (PageAction& action)

@@ -1,6 +1,6 @@
 #include "circularBuffer.h"
 
-bool circularBuffer::push (int registerNumber, int newValue) noexcept
+bool circularBuffer::push (int registerNumber, int newValue, juce::uint64 pluginWrittenMark) noexcept
 {
     if (count.load (std::memory_order_acquire) >= capacity)
         return false;
@@ -9,6 +9,7 @@ bool circularBuffer::push (int registerNumber, int newValue) noexcept
     reg[writeIndex] = registerNumber;
     reserved[writeIndex] = 0;
     value[writeIndex] = newValue;
+    marks[writeIndex] = pluginWrittenMark;
 
     writeIndex = (juce::uint16) ((writeIndex + 1) % capacity);
     count.fetch_add (1, std::memory_order_release);
@@ -24,6 +25,7 @@ bool circularBuffer::pop (Entry& entry) noexcept
     entry.reg = reg[readIndex];
     entry.reserved = reserved[readIndex];
     entry.value = value[readIndex];
+    entry.pluginWrittenMark = marks[readIndex];
 
     readIndex = (juce::uint16) ((readIndex + 1) % capacity);
     count.fetch_sub (1, std::memory_order_release);

@@ -25,12 +25,15 @@ public:
         int reg = 0;
         int reserved = 0;
         int value = 0;
+        /** How far the plug-in had written when the write was queued (MidiController::markPluginWritten()). */
+        juce::uint64 pluginWrittenMark = 0;
     };
 
     circularBuffer() = default;
 
-    /** Appends a register write (producer side). Returns false, dropping it, when 4096 entries wait. */
-    bool push (int reg, int value) noexcept;
+    /** Appends a register write (producer side), with the mark of the plug-in's stream taken as it was
+        made. Returns false, dropping it, when 4096 entries wait. */
+    bool push (int reg, int value, juce::uint64 pluginWrittenMark = 0) noexcept;
 
     /** Takes the oldest entry (consumer side); false when the queue is empty. */
     bool pop (Entry& entry) noexcept;
@@ -42,6 +45,7 @@ public:
 
 private:
     std::array<int, capacity> kind {}, reg {}, reserved {}, value {};
+    std::array<juce::uint64, capacity> marks {};
     juce::uint16 readIndex = 0, writeIndex = 0;
     std::atomic<juce::uint16> count { 0 };
 

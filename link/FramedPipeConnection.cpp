@@ -180,13 +180,14 @@ private:
             if (got < (int) length)    return Outcome::broken;
 
             // The frame holds its place until it has been handled; a callback that never runs gives it
-            // back as it is destroyed. Its stamp says, while it is handled, when it was read.
+            // back as it is destroyed. While it is handled, its place in the peer's stream says what was
+            // written before it and what after.
             auto place = std::make_shared<InboundBacklog::Place> (backlog->take());
-            gate->post ([payload, place, stamp = backlog->stampFrameRead()] (FramedPipeConnection& c)
+            gate->post ([payload, place, written = backlog->getStreamPosition()] (FramedPipeConnection& c)
             {
-                c.stampInHand = stamp;
+                c.placeInHand = written;
                 c.messageReceived (payload);
-                c.stampInHand = 0;
+                c.placeInHand = 0;
                 place->release();
             });
             onFrameRead();
@@ -220,7 +221,7 @@ private:
             if (threadShouldExit())
                 return -1;
 
-            const auto n = ::read (descriptor, bytes + done, (size_t) (numBytes - done));
+            const auto n = backlog->readFromPipe (descriptor, bytes + done, (size_t) (numBytes - done));
 
             if (n > 0)
             {
@@ -422,6 +423,7 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
     // The descriptor held is kept unless the FIFO at the path is no longer the one it reads.
     if (inputDescriptor >= 0 && (pipePath != path || ! isFileAtPath (inputDescriptor, inputPath)))
     {
+        inboundBacklog->watchPipe (-1);
         ::close (inputDescriptor);
         inputDescriptor = -1;
         seekMagic = false;
@@ -443,6 +445,7 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
         // the inbound backlog has stopped. One page keeps that short; the reader empties it at once
         // while it keeps up. A system that refuses leaves the default.
         fcntl (inputDescriptor, F_SETPIPE_SZ, inputFifoBytes);
+        inboundBacklog->watchPipe (inputDescriptor);
     }
 
     path = pipePath;
@@ -517,6 +520,8 @@ void FramedPipeConnection::disconnect()
     const std::lock_guard<std::mutex> lock (stateLock);
     endSession();
     stopWriter();
+
+    inboundBacklog->watchPipe (-1);
 
     if (inputDescriptor >= 0)
         ::close (inputDescriptor);

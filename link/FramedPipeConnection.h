@@ -83,9 +83,9 @@ public:
     /** The places held by frames read and not yet handled, and by the work they handed on. */
     const std::shared_ptr<InboundBacklog>& getInboundBacklog() const noexcept    { return inboundBacklog; }
 
-    /** The stamp the inbound backlog gave the frame whose messageReceived() runs now, when it was read;
-        0 outside messageReceived(). Message thread. */
-    juce::uint64 getStampOfFrameInHand() const noexcept                         { return stampInHand; }
+    /** The place in the other end's stream of the frame whose messageReceived() runs now (see
+        InboundBacklog::markWritten()); 0 outside messageReceived(). Message thread. */
+    juce::uint64 getPlaceOfFrameInHand() const noexcept                         { return placeInHand; }
 
     /** True while the reader waits for room in the inbound backlog instead of reading. */
     bool isReadingHeldBack() const noexcept                                     { return heldBack.load(); }
@@ -133,7 +133,7 @@ private:
     FrameSendQueue queue;
     const std::shared_ptr<InboundBacklog> inboundBacklog;
     std::atomic<bool> heldBack { false };
-    juce::uint64 stampInHand = 0;
+    juce::uint64 placeInHand = 0;
     /** Frames dropped since the connection was made, and how many of them the owner had made good for. */
     std::atomic<juce::uint64> framesDropped { 0 }, dropsMadeGoodFor { 0 };
     std::atomic<bool> seekMagic { false };

@@ -1,5 +1,8 @@
 #include "InboundBacklog.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 InboundBacklog::Place::Place (std::shared_ptr<InboundBacklog> owner)
     : backlog (std::move (owner))
 {
@@ -73,4 +76,40 @@ void InboundBacklog::waitForRoom()
 void InboundBacklog::interruptWait() noexcept
 {
     roomWakeup.wake();
+}
+
+//==============================================================================
+ssize_t InboundBacklog::readFromPipe (int descriptor, void* destination, size_t numBytes)
+{
+    // Held across the read, so a mark never sees bytes that have left the pipe and are not yet counted.
+    const std::lock_guard<std::mutex> lock (positionLock);
+    const auto n = ::read (descriptor, destination, numBytes);
+
+    if (n > 0)
+        bytesTaken += (juce::uint64) n;
+
+    return n;
+}
+
+void InboundBacklog::watchPipe (int descriptor)
+{
+    const std::lock_guard<std::mutex> lock (positionLock);
+    watchedDescriptor = descriptor;
+}
+
+juce::uint64 InboundBacklog::getStreamPosition() const
+{
+    const std::lock_guard<std::mutex> lock (positionLock);
+    return bytesTaken + 1;
+}
+
+juce::uint64 InboundBacklog::markWritten() const
+{
+    const std::lock_guard<std::mutex> lock (positionLock);
+    int waitingBytes = 0;
+
+    if (watchedDescriptor < 0 || ioctl (watchedDescriptor, FIONREAD, &waitingBytes) != 0 || waitingBytes < 0)
+        waitingBytes = 0;
+
+    return bytesTaken + 1 + (juce::uint64) waitingBytes;
 }

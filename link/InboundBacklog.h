@@ -1,8 +1,11 @@
 #pragma once
 
 #include "PollWakeup.h"
+#include <juce_core/juce_core.h>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <sys/types.h>
 
 /**
     Counts what a pipe's reader has taken in and the program has not yet finished with, so that a peer
@@ -13,8 +16,12 @@
     while fewer places than the limit are held, and otherwise waits, on its own thread, until one is
     given back: nothing read is ever dropped, and what waits never grows past the limit.
 
-    Each frame read is also stamped with a number one above the frame read before it, so that a user can
-    tell what was read before a given moment from what was read after it.
+    It also keeps the place of what the peer has written: every byte taken from the pipe goes through
+    readFromPipe(), so the bytes taken plus those still waiting in the pipe's own buffer say how far the
+    peer had written at a given moment (markWritten()). A frame's place is the position of its last
+    byte; a frame whose place is at or below a mark was written whole before that mark was taken, however
+    long it then waited in the pipe or in the program. Places and marks count from 1 and only grow, across
+    sessions and pipes, so 0 never stands for one.
 
     Shared by its users through a shared_ptr, so that a place outlives whichever of them goes first.
     Every member function may be called from any thread.
@@ -58,11 +65,20 @@ public:
     /** Ends the current or next waitForRoom(). */
     void interruptWait() noexcept;
 
-    /** Stamps a frame just read: one above the stamp of the frame read before it, the first being 1. */
-    juce::uint64 stampFrameRead() noexcept          { return ++framesRead; }
+    /** The reader's read of the pipe: one non-blocking read(2) of the descriptor, whose bytes count as
+        taken before a mark can see them leave the pipe's buffer. Returns what read(2) returned. */
+    ssize_t readFromPipe (int descriptor, void* destination, size_t numBytes);
 
-    /** The stamp of the frame read last; 0 before the first. */
-    juce::uint64 getLastStamp() const noexcept      { return framesRead.load(); }
+    /** The descriptor whose waiting bytes markWritten() counts, or -1 for none; set before the descriptor
+        is read and cleared before it is closed. */
+    void watchPipe (int descriptor);
+
+    /** The place in the peer's stream of the byte read last: a frame just read completely has this place. */
+    juce::uint64 getStreamPosition() const;
+
+    /** How far the peer has written now: what has been read and what waits in the pipe. Never waits for
+        more than one read(2) in progress. */
+    juce::uint64 markWritten() const;
 
     int getNumHeld() const noexcept       { return held.load(); }
     int getLimit() const noexcept         { return limit; }
@@ -72,7 +88,9 @@ private:
 
     const int limit;
     std::atomic<int> held { 0 };
-    std::atomic<juce::uint64> framesRead { 0 };
+    mutable std::mutex positionLock;
+    juce::uint64 bytesTaken = 0;
+    int watchedDescriptor = -1;
     std::atomic<bool> waiting { false };
     PollWakeup roomWakeup;
 

@@ -388,21 +388,21 @@ void MidiController::forgetPluginCommands()
     commands.clear();
 }
 
-void MidiController::dropPluginFramesSupersededBy (const Targets& targets)
+void MidiController::dropPluginFramesOlderThan (const Targets& targets, juce::uint64 mark)
 {
     if (targets.none())
         return;
 
-    auto superseded = [&targets] (const QueuedFrame& frame)
-    {
-        return frame.targets.any() && (frame.targets & ~targets).none();
-    };
+    // A frame the plug-in wrote after the operator acted is newer and stays; one with no place (a
+    // pending bank's, handled before this) is older.
+    auto older = [mark] (const QueuedFrame& frame) { return frame.writtenPlace == 0 || frame.writtenPlace <= mark; };
+    auto covered = [&] (const QueuedFrame& frame)  { return older (frame) && (frame.targets & targets).any(); };
 
     for (auto source : { FrameSource::pluginPlayback, FrameSource::pluginCommand })
     {
         auto& queue = sendQueues[(size_t) source];
 
-        if (std::none_of (queue.begin(), queue.end(), superseded))
+        if (std::none_of (queue.begin(), queue.end(), covered))
             continue;
 
         // The frames kept are moved into a new queue rather than shifted within this one: JUCE 7.0.5's
@@ -411,10 +411,26 @@ void MidiController::dropPluginFramesSupersededBy (const Targets& targets)
 
         for (auto& frame : queue)
         {
-            if (! superseded (frame))
+            if (! covered (frame))
             {
                 kept.push_back (std::move (frame));
                 continue;
+            }
+
+            const auto rest = frame.targets & ~targets;
+            std::vector<QueuedFrame> parts;
+
+            // A mode for whole zones that also sets banks the operator left alone still sets those, bank
+            // by bank; what else sets more than the operator's frame is kept whole.
+            if (rest.any())
+            {
+                if (! isModeForWholeZones (frame))
+                {
+                    kept.push_back (std::move (frame));
+                    continue;
+                }
+
+                parts = modesByBank (frame, rest);
             }
 
             if (frame.stateKey >= 0)
@@ -424,11 +440,58 @@ void MidiController::dropPluginFramesSupersededBy (const Targets& targets)
 
             if (source == FrameSource::pluginCommand)
                 --pluginCommandCount;
+
+            for (auto& part : parts)
+            {
+                if (part.stateKey >= 0)
+                    ++waitingStateFrames[(size_t) part.stateKey];
+
+                ++queuedCount;
+
+                if (source == FrameSource::pluginCommand)
+                    ++pluginCommandCount;
+
+                kept.push_back (std::move (part));
+            }
+
+            // The first part holds the frame's backlog place; a frame dropped whole gives it back as it goes.
+            if (! kept.empty() && ! parts.empty())
+                kept[kept.size() - parts.size()].backlogPlace = std::move (frame.backlogPlace);
         }
 
-        // A dropped command gives its backlog place back as it goes, so the plug-in's pipe is read again.
         queue.swap (kept);
     }
+}
+
+bool MidiController::isModeForWholeZones (const QueuedFrame& frame)
+{
+    const auto* data = frame.message.getRawData();
+    return frame.message.getRawDataSize() >= 7 && data[2] == 0x0A && data[3] == 0x51;
+}
+
+std::vector<MidiController::QueuedFrame> MidiController::modesByBank (const QueuedFrame& wholeZones, const Targets& keep)
+{
+    const auto mode = (juce::uint8) (wholeZones.message.getRawData()[5] & 0x0F);
+
+    // The per-bank layout: strips 2j and 2j+1 share a byte, the fourth bit of the odd strip's mode in the last.
+    const auto pair = (juce::uint8) ((mode & 0x0F) | ((mode & 0x07) << 4));
+    const auto fourthBits = (juce::uint8) ((mode & 0x08) != 0 ? 0x0F : 0);
+    std::vector<QueuedFrame> parts;
+
+    for (int zone = 0; zone < zones; ++zone)
+    {
+        for (int bank = 0; bank < banks; ++bank)
+        {
+            if (! keep[(size_t) zoneModesKey (zone, bank)])
+                continue;
+
+            auto part = makeQueuedFrame ({ 0x0A, (juce::uint8) (zone * banks + bank), pair, pair, pair, pair, fourthBits });
+            part.writtenPlace = wholeZones.writtenPlace;
+            parts.push_back (std::move (part));
+        }
+    }
+
+    return parts;
 }
 
 std::deque<MidiController::QueuedFrame>* MidiController::nextQueueToSend()
@@ -647,33 +710,44 @@ int MidiController::countWaitingZoneModes (int zone, int bank) const
     return countWaiting (zoneModesKey (zone, bank));
 }
 
-bool MidiController::operatorSetAllSince (const Targets& targets, juce::uint64 readStamp) const
+MidiController::Targets MidiController::setByOperatorSince (const Targets& targets, juce::uint64 writtenPlace) const
 {
-    if (readStamp == 0 || targets.none())
-        return false;
+    Targets overtaken;
 
-    for (size_t target = 0; target < targets.size(); ++target)
-        if (targets[target] && operatorStamps[target].load() < readStamp)
-            return false;
+    if (writtenPlace != 0)
+        for (size_t target = 0; target < targets.size(); ++target)
+            if (targets[target] && operatorMarks[target].load() >= writtenPlace)
+                overtaken.set (target);
 
-    return true;
+    return overtaken;
 }
 
-bool MidiController::operatorSentZoneModesSince (int zone, int bank, juce::uint64 readStamp) const
+bool MidiController::operatorSetAllSince (const Targets& targets, juce::uint64 writtenPlace) const
+{
+    return targets.any() && setByOperatorSince (targets, writtenPlace) == targets;
+}
+
+bool MidiController::operatorSentZoneModesSince (int zone, int bank, juce::uint64 writtenPlace) const
 {
     return zone >= 0 && zone < zones && bank >= 0 && bank < banks
-            && operatorSetAllSince (Targets().set ((size_t) zoneModesKey (zone, bank)), readStamp);
+            && operatorSetAllSince (Targets().set ((size_t) zoneModesKey (zone, bank)), writtenPlace);
 }
 
-bool MidiController::operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 readStamp) const
+bool MidiController::operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 writtenPlace) const
 {
     return bank >= 0 && bank < banks && (faderKind == 1 || faderKind == 2)
-            && operatorSetAllSince (Targets().set ((size_t) levelsKey (bank, faderKind)), readStamp);
+            && operatorSetAllSince (Targets().set ((size_t) levelsKey (bank, faderKind)), writtenPlace);
 }
 
-bool MidiController::operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 readStamp) const
+bool MidiController::operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 writtenPlace) const
 {
-    return bank >= 0 && bank < banks && operatorSetAllSince (Targets().set ((size_t) cutsKey (bank, smallFader)), readStamp);
+    return bank >= 0 && bank < banks && operatorSetAllSince (Targets().set ((size_t) cutsKey (bank, smallFader)), writtenPlace);
+}
+
+juce::uint64 MidiController::markPluginWritten() const
+{
+    const juce::ScopedLock ql (queueLock);
+    return pluginCommandBacklog != nullptr ? pluginCommandBacklog->markWritten() : 0;
 }
 
 int MidiController::getNumQueued() const
@@ -686,10 +760,14 @@ void MidiController::setPluginCommandBacklog (std::shared_ptr<InboundBacklog> ba
 {
     const juce::ScopedLock ql (queueLock);
 
-    // Another pipe's stamps start again from 1: those recorded against this one's mean nothing to them.
+    // Another pipe's places start again from 1: the marks recorded against this one's mean nothing to them.
     if (backlog != pluginCommandBacklog)
-        for (auto& stamp : operatorStamps)
-            stamp = 0;
+    {
+        for (auto& mark : operatorMarks)
+            mark = 0;
+
+        pluginPlaces.fill (0);
+    }
 
     pluginCommandBacklog = std::move (backlog);
 }
@@ -700,12 +778,8 @@ void MidiController::setOperatorModesObserver (OperatorModesObserver observer)
     operatorModesObserver = std::move (observer);
 }
 
-void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source, juce::uint64 readStamp)
+MidiController::QueuedFrame MidiController::makeQueuedFrame (const std::vector<juce::uint8>& message)
 {
-    for (auto byte : message)
-        if (byte >= 0x80)
-            return;
-
     std::vector<juce::uint8> frame;
     frame.reserve (message.size() + 3);
     frame.push_back (0xF0);
@@ -713,7 +787,16 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Fr
     frame.insert (frame.end(), message.begin(), message.end());
     frame.push_back (0xF7);
 
-    QueuedFrame queued { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message), targetsOf (message) };
+    return { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message), targetsOf (message) };
+}
+
+void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source, juce::uint64 writtenPlace)
+{
+    for (auto byte : message)
+        if (byte >= 0x80)
+            return;
+
+    auto queued = makeQueuedFrame (message);
 
     const juce::ScopedLock ql (queueLock);
 
@@ -724,28 +807,78 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Fr
     if (source == FrameSource::operatorControl && operatorModesObserver)
         tellModesOf (message, operatorModesObserver);
 
-    queueFrame (std::move (queued), source, readStamp);
+    queued.writtenPlace = writtenPlace;
+    queueFrame (std::move (queued), source);
 }
 
-void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source, juce::uint64 readStamp)
+void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source)
 {
+    const auto& targets = queued.targets;
+
     if (source == FrameSource::operatorControl)
     {
-        // The operator's frame leaves before the plug-in's waiting ones, which would then undo it; and
-        // what the plug-in sent before it and has not yet been handled must not follow it either.
-        dropPluginFramesSupersededBy (queued.targets);
+        // The operator's command takes its place among the plug-in's when the operator acted: what the
+        // plug-in had written by then is older, wherever it waits; what it wrote since is newer.
+        const bool actedEarlier = queued.writtenPlace != 0;
+        const auto mark = actedEarlier ? queued.writtenPlace
+                                       : (pluginCommandBacklog != nullptr ? pluginCommandBacklog->markWritten() : 0);
 
-        const auto lastRead = pluginCommandBacklog != nullptr ? pluginCommandBacklog->getLastStamp() : 0;
+        // An operator's command handed on after the plug-in's newer commands for all it sets would undo them.
+        if (actedEarlier && targets.any())
+        {
+            bool overtakenByPlugin = true;
 
-        for (size_t target = 0; target < queued.targets.size(); ++target)
-            if (queued.targets[target])
-                operatorStamps[target] = lastRead;
-    }
-    else if (operatorSetAllSince (queued.targets, readStamp))
-    {
+            for (size_t target = 0; target < targets.size() && overtakenByPlugin; ++target)
+                if (targets[target] && pluginPlaces[target] <= mark)
+                    overtakenByPlugin = false;
+
+            if (overtakenByPlugin)
+                return;
+        }
+
+        // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
+        dropPluginFramesOlderThan (targets, mark);
+
+        for (size_t target = 0; target < targets.size(); ++target)
+            if (targets[target] && operatorMarks[target].load() < mark)
+                operatorMarks[target] = mark;
+
+        appendFrame (std::move (queued), source);
         return;
     }
 
+    // A plug-in command written before the operator's command for what it sets has been overtaken; one
+    // for whole zones still sets the banks the operator left alone, as the plug-in asked.
+    if (const auto overtaken = setByOperatorSince (targets, queued.writtenPlace); overtaken.any())
+    {
+        if (overtaken == targets)
+            return;
+
+        if (isModeForWholeZones (queued))
+        {
+            for (auto& part : modesByBank (queued, targets & ~overtaken))
+            {
+                notePluginPlace (part);
+                appendFrame (std::move (part), source);
+            }
+
+            return;
+        }
+    }
+
+    notePluginPlace (queued);
+    appendFrame (std::move (queued), source);
+}
+
+void MidiController::notePluginPlace (const QueuedFrame& queued)
+{
+    for (size_t target = 0; target < queued.targets.size(); ++target)
+        if (queued.targets[target] && pluginPlaces[target] < queued.writtenPlace)
+            pluginPlaces[target] = queued.writtenPlace;
+}
+
+void MidiController::appendFrame (QueuedFrame&& queued, FrameSource source)
+{
     if (queued.stateKey >= 0)
         ++waitingStateFrames[(size_t) queued.stateKey];
 
@@ -771,7 +904,7 @@ void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source, juce:
         senderThread->notify();
 }
 
-void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source, juce::uint64 readStamp)
+void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source, juce::uint64 writtenPlace)
 {
     const auto v = (juce::uint32) value;
     sendRawMessage ({ 0x04,
@@ -780,7 +913,7 @@ void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, Fr
                       (juce::uint8) ((v >> 14) & 0x7F),
                       (juce::uint8) ((v >> 7) & 0x7F),
                       (juce::uint8) (v & 0x7F) },
-                    source, readStamp);
+                    source, writtenPlace);
 }
 
 void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels, FrameSource source)
@@ -799,9 +932,9 @@ void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, c
     sendRawMessage (message, source);
 }
 
-void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source, juce::uint64 readStamp)
+void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source, juce::uint64 writtenPlace)
 {
-    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, source, readStamp);
+    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, source, writtenPlace);
 }
 
 void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source)

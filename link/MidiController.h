@@ -36,11 +36,15 @@
     acts rather than holds a setting (a press, a request, a notice) is an event like a switch press: it
     sets nothing that a newer write replaces, so every one of them reaches the console, whoever sent it.
 
-    The plug-in's commands may also wait before they reach this link: read from its pipe and not yet
-    handled. Each is stamped as its pipe reads it (InboundBacklog::stampFrameRead), and a frame of the
-    operator's records, for everything it sets, the stamp of the plug-in's frame read last. A plug-in
-    command queued with its stamp is dropped when the operator has set everything it sets since it was
-    read; the core asks the same before it takes in the plug-in's levels, cuts and modes of a bank.
+    The plug-in's commands may also wait before they reach this link: in its pipe, not yet read, or read
+    and not yet handled. Their age is their place in what the plug-in has written (InboundBacklog), not
+    when they were read: an operator's command takes the mark of how far the plug-in had written when the
+    operator acted, read or not, and a plug-in command at or below that mark that sets nothing the
+    operator's does not is dropped wherever it waits, here or, through the operatorSent...Since()
+    questions, before the core takes it in. A mode for whole zones older than the operator's mode of
+    some banks goes out bank by bank for the banks the operator left alone. A plug-in command written
+    after the operator acted still goes out, and an operator's command handed on late (through the
+    register queue) after the plug-in's newer commands for everything it sets does not undo them.
 
     Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
     thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.
@@ -108,15 +112,19 @@ public:
     /** Per-bank zone-mode frames of this zone and bank waiting in the send queue. */
     int countWaitingZoneModes (int zone, int bank) const;
 
-    /** True when the operator has sent this zone's (0..4) modes for this bank since the plug-in's command
-        with this read stamp was read, so that command is older and must not follow; false for stamp 0. */
-    bool operatorSentZoneModesSince (int zone, int bank, juce::uint64 readStamp) const;
+    /** True when the operator has sent this zone's (0..4) modes for this bank since the plug-in wrote its
+        command with this place in its stream, so that command is older and must not follow; false for 0. */
+    bool operatorSentZoneModesSince (int zone, int bank, juce::uint64 writtenPlace) const;
 
     /** The same for a bank's fader levels of one kind (1 large, 2 small). */
-    bool operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 readStamp) const;
+    bool operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 writtenPlace) const;
 
     /** The same for a bank's cuts of the large or small faders. */
-    bool operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 readStamp) const;
+    bool operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 writtenPlace) const;
+
+    /** How far the plug-in has written now, read or not (InboundBacklog::markWritten()); 0 without a pipe.
+        Taken when the operator acts, for a command handed on later. */
+    juce::uint64 markPluginWritten() const;
 
     /** Messages waiting in the send queue now. */
     int getNumQueued() const;
@@ -150,14 +158,14 @@ public:
     //==============================================================================
     /** Frames the type byte and payload as F0 7D ... F7 and queues it for its source. Dropped when no
         output is open or when a byte does not fit in seven bits (it would end the frame early on the wire).
-        A plug-in command's frame gives the stamp its pipe read the command with (0 for none), and is
-        dropped when the operator has since set everything it sets. */
+        writtenPlace: for a plug-in command its place in the plug-in's stream (0 for none); for the
+        operator's, markPluginWritten() as it was when the operator acted (0: now). */
     void sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source = FrameSource::operatorControl,
-                         juce::uint64 readStamp = 0);
+                         juce::uint64 writtenPlace = 0);
 
     /** Writes a configuration register: the register's low 7 bits and the value's low 28 bits. */
     void sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source = FrameSource::operatorControl,
-                           juce::uint64 readStamp = 0);
+                           juce::uint64 writtenPlace = 0);
 
     /** Sends a bank's eight fader levels (14 bits each); refused for a null array or a bank above 11. */
     void sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels,
@@ -165,7 +173,7 @@ public:
 
     /** Sets one automation mode in every channel of the zones in the mask (bit z = zone z). */
     void sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source = FrameSource::operatorControl,
-                                       juce::uint64 readStamp = 0);
+                                       juce::uint64 writtenPlace = 0);
 
     /** Sends a bank's eight wire objects words (28 bits each); refused for a null array. */
     void sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source = FrameSource::operatorControl);
@@ -264,30 +272,53 @@ private:
     static Targets targetsOf (const std::vector<juce::uint8>& message);
 
     /** A queued frame, with the bank and kind of state it sets (see stateKeyOf), or -1, what it sets,
-        and for a plug-in command the backlog place it holds until it leaves. */
+        its place in the plug-in's stream (a plug-in command's own; the mark of an operator's act), and
+        for a plug-in command the backlog place it holds until it leaves. */
     struct QueuedFrame
     {
         juce::MidiMessage message;
         int stateKey = -1;
         Targets targets;
         InboundBacklog::Place backlogPlace;
+        juce::uint64 writtenPlace = 0;
     };
+
+    /** Frames a message (type byte and payload) as F0 7D ... F7, with what it sets. */
+    static QueuedFrame makeQueuedFrame (const std::vector<juce::uint8>& message);
+
+    /** True for a mode for whole zones (type 0x0A, form 0x51). */
+    static bool isModeForWholeZones (const QueuedFrame& frame);
+
+    /** The per-bank mode frames that set, for the zones' banks among these targets, the mode a frame for
+        whole zones sets; each with that frame's place. */
+    static std::vector<QueuedFrame> modesByBank (const QueuedFrame& wholeZones, const Targets& keep);
 
     int countWaiting (int stateKey) const;
 
-    /** True when the operator has set every one of these targets since the plug-in's frame with this read
-        stamp was read; false for no targets or stamp 0. */
-    bool operatorSetAllSince (const Targets& targets, juce::uint64 readStamp) const;
+    /** The targets among these the operator has set since the plug-in wrote its frame with this place;
+        none for place 0. */
+    Targets setByOperatorSince (const Targets& targets, juce::uint64 writtenPlace) const;
+
+    /** True when the operator has set every one of these targets since; false for no targets or place 0. */
+    bool operatorSetAllSince (const Targets& targets, juce::uint64 writtenPlace) const;
     void forgetQueuedFrames();
     void forgetPluginCommands();
 
-    /** Drops the plug-in's waiting frames that set nothing outside these targets. */
-    void dropPluginFramesSupersededBy (const Targets& targets);
+    /** Drops the plug-in's waiting frames written at or before the mark that set nothing outside these
+        targets; one for whole zones that also sets other banks is replaced by per-bank frames for those. */
+    void dropPluginFramesOlderThan (const Targets& targets, juce::uint64 mark);
 
-    /** Appends a frame to its source's queue, under queueLock with an output open; a frame of the
-        operator's first drops the plug-in's waiting frames that it supersedes and records the stamp of the
-        plug-in's frame read last for what it sets; a plug-in command the operator has overtaken is dropped. */
-    void queueFrame (QueuedFrame&& queued, FrameSource source, juce::uint64 readStamp);
+    /** Queues a frame for its source, under queueLock with an output open: an operator's frame first drops
+        the plug-in's older frames it supersedes and records its mark for what it sets, or is dropped when
+        handed on after the plug-in's newer commands for all it sets; a plug-in command the operator has
+        overtaken is dropped, or for whole zones cut down to the banks the operator left alone. */
+    void queueFrame (QueuedFrame&& queued, FrameSource source);
+
+    /** Records the plug-in command's place against what it sets; under queueLock. */
+    void notePluginPlace (const QueuedFrame& queued);
+
+    /** Appends a frame to its source's queue, as it is; under queueLock. */
+    void appendFrame (QueuedFrame&& queued, FrameSource source);
 
     /** Tells the observer the modes a zone-mode command gives each bank it covers. */
     static void tellModesOf (const std::vector<juce::uint8>& message, const OperatorModesObserver& observer);
@@ -308,9 +339,11 @@ private:
     std::atomic<int> queuedCount { 0 }, queueHighWaterMark { 0 };
     std::atomic<int> pluginCommandCount { 0 }, pluginCommandHighWaterMark { 0 };
 
-    // For each target (see Targets), the stamp of the plug-in's frame read last when the operator last
-    // set it. Written under queueLock, read without it.
-    std::array<std::atomic<juce::uint64>, numStateKeys + numRegisters> operatorStamps {};
+    // For each target (see Targets), how far the plug-in had written when the operator last set it, and
+    // the newest place of a plug-in command queued for it. The marks are written under queueLock and
+    // read without it; the places are used under queueLock only.
+    std::array<std::atomic<juce::uint64>, numStateKeys + numRegisters> operatorMarks {};
+    std::array<juce::uint64, numStateKeys + numRegisters> pluginPlaces {};
     const int sendDelayMs = 1;
 
     /** When the last send ended, on the monotonic clock; written under queueLock. */

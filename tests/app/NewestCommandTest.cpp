@@ -56,6 +56,21 @@ namespace
     }
     bool isCuts (const juce::MidiMessage& m, int bank)           { return typeOf (m) == 0x08 && (payloadOf (m)[0] & 0x0F) == bank; }
 
+    /** The operator's modes for one bank of a zone, sent through the link as a per-bank command. */
+    void sendOperatorBankModes (MidiController& link, int zone, int bank, juce::uint8 mode)
+    {
+        std::array<juce::uint8, 8> modes;
+        modes.fill (mode);
+        link.sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, bank, modes));
+    }
+
+    /** Every channel of bank 1 in zone 0 has the operator's mode 1, every other channel the plug-in's 2. */
+    void expectOperatorsBankInThePluginsZone (const StandInConsole& console)
+    {
+        for (int channel = 0; channel < 96; ++channel)
+            EXPECT_EQ (console.getZoneMode (channel, 0), channel / 8 == 1 ? 1 : 2) << channel;
+    }
+
     /** What the page does: through the core, the scene engine or, as the zone panels do, the link. */
     struct PageSide
     {
@@ -120,6 +135,13 @@ namespace
                       EXPECT_EQ (console.getZoneMode (channel, 0), channel == 18 ? 3 : 1) << channel;
               },
               { "/cmd/mode 0 18 3" } },
+            { "ModeForTheZoneUnderTheOperatorsModeOfABank", true,
+              { "/cmd/mode 0 -1 2" },
+              [] (PageSide& p) { sendOperatorBankModes (p.link, 0, 1, 1); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  expectOperatorsBankInThePluginsZone (console);
+              } },
             { "SettingOfBoth", true,
               { "/cmd/config 34 2", "/cmd/config 34 4" },
               [] (PageSide& p) { p.link.sendConfigUpdate (34, 5); },
@@ -226,6 +248,18 @@ protected:
         }, 10000));
         core.sendDirect (98, 1);
         ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (98) == 1; }));
+    }
+
+    /** Waits, without running the message loop, until the pipe's reader has read this many frames that
+        the message thread has not yet handled. */
+    bool waitUntilReadAndHeld (int frames)
+    {
+        const auto& backlog = server->getInboundBacklog();
+
+        for (int i = 0; i < 10000 && backlog->getNumHeld() < frames; ++i)
+            juce::Thread::sleep (1);
+
+        return backlog->getNumHeld() == frames;
     }
 
     MixSceneEngine scenes { core };
@@ -338,6 +372,13 @@ namespace
                   EXPECT_EQ (console.getZoneMode (16, 1), 3);
               },
               { "/cmd/mode 0 18 4" } },
+            { "ModeForTheZoneUnderTheOperatorsModeOfABank",
+              { "/cmd/mode 0 -1 2" },
+              [] (PageSide& p) { sendOperatorBankModes (p.link, 0, 1, 1); },
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+              {
+                  expectOperatorsBankInThePluginsZone (console);
+              } },
             { "PressesAndRequests",
               { "/read/objects 8 4", "/cmd/config 126 5", "/cmd/config 38 53", "/cmd/config 124 40", "/cmd/config 33 1" },
               [] (PageSide& p) { p.core.sendDirect (126, 0); },
@@ -395,18 +436,6 @@ namespace
 class HeldPluginCommand  : public ConsoleAndPlugin,
                            public ::testing::WithParamInterface<HeldCase>
 {
-protected:
-    /** Waits, without running the message loop, until the pipe's reader has read this many frames that
-        the message thread has not yet handled. */
-    bool waitUntilReadAndHeld (int frames)
-    {
-        const auto& backlog = server->getInboundBacklog();
-
-        for (int i = 0; i < 10000 && backlog->getNumHeld() < frames; ++i)
-            juce::Thread::sleep (1);
-
-        return backlog->getNumHeld() == frames;
-    }
 };
 
 TEST_P (HeldPluginCommand, IsNotSentAfterThePagesCommandForTheSameTarget)
@@ -435,3 +464,105 @@ TEST_P (HeldPluginCommand, IsNotSentAfterThePagesCommandForTheSameTarget)
 
 INSTANTIATE_TEST_SUITE_P (Targets, HeldPluginCommand, ::testing::ValuesIn (heldCases()),
                           [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+namespace
+{
+    constexpr int floodedRegister = 22;
+
+    struct FloodCase
+    {
+        std::string name;
+        bool messageThreadHeld;     // the program handles nothing of the flood before the operator acts
+        int floodFrames;
+    };
+
+    std::ostream& operator<< (std::ostream& os, const FloodCase& c) { return os << c.name; }
+}
+
+/** The plug-in writes one register as fast as the pipe takes it and stops; the operator writes it while the
+    pipe itself still holds frames the plug-in wrote before. Those are older than the operator's command and
+    must not follow it to the console. */
+class FloodBeforeTheOperator  : public ConsoleAndPlugin,
+                                public ::testing::WithParamInterface<FloodCase>
+{
+};
+
+TEST_P (FloodBeforeTheOperator, LeavesTheOperatorsValueLast)
+{
+    const auto& c = GetParam();
+    const auto& backlog = server->getInboundBacklog();
+    const auto flood = "flood " + juce::String (c.floodFrames) + " 1000000 " + juce::String (floodedRegister);
+
+    if (c.messageThreadHeld)
+    {
+        // The reader fills the backlog and stops; the rest of the flood stays in the pipe's buffer.
+        ASSERT_TRUE (plugin->commandHoldingMessages (flood));
+        ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
+        ASSERT_TRUE (waitUntilReadAndHeld (backlog->getLimit()));
+    }
+    else
+    {
+        // The program takes the flood in as the wire, one frame a millisecond, lets it.
+        ASSERT_TRUE (plugin->command (flood));
+        ASSERT_TRUE (plugin->command ("flood-wait"));
+    }
+
+    const auto waitingInThePipe = backlog->markWritten() - backlog->getStreamPosition();
+    core.sendDirect (floodedRegister, 1000);
+    ASSERT_GT (waitingInThePipe, 0u);
+
+    ASSERT_TRUE (plugin->command ("send /cmd/config 97 1"));
+    ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (97) == 1; }));
+    ASSERT_NO_FATAL_FAILURE (settle());
+
+    const auto received = console.getReceived();
+    EXPECT_EQ (console.getRegister (floodedRegister), 1000u);
+    const auto last = lastIndexOf (received, [] (auto& m) { return registerWriteOf (m).first == floodedRegister; });
+    ASSERT_GE (last, 0);
+    EXPECT_EQ (registerWriteOf (received[(size_t) last]).second, 1000);
+    EXPECT_EQ (countWrites (received, floodedRegister, 1000), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Orders, FloodBeforeTheOperator,
+                          ::testing::Values (FloodCase { "ProgramKeepingUp", false, 600 },
+                                             FloodCase { "MessageThreadHeld", true, 300 }),
+                          [] (const auto& info) { return info.param.name; });
+
+/** The operator's register write waits in the register queue for the high-resolution tick; the plug-in
+    writes the same register after the operator acted, before that tick. The plug-in's write is the newer
+    and must be what the console keeps, whether it had gone out before the tick or was still waiting. */
+class PluginWriteAfterTheClick  : public ConsoleAndPlugin,
+                                  public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (PluginWriteAfterTheClick, IsWhatTheConsoleKeeps)
+{
+    const bool heldUntilTheTick = GetParam();
+
+    core.queueConfigWrite (119, 3);
+
+    if (heldUntilTheTick)
+    {
+        ASSERT_TRUE (plugin->commandHoldingMessages ("send /cmd/config 119 5"));
+        ASSERT_TRUE (waitUntilReadAndHeld (1));
+    }
+    else
+    {
+        ASSERT_TRUE (plugin->command ("send /cmd/config 119 5"));
+        ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (119) == 5; }));
+    }
+
+    core.midiSendScan();
+
+    ASSERT_TRUE (plugin->command ("send /cmd/config 97 1"));
+    ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (97) == 1; }));
+    ASSERT_NO_FATAL_FAILURE (settle());
+
+    EXPECT_EQ (console.getRegister (119), 5u);
+    EXPECT_EQ (countWrites (console.getReceived(), 119, 5), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Orders, PluginWriteAfterTheClick, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? std::string ("HeldUntilTheTick") : std::string ("SentBeforeTheTick"); });

@@ -611,3 +611,34 @@ TEST_F (PageActionDispatch, TheStandInConsoleAnswersThePagesAsTheHardwareDoes)
     EXPECT_TRUE (pumpUntil ([this] { return mixView->statusPanel->largeMode == 4; }));
     EXPECT_TRUE (mixView->statusPanel->getButton (4).getToggleState());
 }
+
+TEST_F (PageActionDispatch, ASetupClickCountsAmongThePluginsCommandsFromTheClick)
+{
+    PluginClientProcess plugin;
+    ASSERT_TRUE (plugin.waitUntilConnected());
+    ASSERT_TRUE (plugin.command ("send /hb"));
+    ASSERT_TRUE (pumpUntil ([this] { return main->getCore().isPluginAlive(); }));
+
+    // MOTOR OFF is clicked; the plug-in writes MOTOR ON after the click and before the click is handled.
+    setupView->pageActions.push (19);
+    ASSERT_TRUE (plugin.commandHoldingMessages ("send /cmd/config 109 1"));
+
+    // Read by the pipe's reader, not yet handled.
+    const auto& backlog = main->getCore().getPluginLink()->getInboundBacklog();
+
+    for (int i = 0; i < 10000 && backlog->getNumHeld() < 1; ++i)
+        juce::Thread::sleep (1);
+
+    ASSERT_EQ (backlog->getNumHeld(), 1);
+    main->changeListenerCallback (setupView);
+
+    // The plug-in's commands are handled in order: once its next has arrived, so has its MOTOR ON.
+    ASSERT_TRUE (plugin.command ("send /cmd/config 97 1"));
+    ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (97) == 1; }));
+
+    const auto frames = decodeAll (console.getReceived());
+    const auto off = std::find (frames.begin(), frames.end(), reg (109, 0));
+    EXPECT_NE (off, frames.end());
+    EXPECT_NE (std::find (off, frames.end(), reg (109, 1)), frames.end());
+    EXPECT_EQ (console.getRegister (109), 1u);
+}
