@@ -125,100 +125,6 @@ TEST (MainWindow, TheWindowManagerMayCloseItAndItsCloseOrCtrlQSavesTheConfigurat
     EXPECT_EQ (application.requests, 2);
 }
 
-// A flash cut short leaves the hardware to be flashed again: while one runs, the user's quit asks first.
-TEST (MainWindow, QuittingWhileAFirmwareFlashRunsAsksFirst)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
-
-    // The program chooses its ports once a process: this one's are a stand-in console with its firmware device.
-    BRISVANE_RUN_IN_FRESH_PROCESS (120)
-    ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
-
-    ScopedProgramEnvironment environment { "brisvane_quit_flash" };
-    QuitRequestCounter application;
-
-    std::vector<MessageBoxes::Box> boxes;
-    std::vector<MessageBoxes::Answer> answers;
-    MessageBoxes::setPresenter ([&] (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
-    {
-        boxes.push_back (box);
-        answers.push_back (std::move (answer));
-    });
-
-    // Large enough that the flash is still sending blocks when the quit comes.
-    const auto image = environment.folder.getChildFile ("fw.hex");
-    juce::MemoryBlock bytes (64 * 1024);
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-        bytes[i] = (char) (i * 7);
-    ASSERT_TRUE (image.replaceWithData (bytes.getData(), bytes.getSize()));
-
-    ZOLBrisvane::MainWindow window ("BRISVANE");
-    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
-    ASSERT_NE (main, nullptr);
-    main->juce::Timer::stopTimer();
-    main->juce::HighResolutionTimer::stopTimer();
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-
-    auto& page = main->getFirmwarePage();
-    page.getLink().stopTimer();
-    page.getLink().timerCallback();
-    ASSERT_TRUE (page.getLink().isOutputOpen());
-
-    const auto startFlash = [&]
-    {
-        ASSERT_TRUE (page.prepareForOpening (main->getVersionText(), {}));
-        page.setMode (FirmwareUpdateComponent::localFile);
-        page.getContent().pathEditor.setText (image.getFullPathName());
-        page.getContent().startButton.triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getFlasher().getCurrentBlock() > 0; }, 20000, 1));
-    };
-
-    const auto ctrlQ = [&] { peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11)); };
-
-    // Ctrl+Q asks, once however often it is pressed, and Cancel lets the flash run to its end.
-    startFlash();
-    ctrlQ();
-    ctrlQ();
-    ASSERT_EQ (boxes.size(), 1u);
-    EXPECT_EQ (boxes[0].title, "Firmware Update Running");
-    EXPECT_TRUE (boxes[0].message.contains ("stops it")) << boxes[0].message;
-    EXPECT_TRUE (boxes[0].message.contains ("run again")) << boxes[0].message;
-    EXPECT_EQ (boxes[0].buttons, juce::StringArray ({ "Quit", "Cancel" }));
-    EXPECT_EQ (application.requests, 0);
-    EXPECT_TRUE (page.isFlashing());
-
-    answers[0] (0);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getContent().statusLabel.getText() == "Firmware update completed successfully"; },
-                                    60000, 5)) << page.getContent().statusLabel.getText();
-    EXPECT_FALSE (page.isFlashing());
-    EXPECT_DOUBLE_EQ (page.getFlasher().getTransferProgress(), 1.0) << "the flash ran to its end";
-    EXPECT_EQ (page.getFlasher().getFailureReason(), juce::String());
-    EXPECT_EQ (application.requests, 0);
-
-    // The window manager's close asks too, and Quit stops the flash where it stands, then quits.
-    startFlash();
-    const auto boxesBefore = boxes.size();
-    window.closeButtonPressed();
-    ASSERT_EQ (boxes.size(), boxesBefore + 1);
-    EXPECT_EQ (boxes.back().title, "Firmware Update Running");
-    EXPECT_TRUE (page.isFlashing());
-
-    answers.back() (1);
-    EXPECT_FALSE (page.isFlashing());
-    EXPECT_EQ (page.getLink().getNumQueued(), 0);
-    EXPECT_LT (page.getFlasher().getTransferProgress(), 1.0);
-    EXPECT_EQ (application.requests, 1);
-
-    // With no flash running the quit asks nothing.
-    ctrlQ();
-    EXPECT_EQ (boxes.size(), boxesBefore + 1);
-    EXPECT_EQ (application.requests, 2);
-
-    MessageBoxes::setPresenter ({});
-}
-
 namespace
 {
     /** The box shown modally now, if it is an alert window. */
@@ -254,6 +160,86 @@ namespace
         page.getContent().startButton.triggerClick();
         return pumpMessagesUntil ([&] { return page.getFlasher().getCurrentBlock() > 0; }, 20000, 1);
     }
+}
+
+// A flash cut short leaves the hardware to be flashed again: while one runs, the user's quit asks first.
+TEST (MainWindow, QuittingWhileAFirmwareFlashRunsAsksFirst)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    // The program chooses its ports once a process: this one's are a stand-in console with its firmware device.
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+    ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
+
+    ScopedProgramEnvironment environment { "brisvane_quit_flash" };
+    QuitRequestCounter application;
+
+    std::vector<MessageBoxes::Box> boxes;
+    std::vector<MessageBoxes::Answer> answers;
+    MessageBoxes::setPresenter ([&] (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
+    {
+        boxes.push_back (box);
+        answers.push_back (std::move (answer));
+    });
+
+    const auto image = writeFirmwareImage (environment.folder);
+
+    ZOLBrisvane::MainWindow window ("BRISVANE");
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    auto& page = main->getFirmwarePage();
+    page.getLink().stopTimer();
+    page.getLink().timerCallback();
+    ASSERT_TRUE (page.getLink().isOutputOpen());
+
+    const auto ctrlQ = [&] { peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11)); };
+
+    // Ctrl+Q asks, once however often it is pressed, and Cancel lets the flash run to its end.
+    ASSERT_TRUE (startFlash (*main, image));
+    ctrlQ();
+    ctrlQ();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].title, "Firmware Update Running");
+    EXPECT_TRUE (boxes[0].message.contains ("stops it")) << boxes[0].message;
+    EXPECT_TRUE (boxes[0].message.contains ("run again")) << boxes[0].message;
+    EXPECT_EQ (boxes[0].buttons, juce::StringArray ({ "Quit", "Cancel" }));
+    EXPECT_EQ (application.requests, 0);
+    EXPECT_TRUE (page.isFlashing());
+
+    answers[0] (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getContent().statusLabel.getText() == "Firmware update completed successfully"; },
+                                    60000, 5)) << page.getContent().statusLabel.getText();
+    EXPECT_FALSE (page.isFlashing());
+    EXPECT_DOUBLE_EQ (page.getFlasher().getTransferProgress(), 1.0) << "the flash ran to its end";
+    EXPECT_EQ (page.getFlasher().getFailureReason(), juce::String());
+    EXPECT_EQ (application.requests, 0);
+
+    // The window manager's close asks too, and Quit stops the flash where it stands, then quits.
+    ASSERT_TRUE (startFlash (*main, image));
+    const auto boxesBefore = boxes.size();
+    window.closeButtonPressed();
+    ASSERT_EQ (boxes.size(), boxesBefore + 1);
+    EXPECT_EQ (boxes.back().title, "Firmware Update Running");
+    EXPECT_TRUE (page.isFlashing());
+
+    answers.back() (1);
+    EXPECT_FALSE (page.isFlashing());
+    EXPECT_EQ (page.getLink().getNumQueued(), 0);
+    EXPECT_LT (page.getFlasher().getTransferProgress(), 1.0);
+    EXPECT_EQ (application.requests, 1);
+
+    // With no flash running the quit asks nothing.
+    ctrlQ();
+    EXPECT_EQ (boxes.size(), boxesBefore + 1);
+    EXPECT_EQ (application.requests, 2);
+
+    MessageBoxes::setPresenter ({});
 }
 
 // A window manager may start after the program (a kiosk's start-up script, a session that brings it up late): the
