@@ -242,6 +242,12 @@ MainComponent::~MainComponent()
 
     if (midiController != nullptr)
     {
+        // The operator's frames leave ahead of the plug-in's, so the plug-in's commands still waiting, and any
+        // it sends while the program closes, would follow the leave notice: those waiting go out first, and
+        // later ones not at all.
+        midiController->refusePluginFrames();
+        midiController->sendWaitingFramesNow();
+
         // Tells the hardware the program is leaving; the controller's sender thread drains its queue meanwhile.
         midiController->sendConfigUpdate (70, 0);
         juce::Thread::sleep (50);

@@ -527,6 +527,12 @@ void MidiController::sendWaitingFramesNow()
     while (sendNextQueuedMessage());
 }
 
+void MidiController::refusePluginFrames()
+{
+    const juce::ScopedLock ql (queueLock);
+    pluginFramesRefused = true;
+}
+
 bool MidiController::sendNextQueuedMessage()
 {
     const juce::ScopedLock ql (queueLock);
@@ -800,7 +806,7 @@ void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Fr
 
     const juce::ScopedLock ql (queueLock);
 
-    if (midiOutput == nullptr)
+    if (midiOutput == nullptr || (pluginFramesRefused && source != FrameSource::operatorControl))
         return;
 
     // Told before the frame can leave, so that the console's report of these modes always comes after.

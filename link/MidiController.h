@@ -102,6 +102,10 @@ public:
         then left, whatever the sender thread was doing. */
     void sendWaitingFramesNow();
 
+    /** For the way out: refuses every frame the plug-in sends from now on (its playback and its commands); those
+        already waiting stay queued. Once the waiting ones have gone, the operator's frames are the console's last. */
+    void refusePluginFrames();
+
     //==============================================================================
     /** Fader-levels frames of this bank and kind (1 large, 2 small) waiting in the send queue. */
     int countWaitingFaderLevels (int bank, int faderKind) const;
@@ -329,6 +333,7 @@ private:
     static constexpr int numSources = 3;
     std::array<std::deque<QueuedFrame>, numSources> sendQueues;
     bool playbackSentLast = false;
+    bool pluginFramesRefused = false;
     std::shared_ptr<InboundBacklog> pluginCommandBacklog;
     OperatorModesObserver operatorModesObserver;
     juce::CriticalSection queueLock;

@@ -476,6 +476,52 @@ TEST (MainComponentQuit, AQuitRightAfterAFlashCompletesStillSendsTheFinishComman
     ports.removeConsole (console);
 }
 
+// The operator's frames leave ahead of the plug-in's: a plug-in writing when the program quits must still find the
+// leave notice the console's last frame, not its own commands after it.
+TEST (MainComponentQuit, ThePluginsCommandsWaitingAtTheQuitGoBeforeTheLeaveNoticeAndNoneAfterIt)
+{
+    ScopedProgramEnvironment environment { "brisvane_quit_plugin_waiting" };
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9K", 48 };
+    ports.addConsole (console);
+
+    auto main = std::make_unique<MainComponent> (ports);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    auto* link = main->getHardwareLink();
+    link->stopTimer();
+    link->timerCallback();
+    ASSERT_TRUE (link->isOutputOpen());
+
+    console.setKeepsReceived (true);
+
+    // The operator's frames ahead keep the plug-in's waiting, as a quit in the middle of a plug-in's writes finds them.
+    for (int i = 0; i < 50; ++i)
+        link->sendConfigUpdate (100, i);
+
+    constexpr int pluginWrites = 30;
+
+    for (int i = 0; i < pluginWrites; ++i)
+        link->sendConfigUpdate (34, i, MidiController::FrameSource::pluginCommand);
+
+    main.reset();
+
+    const auto received = console.getReceived();
+    const auto isRegisterWrite = [] (const juce::MidiMessage& m, juce::uint8 reg)
+    {
+        return m.isSysEx() && m.getSysExDataSize() == 7 && m.getSysExData()[1] == 0x04 && m.getSysExData()[2] == reg;
+    };
+
+    ASSERT_FALSE (received.empty());
+    const auto& last = received.back();
+    EXPECT_TRUE (isRegisterWrite (last, 70) && last.getSysExData()[6] == 0) << "the leave notice is the last frame";
+    EXPECT_EQ (std::count_if (received.begin(), received.end(), [&] (const juce::MidiMessage& m) { return isRegisterWrite (m, 34); }),
+               pluginWrites) << "every plug-in command waiting at the quit reached the console";
+
+    ports.removeConsole (console);
+}
+
+
 // The line printed when no display can be reached names DISPLAY as it is, but never passes a terminal control
 // characters from it (an escape sequence), nor text that is not UTF-8.
 TEST (StartupDisplay, TheLineWithoutADisplayNamesDisplayAndKeepsControlCharactersOut)
