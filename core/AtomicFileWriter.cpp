@@ -232,8 +232,8 @@ namespace
         return false;
     }
 
-    /** Opens the target's folder (making it when missing) and follows the target's own links. */
-    bool findDestination (const juce::File& target, Destination& destination)
+    /** Opens the target's folder (making it when missing) and, when asked, follows the target's own links. */
+    bool findDestination (const juce::File& target, Destination& destination, bool throughLinks)
     {
         if (target == juce::File() || target.isDirectory())
             return false;
@@ -244,7 +244,7 @@ namespace
             return false;
 
         destination.name = target.getFileName().toStdString();
-        return followLinks (destination);
+        return ! throughLinks || followLinks (destination);
     }
 
     /** The first entry on the way from the folder to the target that is a link leading out of the folder:
@@ -436,7 +436,14 @@ namespace
 bool AtomicFileWriter::write (const juce::File& target, const void* data, size_t size)
 {
     Destination destination;
-    return findDestination (target, destination) && writeTo (destination, data, size);
+    return findDestination (target, destination, false) && writeTo (destination, data, size);
+}
+
+bool AtomicFileWriter::writeTextThroughLinks (const juce::File& target, const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    Destination destination;
+    return findDestination (target, destination, true) && writeTo (destination, utf8, std::strlen (utf8));
 }
 
 AtomicFileWriter::Outcome AtomicFileWriter::writeInside (const juce::File& folder, const juce::File& target,
@@ -527,7 +534,7 @@ AtomicFileWriter::Stream::Stream (const juce::File& target)
 {
     Destination destination;
 
-    if (! findDestination (target, destination))
+    if (! findDestination (target, destination, false))
         return;
 
     descriptor = openTemporaryIn (destination, temporaryName);

@@ -17,11 +17,14 @@
     separator and is short, so it neither leaves the folder nor passes the file system's 255-byte name limit,
     whatever the target is called.
 
-    A target that is a symbolic link (or a chain of them) stays a link: the temporary file goes beside the
-    file the links finally name, takes its permissions, and is renamed over it, so a settings file kept in
-    another folder and linked in keeps receiving the settings. A link that names a missing file in an existing
-    folder gets that file; one that names a missing folder, a folder, anything but a regular file (a device,
-    a FIFO), or itself again (a loop) fails the write.
+    write, writeText and Stream replace the target itself, a symbolic link there included: a link planted where
+    the program writes (a shared temporary folder) never carries the bytes elsewhere.
+
+    writeThroughLinks is for the user's own settings files: a target that is a symbolic link (or a chain of
+    them) stays a link, the temporary file goes beside the file the links finally name, takes its permissions,
+    and is renamed over it, so a settings file kept in another folder and linked in keeps receiving the
+    settings. A link that names a missing file in an existing folder gets that file; one that names a missing
+    folder, a folder, anything but a regular file (a device, a FIFO), or itself again (a loop) fails the write.
     The folder the file lands in is held open from the moment it is found, so a link swapped in meanwhile
     cannot move the write elsewhere.
 
@@ -36,6 +39,9 @@ public:
 
     /** Replaces the target with the text, as UTF-8 without a byte-order mark. */
     static bool writeText (const juce::File& target, const juce::String& text);
+
+    /** writeText for a settings file: a link at the target stays, and the file it finally names gets the text. */
+    static bool writeTextThroughLinks (const juce::File& target, const juce::String& text);
 
     /** What a write kept inside a folder did. */
     struct Outcome
@@ -94,7 +100,8 @@ public:
     class Stream
     {
     public:
-        /** Opens a temporary file beside the target; isOpen() tells whether that worked. */
+        /** Opens a temporary file beside the target (a link there is replaced, not followed); isOpen() tells
+            whether that worked. */
         explicit Stream (const juce::File& target);
         ~Stream();
 

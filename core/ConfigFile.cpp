@@ -258,5 +258,5 @@ bool ConfigFile::save (const State& state) const
 
 bool ConfigFile::writeTextSafely (const juce::File& target, const juce::String& text)
 {
-    return AtomicFileWriter::writeText (target, withCrLf (text));
+    return AtomicFileWriter::writeTextThroughLinks (target, withCrLf (text));
 }

@@ -115,7 +115,7 @@ TEST (AtomicFileWriterTest, RefusesAFolderAndAnEmptyTarget)
     EXPECT_TRUE (temp.folder.isDirectory());
 }
 
-TEST (AtomicFileWriterTest, ALinkedTargetStaysALinkAndTheFileItNamesGetsTheBytes)
+TEST (AtomicFileWriterTest, ASettingsFileLinkedElsewhereStaysALinkWhileALinkWhereOthersWriteIsReplaced)
 {
     // A settings folder whose file is linked to one kept elsewhere (a synced folder).
     TempFolder temp;
@@ -158,7 +158,7 @@ TEST (AtomicFileWriterTest, ALinkedTargetStaysALinkAndTheFileItNamesGetsTheBytes
         if (c.chain.size() > 1)
             ASSERT_TRUE (SymbolicLinks::make (settings.getChildFile ("hop"), c.chain[1]));
 
-        const auto written = AtomicFileWriter::writeText (target, "new");
+        const auto written = AtomicFileWriter::writeTextThroughLinks (target, "new");
         EXPECT_EQ (written, c.lands != juce::File());
         EXPECT_EQ (SymbolicLinks::textOf (target), c.chain[0]) << "the link stays as it was";
         EXPECT_EQ (kept.loadFileAsString(), c.lands == kept ? "new" : "old");
@@ -184,17 +184,31 @@ TEST (AtomicFileWriterTest, ALinkedTargetStaysALinkAndTheFileItNamesGetsTheBytes
         EXPECT_EQ (SymbolicLinks::namesIn (settings), expectedInSettings);
     }
 
-    // A download streamed into a linked target lands there too.
-    settings.deleteRecursively();
+    // Where the program writes into a folder that others may write too (a download into the shared temporary
+    // folder), a link planted at the target is replaced, and the file it names keeps its bytes.
+    const auto plant = [&] (const juce::File& target)
+    {
+        settings.deleteRecursively();
+        return AtomicFileWriter::writeText (kept, "the user's own") && SymbolicLinks::make (target, kept.getFullPathName());
+    };
+
     const auto image = settings.getChildFile ("image.bin");
-    ASSERT_TRUE (SymbolicLinks::make (image, kept.getFullPathName()));
+    ASSERT_TRUE (plant (image));
     {
         AtomicFileWriter::Stream stream (image);
         ASSERT_TRUE (stream.write ("image", 5));
         ASSERT_TRUE (stream.finish());
     }
-    EXPECT_EQ (SymbolicLinks::textOf (image), kept.getFullPathName());
-    EXPECT_EQ (kept.loadFileAsString(), "image");
+    EXPECT_EQ (SymbolicLinks::textOf (image), juce::String()) << "the link was replaced";
+    EXPECT_EQ (image.loadFileAsString(), "image");
+    EXPECT_EQ (kept.loadFileAsString(), "the user's own");
+
+    const auto moved = settings.getChildFile ("fw.bin");
+    ASSERT_TRUE (plant (moved));
+    ASSERT_TRUE (AtomicFileWriter::writeText (moved, "moved image"));
+    EXPECT_EQ (SymbolicLinks::textOf (moved), juce::String()) << "the link was replaced";
+    EXPECT_EQ (moved.loadFileAsString(), "moved image");
+    EXPECT_EQ (kept.loadFileAsString(), "the user's own");
 }
 
 TEST (AtomicFileWriterTest, AWriteKeptInsideAFolderFollowsOnlyLinksThatStayInside)
