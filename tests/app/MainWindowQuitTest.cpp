@@ -147,6 +147,24 @@ namespace
         return image;
     }
 
+    /** The window's main component with its timers stopped and its firmware page's link open, ready to flash;
+        null when the window holds none or the link did not open. */
+    MainComponent* quietMainComponentOf (ZOLBrisvane::MainWindow& window)
+    {
+        auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+
+        if (main == nullptr)
+            return nullptr;
+
+        main->juce::Timer::stopTimer();
+        main->juce::HighResolutionTimer::stopTimer();
+
+        auto& link = main->getFirmwarePage().getLink();
+        link.stopTimer();
+        link.timerCallback();
+        return link.isOutputOpen() ? main : nullptr;
+    }
+
     /** Starts a flash of the image on the main component's firmware page, and waits until its blocks go. */
     bool startFlash (MainComponent& main, const juce::File& image)
     {
@@ -186,17 +204,11 @@ TEST (MainWindow, QuittingWhileAFirmwareFlashRunsAsksFirst)
     const auto image = writeFirmwareImage (environment.folder);
 
     ZOLBrisvane::MainWindow window ("BRISVANE");
-    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto* main = quietMainComponentOf (window);
     ASSERT_NE (main, nullptr);
-    main->juce::Timer::stopTimer();
-    main->juce::HighResolutionTimer::stopTimer();
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-
     auto& page = main->getFirmwarePage();
-    page.getLink().stopTimer();
-    page.getLink().timerCallback();
-    ASSERT_TRUE (page.getLink().isOutputOpen());
 
     const auto ctrlQ = [&] { peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11)); };
 
@@ -266,10 +278,8 @@ TEST (MainWindow, OnAnXServerItReachesFirstEveryWindowOffersTheWindowManagersClo
     const auto image = writeFirmwareImage (environment.folder);
 
     ZOLBrisvane::MainWindow window ("BRISVANE");
-    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto* main = quietMainComponentOf (window);
     ASSERT_NE (main, nullptr);
-    main->juce::Timer::stopTimer();
-    main->juce::HighResolutionTimer::stopTimer();
     auto* mixView = findChild<MixViewComponent> (*main);
     ASSERT_NE (mixView, nullptr);
 
@@ -319,9 +329,6 @@ TEST (MainWindow, OnAnXServerItReachesFirstEveryWindowOffersTheWindowManagersClo
 
     // The main window's close during a flash asks first, in the box the user sees.
     auto& page = main->getFirmwarePage();
-    page.getLink().stopTimer();
-    page.getLink().timerCallback();
-    ASSERT_TRUE (page.getLink().isOutputOpen());
     ASSERT_TRUE (startFlash (*main, image));
 
     windowManager.askToClose (mainWindowId);
@@ -350,17 +357,11 @@ TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
     const auto image = writeFirmwareImage (environment.folder);
 
     ZOLBrisvane::MainWindow window ("BRISVANE");
-    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    auto* main = quietMainComponentOf (window);
     ASSERT_NE (main, nullptr);
-    main->juce::Timer::stopTimer();
-    main->juce::HighResolutionTimer::stopTimer();
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-
     auto& page = main->getFirmwarePage();
-    page.getLink().stopTimer();
-    page.getLink().timerCallback();
-    ASSERT_TRUE (page.getLink().isOutputOpen());
     ASSERT_TRUE (startFlash (*main, image));
 
     const auto pumpUntil = [&window] (std::function<bool()> condition)
