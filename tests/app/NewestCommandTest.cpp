@@ -2,6 +2,9 @@
 #include "StandInCoreTest.h"
 #include "core/MixSceneEngine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
     constexpr int wireFillerRegister = 21;
@@ -496,6 +499,15 @@ TEST_P (FloodBeforeTheOperator, LeavesTheOperatorsValueLast)
 
     if (c.messageThreadHeld)
     {
+        // The program keeps its FIFO to one page, and a page takes no new frame once the reader has taken
+        // frames from its start: when the flood outruns the reader, the room left where the held reader stops
+        // can be less than the rest of the flood, which would then wait for the reader and be written after
+        // the operator acts. The flood must end before, so the FIFO gets room for all of it.
+        const auto fifo = ::open ((SimplifiedIPCServer::getPipePath() + "_in").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE (fifo, 0);
+        EXPECT_GE (::fcntl (fifo, F_SETPIPE_SZ, 65536), 65536);
+        ::close (fifo);
+
         // The reader fills the backlog and stops; the rest of the flood stays in the pipe's buffer.
         ASSERT_TRUE (plugin->commandHoldingMessages (flood));
         ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
