@@ -554,7 +554,10 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
         juce::Thread::sleep (300);
         click (places->updates);
         click (places->check);
-        waitFor (checkAsked, 3000);
+
+        // Opening the page again ends a check under way: each check gets the time a slow build on a loaded
+        // machine takes to reach the server before the clicks are tried again.
+        waitFor (checkAsked, 10000);
     }
 
     ASSERT_TRUE (checkAsked()) << "the release server was never asked";
