@@ -619,6 +619,11 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
 
     AppProcess program (environment, {}, true);
     ASSERT_TRUE (program.started());
+
+    // Each search for the window is a client of the X server, which resets, forgetting every atom, when its last
+    // client leaves, and refuses connections while it does: the searches wait until the program holds its own
+    // connection, which it opens before its ports (the log's first lines).
+    ASSERT_TRUE (waitFor ([&log] { return log.getSize() > 0; }, 20000)) << "the program opened no port";
     const auto windowId = waitForMainWindow (program.getPid(), 20000, server.getName());
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
     ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
