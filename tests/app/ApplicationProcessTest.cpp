@@ -546,7 +546,7 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     // that comes before the window has taken the one before it misses: the clicks are repeated until they take.
     const auto checkAsked = [&server] { return ! server.getRequests().isEmpty(); };
 
-    for (int attempt = 0; attempt < 5 && ! checkAsked(); ++attempt)
+    for (int attempt = 0; attempt < 10 && ! checkAsked(); ++attempt)
     {
         click (places->setupTab);
         run ("xdotool mousemove --window " + windowId + " " + juce::String (places->setupScrollPoint.x) + " "
