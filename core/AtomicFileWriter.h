@@ -20,7 +20,7 @@
     write, writeText and Stream replace the target itself, a symbolic link there included: a link planted where
     the program writes (a shared temporary folder) never carries the bytes elsewhere.
 
-    writeThroughLinks is for the user's own settings files: a target that is a symbolic link (or a chain of
+    writeTextThroughLinks is for the user's own settings files: a target that is a symbolic link (or a chain of
     them) stays a link, the temporary file goes beside the file the links finally name, takes its permissions,
     and is renamed over it, so a settings file kept in another folder and linked in keeps receiving the
     settings. A link that names a missing file in an existing folder gets that file; one that names a missing
