@@ -236,6 +236,20 @@ void MainComponent::applySystemTypeToSetupPage()
 
 MainComponent::~MainComponent()
 {
+    leaveConsole();
+
+    firmwareView.removeActionListener (this);
+    removeKeyListener (this);
+    core.setPages (nullptr);
+}
+
+void MainComponent::leaveConsole()
+{
+    if (hasLeftConsole)
+        return;
+
+    hasLeftConsole = true;
+
     // The leave notice is the console's last word from the program: a flash still running would send blocks
     // after it, through the firmware page's own link, until that link closes half way through the image.
     firmwareView.stopSending();
@@ -266,12 +280,8 @@ MainComponent::~MainComponent()
         midiController = nullptr;
     }
 
-    firmwareView.removeActionListener (this);
-    removeKeyListener (this);
-
     ipcServer = nullptr;
     core.setLinks (nullptr, nullptr);
-    core.setPages (nullptr);
 }
 
 void MainComponent::readConfiguration()

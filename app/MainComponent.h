@@ -51,9 +51,14 @@ public:
         Every port (the hardware links' and the device page's) is found and opened through the given port layer. */
     explicit MainComponent (MidiPortSystem& portSystem = DefaultPortSystem::get());
 
-    /** Stops a firmware flash and tells the hardware the program is leaving (register 70 = 0), then stops and
-        deletes everything. */
+    /** Leaves the console (leaveConsole), then stops and deletes everything. */
     ~MainComponent() override;
+
+    /** The console side of the quit, once however often it is called: stops a firmware flash, refuses the plug-in's
+        frames, tells the hardware the program is leaving (register 70 = 0), stops the timers and closes the links in
+        order (the device page's ports, the hardware link, the plug-in pipe). Makes no call to the window system, so
+        it also runs when the display has gone. The component is left for deletion only. */
+    void leaveConsole();
 
     /** Top menu along the top ninth, the pages below it (the recall page at full height). */
     void resized() override;
@@ -229,6 +234,7 @@ private:
     /** Removes what killed saves left in the shared-data and firmware folders. */
     WriterLeftovers leftoverFiles;
     std::unique_ptr<SimplifiedIPCServer> ipcServer;
+    bool hasLeftConsole = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -3,11 +3,38 @@
 
 #include <X11/Xlib.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-StartupDisplay::StartupDisplay()
+namespace
+{
+    /** An opening of the display on a thread of its own, which the start gives up on after its deadline. */
+    struct DisplayOpening
+    {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false, abandoned = false;
+        Display* display = nullptr;
+    };
+
+    void createAtoms (Display* display)
+    {
+        std::vector<char*> names;
+
+        for (auto* atomName : StartupDisplay::atomNames)
+            names.push_back (const_cast<char*> (atomName));
+
+        std::vector<Atom> atoms (names.size());
+        XInternAtoms (display, names.data(), (int) names.size(), False, atoms.data());
+    }
+}
+
+StartupDisplay::StartupDisplay (int deadlineMs)
 {
     const auto* name = std::getenv ("DISPLAY");
 
@@ -18,18 +45,39 @@ StartupDisplay::StartupDisplay()
 
     // JUCE uses Xlib from its threads; the first call into Xlib must be this one.
     XInitThreads();
-    display = XOpenDisplay (name);
 
-    if (display == nullptr)
-        return;
+    // Xlib cannot be told to give up: a display that never answers keeps the opening thread waiting until the process
+    // ends, which it does at once when the start gives up.
+    auto opening = std::make_shared<DisplayOpening>();
 
-    std::vector<char*> names;
+    std::thread ([opening, displayName = std::string (name)]
+    {
+        auto* opened = XOpenDisplay (displayName.c_str());
 
-    for (auto* atomName : atomNames)
-        names.push_back (const_cast<char*> (atomName));
+        if (opened != nullptr)
+            createAtoms (opened);
 
-    std::vector<Atom> atoms (names.size());
-    XInternAtoms (display, names.data(), (int) names.size(), False, atoms.data());
+        const std::lock_guard<std::mutex> held (opening->lock);
+
+        if (opening->abandoned)
+        {
+            if (opened != nullptr)
+                XCloseDisplay (opened);
+
+            return;
+        }
+
+        opening->display = opened;
+        opening->done = true;
+        opening->finished.notify_all();
+    }).detach();
+
+    std::unique_lock<std::mutex> held (opening->lock);
+
+    if (opening->finished.wait_for (held, std::chrono::milliseconds (deadlineMs), [&opening] { return opening->done; }))
+        display = opening->display;
+    else
+        opening->abandoned = true;
 }
 
 StartupDisplay::~StartupDisplay()

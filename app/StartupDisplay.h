@@ -20,12 +20,17 @@ struct _XDisplay;
 
     The connection stays open while the object lives: an X server that loses its last client resets and forgets
     every atom, and JUCE's own connection is opened only later.
+
+    Xlib gives the opening no deadline: a display whose port accepts and never answers (a stale forwarded display)
+    would hold the start for ever, without a word. A display that has not answered the opening and the atoms within
+    handshakeDeadlineMs counts as one that is not there.
 */
 class StartupDisplay
 {
 public:
-    /** Opens the display that DISPLAY names, none when it is unset or empty, and creates the atoms on it. */
-    StartupDisplay();
+    /** Opens the display that DISPLAY names, none when it is unset or empty, and creates the atoms on it; none when
+        that has not completed within the deadline. */
+    explicit StartupDisplay (int deadlineMs = handshakeDeadlineMs);
 
     /** Closes the connection; the atoms stay while the X server keeps other clients. */
     ~StartupDisplay();
@@ -35,6 +40,9 @@ public:
 
     /** The one line the program prints when no display can be reached, for the DISPLAY given (null when unset). */
     static juce::String describeUnreachable (const char* displayVariable);
+
+    /** How long the display may take to answer the opening and the creation of the atoms. */
+    static constexpr int handshakeDeadlineMs = 5000;
 
     /** The atoms created: the window manager's protocols and the states and types JUCE looks up once, then those it
         writes into each new window's hints (its functions, its type, staying on top), as a window manager would

@@ -32,6 +32,16 @@ void ZOLBrisvane::initialise (const juce::String&)
             mainWindow->saveConfigurationAndQuit();
     });
 
+    // JUCE installs its own handler of a lost X connection when it opens its display, here at the latest; the
+    // program's replaces it before the window opens any link.
+    juce::Desktop::getInstance().getDisplays();
+
+    displayLoss = std::make_unique<DisplayLossHandler> ([this]
+    {
+        if (mainWindow != nullptr)
+            mainWindow->quitWithoutDisplay();
+    });
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
@@ -43,7 +53,13 @@ void ZOLBrisvane::shutdown()
         std::cerr << getApplicationName() << " is already running: only one instance can run at a time, so this start ends here"
                   << std::endl;
 
+    // The console side of the quit before anything of the window goes: taking the window down makes calls to the
+    // window system, and a display lost meanwhile ends the process at the first of them.
+    if (mainWindow != nullptr)
+        mainWindow->leaveConsole();
+
     mainWindow = nullptr;
+    displayLoss = nullptr;
 
     // Only now: a signal that insists while the window and its links shut down still ends the program at once.
     quitSignals = nullptr;
@@ -68,7 +84,9 @@ ZOLBrisvane::MainWindow::MainWindow (const juce::String& name)
     const auto displayArea = display != nullptr ? display->userArea : juce::Rectangle<int> (defaultWidth, defaultHeight);
     const auto size = chooseInitialSize (ConfigFile::getDefaultLocation(), SharedDataRoot::getMixViewConfigFile(), displayArea);
 
-    setContentOwned (new MainComponent(), true);
+    auto* content = new MainComponent();
+    setContentOwned (content, true);
+    content->getFirmwarePage().onFlashEnded = [this] { flashEnded(); };
 
     if (auto* constrainer = getConstrainer())
     {
@@ -86,6 +104,10 @@ ZOLBrisvane::MainWindow::~MainWindow()
     setLookAndFeel (nullptr);
     removeComponentListener (this);
     stopTimer();
+
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->getFirmwarePage().onFlashEnded = nullptr;
+
     clearContentComponent();
 }
 
@@ -130,6 +152,21 @@ void ZOLBrisvane::MainWindow::saveConfigurationAndQuit()
         app->systemRequestedQuit();
 }
 
+void ZOLBrisvane::MainWindow::quitWithoutDisplay()
+{
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+    {
+        content->saveConfig();
+        content->leaveConsole();
+    }
+}
+
+void ZOLBrisvane::MainWindow::leaveConsole()
+{
+    if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+        content->leaveConsole();
+}
+
 void ZOLBrisvane::MainWindow::quitAskingFirstWhileFlashing()
 {
     auto* content = dynamic_cast<MainComponent*> (getContentComponent());
@@ -146,25 +183,39 @@ void ZOLBrisvane::MainWindow::quitAskingFirstWhileFlashing()
 
     askingToQuit = true;
 
+    auto onAnswer = [window = juce::Component::SafePointer<MainWindow> (this)] (bool quit)
+    {
+        if (window == nullptr)
+            return;
+
+        window->askingToQuit = false;
+        window->withdrawQuitQuestion = nullptr;
+
+        if (! quit)
+            return;
+
+        if (auto* main = dynamic_cast<MainComponent*> (window->getContentComponent()))
+            main->getFirmwarePage().stopSending();
+
+        window->saveConfigurationAndQuit();
+    };
+
     // Ctrl+Q then Return, as a box is often confirmed unread, must leave the flash running: Quit takes a click.
-    MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType::WarningIcon, "Firmware Update Running",
-                                     "A firmware update is running. Quitting now stops it, and the update must then be run again.",
-                                     "Quit", "Cancel",
-                                     [window = juce::Component::SafePointer<MainWindow> (this)] (bool quit)
-                                     {
-                                         if (window == nullptr)
-                                             return;
+    withdrawQuitQuestion = MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType::WarningIcon, "Firmware Update Running",
+                                                            "A firmware update is running. Quitting now stops it, and the update must then be run again.",
+                                                            "Quit", "Cancel", std::move (onAnswer));
+}
 
-                                         window->askingToQuit = false;
+void ZOLBrisvane::MainWindow::flashEnded()
+{
+    // The question speaks of a flash that no longer runs, and the page's box saying how it ended would come up
+    // above it: while that box waits for an answer the question takes none, and without a window manager it can
+    // stand behind the question, where nobody finds it.
+    if (! askingToQuit || withdrawQuitQuestion == nullptr)
+        return;
 
-                                         if (! quit)
-                                             return;
-
-                                         if (auto* main = dynamic_cast<MainComponent*> (window->getContentComponent()))
-                                             main->getFirmwarePage().stopSending();
-
-                                         window->saveConfigurationAndQuit();
-                                     });
+    const auto withdraw = withdrawQuitQuestion;
+    withdraw();
 }
 
 void ZOLBrisvane::MainWindow::timerCallback()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "app/DisplayLossHandler.h"
 #include "app/QuitSignalWatcher.h"
 #include <optional>
 
@@ -8,7 +9,9 @@
     The application: "BRISVANE", one instance at a time, one main window holding the main component.
     A second start hands over to the running instance and ends at once, saying so on standard error.
     SIGTERM, SIGINT and SIGHUP quit as closing the main window does, but without asking: nobody may be there to
-    answer, so a firmware flash under way is stopped.
+    answer, so a firmware flash under way is stopped. When the X connection is lost, the part of the quit that
+    needs no display still runs before the process ends with status 1: the configuration saved, a flash stopped,
+    the console told that the program leaves and the links closed.
 */
 class ZOLBrisvane : public juce::JUCEApplication
 {
@@ -61,9 +64,17 @@ public:
         /** The one way out of the program: saves the configuration, then asks the application to quit. */
         void saveConfigurationAndQuit();
 
+        /** What can run of the quit once the X connection is lost: saves the configuration and leaves the console
+            (MainComponent::leaveConsole), making no call to the window system. */
+        void quitWithoutDisplay();
+
+        /** Leaves the console now (MainComponent::leaveConsole), before anything of the window goes. */
+        void leaveConsole();
+
         /** The user's quit (the window's close, Ctrl+Q). While a firmware flash runs it asks first, since a
             flash cut short must be run again: "Quit" stops the flash and quits, "Cancel" lets it run on.
-            Otherwise it quits at once. */
+            Otherwise it quits at once. A flash that ends while the question is open takes the question back,
+            as Cancel would: the page's box saying how the flash ended is then the one shown. */
         void quitAskingFirstWhileFlashing();
 
         static constexpr int defaultWidth = 1024;
@@ -71,14 +82,18 @@ public:
         static constexpr int minimumWidth = 750;
 
     private:
+        void flashEnded();
+
         bool isMoving = false;
         bool askingToQuit = false;
+        std::function<void()> withdrawQuitQuestion;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
 private:
     std::unique_ptr<QuitSignalWatcher> quitSignals;
+    std::unique_ptr<DisplayLossHandler> displayLoss;
     std::unique_ptr<MainWindow> mainWindow;
     bool initialised = false;
 };

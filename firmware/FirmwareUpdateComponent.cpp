@@ -159,6 +159,10 @@ FirmwareUpdateComponent::FirmwareUpdateComponent (MidiPortSystem& ports, const j
         // keeps naming the failure once its box is gone, instead of the start that preceded it.
         enableStartAndBrowse();
         showStatus (title + ": " + message);
+
+        if (onFlashEnded != nullptr)
+            onFlashEnded();
+
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, title, message);
     };
 
@@ -166,6 +170,10 @@ FirmwareUpdateComponent::FirmwareUpdateComponent (MidiPortSystem& ports, const j
     {
         enableStartAndBrowse();
         showStatus ("Firmware update completed successfully");
+
+        if (onFlashEnded != nullptr)
+            onFlashEnded();
+
         MessageBoxes::showMessage (juce::MessageBoxIconType::InfoIcon, "Success", "Firmware update completed successfully");
         sendActionMessage ("BACK_TO_MIX");
     };

@@ -78,6 +78,10 @@ public:
         the console that it leaves. */
     void stopSending();
 
+    /** Called on the message thread when a flash has ended by itself, completed or failed (or could not start), just
+        before the page shows the box that says so. */
+    std::function<void()> onFlashEnded;
+
     /** The folder downloaded images are moved into. */
     juce::File getFirmwareFolder() const;
 

@@ -66,7 +66,7 @@ namespace
     /** JUCE's two-button box gives its first button Return and the first letter of its text as keys, and the
         keyboard focus; this one gives Return and Escape to the last button and lets only that one take the focus,
         since a key goes to the focused button before any shortcut. */
-    void showWindowWithFirstButtonOnlyByClick (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
+    juce::Component* showWindowWithFirstButtonOnlyByClick (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
     {
         auto* window = new juce::AlertWindow (box.title, box.message, box.icon);
         window->addButton (box.buttons[0], 1);
@@ -81,15 +81,14 @@ namespace
             if (answer != nullptr)
                 answer (result);
         }), true);
+
+        return window;
     }
 
-    void showAlertWindow (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
+    juce::Component* showAlertWindow (const MessageBoxes::Box& box, MessageBoxes::Answer answer)
     {
         if (box.firstButtonOnlyByClick && box.buttons.size() == 2)
-        {
-            showWindowWithFirstButtonOnlyByClick (box, std::move (answer));
-            return;
-        }
+            return showWindowWithFirstButtonOnlyByClick (box, std::move (answer));
 
         auto options = juce::MessageBoxOptions().withIconType (box.icon).withTitle (box.title).withMessage (box.message);
 
@@ -101,17 +100,22 @@ namespace
             if (answer != nullptr)
                 answer (result);
         });
+
+        return nullptr;
     }
 }
 
-void MessageBoxes::present (const Box& box, Answer answer)
+juce::Component* MessageBoxes::present (const Box& box, Answer answer)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (auto& presenter = currentPresenter())
+    {
         presenter (box, std::move (answer));
-    else
-        showAlertWindow (box, std::move (answer));
+        return nullptr;
+    }
+
+    return showAlertWindow (box, std::move (answer));
 }
 
 void MessageBoxes::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
@@ -131,18 +135,39 @@ void MessageBoxes::showOkCancel (juce::MessageBoxIconType icon, const juce::Stri
              });
 }
 
-void MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
-                                      const juce::String& undoableText, const juce::String& keepText,
-                                      std::function<void (bool)> onAnswer)
+MessageBoxes::Withdrawal MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType icon, const juce::String& title,
+                                                          const juce::String& message, const juce::String& undoableText,
+                                                          const juce::String& keepText, std::function<void (bool)> onAnswer)
 {
     Box box { icon, title, message, { undoableText, keepText } };
     box.firstButtonOnlyByClick = true;
 
-    present (box, [onAnswer = std::move (onAnswer)] (int result)
+    // Answered once: by the box, or by its withdrawal, whichever comes first.
+    auto answered = std::make_shared<bool> (false);
+
+    Answer answer = [answered, onAnswer = std::move (onAnswer)] (int result)
     {
+        if (*answered)
+            return;
+
+        *answered = true;
+
         if (onAnswer != nullptr)
             onAnswer (result == 1);
-    });
+    };
+
+    const juce::Component::SafePointer<juce::Component> window (present (box, answer));
+
+    return [answered, answer, window]
+    {
+        if (*answered)
+            return;
+
+        answer (0);
+
+        if (window != nullptr)
+            window->exitModalState (0);
+    };
 }
 
 void MessageBoxes::askForText (const juce::String& title, const juce::String& message,

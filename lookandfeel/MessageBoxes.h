@@ -46,10 +46,14 @@ public:
                               const juce::String& okText, const juce::String& cancelText,
                               std::function<void (bool)> onAnswer);
 
+    /** Takes back a question that is no longer to be asked: the box closes, and its answer is its last button (the
+        one that changes nothing), given at once. Does nothing once the box has been answered. */
+    using Withdrawal = std::function<void()>;
+
     /** A box with two buttons where the first does what cannot be undone, asked for by someone who may answer a
-        box without reading it: Return and Escape choose the second, and the first takes a click. onAnswer is told
-        whether the first one was chosen. */
-    static void askBeforeUndoable (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+        box without reading it: Return and Escape choose the second, and the first takes a click. onAnswer is told,
+        once, whether the first one was chosen. Returns what takes the question back. */
+    static Withdrawal askBeforeUndoable (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                                    const juce::String& undoableText, const juce::String& keepText,
                                    std::function<void (bool)> onAnswer);
 
@@ -80,5 +84,6 @@ public:
     static void setFolderPresenter (FolderPresenter presenter);
 
 private:
-    static void present (const Box& box, Answer answer);
+    /** Shows the box; returns its window when it is one of ours to close, else null. */
+    static juce::Component* present (const Box& box, Answer answer);
 };

@@ -73,6 +73,18 @@ public:
         }
     }
 
+    /** Kills the server at once, as a crash does, or a logout that ends it before any signal reaches its clients;
+        returns once it has gone. */
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+
     /** The display's name, such as ":3"; empty when no server started. */
     const juce::String& getName() const noexcept   { return name; }
 

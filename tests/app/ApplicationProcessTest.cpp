@@ -13,7 +13,10 @@
 
 #include <csignal>
 #include <optional>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -338,6 +341,155 @@ namespace
         ScopedIpcPipe pipe;
         juce::StringPairArray environment;
     };
+
+    /** A TCP display on this machine (127.0.0.1:N, port 6000 + N) whose port accepts connections and never says a
+        word. */
+    class SilentPort
+    {
+    public:
+        SilentPort()
+        {
+            for (int number = 4000; number < 4100 && fd < 0; ++number)
+            {
+                const auto candidate = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+                if (candidate < 0)
+                    return;
+
+                sockaddr_in address {};
+                address.sin_family = AF_INET;
+                address.sin_port = htons ((uint16_t) (6000 + number));
+                address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+                if (::bind (candidate, (const sockaddr*) &address, sizeof (address)) == 0 && ::listen (candidate, 16) == 0)
+                {
+                    fd = candidate;
+                    name = "127.0.0.1:" + juce::String (number);
+                }
+                else
+                {
+                    ::close (candidate);
+                }
+            }
+        }
+
+        ~SilentPort()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        /** The DISPLAY that names it; empty when no port could be had. */
+        const juce::String& getDisplayName() const noexcept  { return name; }
+
+    private:
+        int fd = -1;
+        juce::String name;
+    };
+
+    /** Runs xdotool on the display given, or on the test's own when none is. */
+    juce::String xdotool (const juce::String& arguments, const juce::String& display = {})
+    {
+        return run ((display.isEmpty() ? juce::String() : "DISPLAY=" + display + " ") + "xdotool " + arguments);
+    }
+
+    /** A release of 256 KiB (4096 blocks) on a local release server, which the real program downloads and flashes
+        when its window is clicked as a user clicks it. */
+    struct ReleaseToFlash
+    {
+        ReleaseToFlash() : server { routes() } {}
+
+        static juce::var routes()
+        {
+            auto* routeTable = new juce::DynamicObject();
+            auto* latest = new juce::DynamicObject();
+            latest->setProperty ("body", "{\"tag_name\": \"V9.0.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                         "\"browser_download_url\": \"{base}/files/fw.hex\"}]}");
+            routeTable->setProperty ("/api/v1/repos/zol/9R_ORORAVED/releases/latest", juce::var (latest));
+            auto* file = new juce::DynamicObject();
+            file->setProperty ("bodySize", imageSize);
+            routeTable->setProperty ("/files/fw.hex", juce::var (file));
+            return juce::var (routeTable);
+        }
+
+        /** The program's settings for this server, with the test's root as its home. */
+        void addTo (juce::StringPairArray& environment, const juce::File& root) const
+        {
+            environment.set ("HOME", root.getFullPathName());
+            environment.set ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName());
+            environment.set ("BRISVANE_RELEASE_URL", server.getBase() + "/");
+            environment.set ("BRISVANE_RELEASE_OWNER", "zol");
+            environment.set ("BRISVANE_RELEASE_TOKEN", "0123456789abcdef0123456789abcdef01234567");
+        }
+
+        /** Clicks SETUP, Updates and the online check in the program's window, which downloads the release, then
+            Start Update, until the flash's first blocks reach the console. */
+        ::testing::AssertionResult startFlash (const juce::String& windowId, const ProgramButtonPlaces& places,
+                                               const juce::File& root, const juce::File& log, const juce::String& display = {})
+        {
+            const auto click = [&] (juce::Point<int> at)
+            {
+                xdotool ("mousemove --window " + windowId + " " + juce::String (at.x) + " " + juce::String (at.y) + " click 1", display);
+                juce::Thread::sleep (300);
+            };
+
+            // SETUP, its page scrolled to the end, Updates, then the online check, which downloads the release. A
+            // click that comes before the window has taken the one before it misses: the clicks are repeated until
+            // they take.
+            const auto checkAsked = [this] { return ! server.getRequests().isEmpty(); };
+
+            for (int attempt = 0; attempt < 10 && ! checkAsked(); ++attempt)
+            {
+                click (places.setupTab);
+                xdotool ("mousemove --window " + windowId + " " + juce::String (places.setupScrollPoint.x) + " "
+                         + juce::String (places.setupScrollPoint.y) + " click --repeat 60 --delay 10 5", display);
+                juce::Thread::sleep (300);
+                click (places.updates);
+                click (places.check);
+
+                // Opening the page again ends a check under way: each check gets the time a slow build on a loaded
+                // machine takes to reach the server before the clicks are tried again.
+                waitFor (checkAsked, 10000);
+            }
+
+            if (! checkAsked())
+                return ::testing::AssertionFailure() << "the release server was never asked";
+
+            const auto downloaded = root.getChildFile (".config/Brisvane/fw/fw.hex");
+
+            if (! waitFor ([&] { return downloaded.getSize() == imageSize; }, 20000))
+                return ::testing::AssertionFailure() << "the release was not downloaded; requests: " << server.getRequests().size();
+
+            const auto blocksSent = [&log] { return log.loadFileAsString().contains (" f0 7d 05 02 "); };
+
+            // Start Update shows once the downloaded file's path is in place.
+            for (int attempt = 0; attempt < 5 && ! blocksSent(); ++attempt)
+            {
+                click (places.start);
+                waitFor (blocksSent, 3000);
+            }
+
+            if (! blocksSent())
+                return ::testing::AssertionFailure() << "the flash did not start";
+
+            return ::testing::AssertionSuccess();
+        }
+
+        /** The firmware blocks among the lines of the console's log. */
+        static int countBlocks (const juce::StringArray& lines)
+        {
+            int blocks = 0;
+
+            for (auto& line : lines)
+                blocks += line.contains ("f0 7d 05 02 ") ? 1 : 0;
+
+            return blocks;
+        }
+
+        static constexpr int imageSize = 256 * 1024;
+        static constexpr int imageBlocks = 4096;
+        FirmwareTestReleaseServer server;
+    };
 }
 
 // One test for everything that needs the real program, so two of them never compete for the one instance.
@@ -504,17 +656,9 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
 
     ASSERT_FALSE (run ("which xdotool").isEmpty());
 
-    // A release of 256 KiB on a local release server: the program downloads it, and Start Update flashes it.
-    auto* routes = new juce::DynamicObject();
-    auto* latest = new juce::DynamicObject();
-    latest->setProperty ("body", "{\"tag_name\": \"V9.0.0\", \"assets\": [{\"name\": \"fw.hex\", "
-                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}");
-    routes->setProperty ("/api/v1/repos/zol/9R_ORORAVED/releases/latest", juce::var (latest));
-    auto* file = new juce::DynamicObject();
-    file->setProperty ("bodySize", 256 * 1024);
-    routes->setProperty ("/files/fw.hex", juce::var (file));
-    FirmwareTestReleaseServer server { juce::var (routes) };
-    ASSERT_TRUE (server.isRunning());
+    // A release on a local release server: the program downloads it, and Start Update flashes it.
+    ReleaseToFlash release;
+    ASSERT_TRUE (release.server.isRunning());
 
     const auto places = findProgramButtonPlaces();
     ASSERT_TRUE (places.has_value());
@@ -524,58 +668,14 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     const auto& root = surroundings.root;
     const auto& log = surroundings.log;
     auto environment = surroundings.environment;
-    environment.set ("HOME", root.getFullPathName());
-    environment.set ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName());
-    environment.set ("BRISVANE_RELEASE_URL", server.getBase() + "/");
-    environment.set ("BRISVANE_RELEASE_OWNER", "zol");
-    environment.set ("BRISVANE_RELEASE_TOKEN", "0123456789abcdef0123456789abcdef01234567");
+    release.addTo (environment, root);
 
     AppProcess program (environment, {}, true);
     ASSERT_TRUE (program.started());
     const auto windowId = waitForMainWindow (program.getPid(), 20000);
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
     ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
-
-    const auto click = [&windowId] (juce::Point<int> at)
-    {
-        run ("xdotool mousemove --window " + windowId + " " + juce::String (at.x) + " " + juce::String (at.y) + " click 1");
-        juce::Thread::sleep (300);
-    };
-
-    // SETUP, its page scrolled to the end, Updates, then the online check, which downloads the release. A click
-    // that comes before the window has taken the one before it misses: the clicks are repeated until they take.
-    const auto checkAsked = [&server] { return ! server.getRequests().isEmpty(); };
-
-    for (int attempt = 0; attempt < 10 && ! checkAsked(); ++attempt)
-    {
-        click (places->setupTab);
-        run ("xdotool mousemove --window " + windowId + " " + juce::String (places->setupScrollPoint.x) + " "
-             + juce::String (places->setupScrollPoint.y) + " click --repeat 60 --delay 10 5");
-        juce::Thread::sleep (300);
-        click (places->updates);
-        click (places->check);
-
-        // Opening the page again ends a check under way: each check gets the time a slow build on a loaded
-        // machine takes to reach the server before the clicks are tried again.
-        waitFor (checkAsked, 10000);
-    }
-
-    ASSERT_TRUE (checkAsked()) << "the release server was never asked";
-
-    const auto downloaded = root.getChildFile (".config/Brisvane/fw/fw.hex");
-    ASSERT_TRUE (waitFor ([&] { return downloaded.getSize() == 256 * 1024; }, 20000))
-        << "the release was not downloaded; requests: " << server.getRequests().size();
-
-    const auto blocksSent = [&log] { return log.loadFileAsString().contains (" f0 7d 05 02 "); };
-
-    // Start Update shows once the downloaded file's path is in place.
-    for (int attempt = 0; attempt < 5 && ! blocksSent(); ++attempt)
-    {
-        click (places->start);
-        waitFor (blocksSent, 3000);
-    }
-
-    ASSERT_TRUE (blocksSent()) << "the flash did not start";
+    ASSERT_TRUE (release.startFlash (windowId, *places, root, log));
 
     // Well into the image, far from its end.
     juce::Thread::sleep (300);
@@ -585,14 +685,11 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
     const auto lastFrame = lastFrameIndex (lines);
-    int blocks = 0;
-
-    for (auto& line : lines)
-        blocks += line.contains ("f0 7d 05 02 ") ? 1 : 0;
+    const auto blocks = ReleaseToFlash::countBlocks (lines);
 
     ASSERT_GE (lastFrame, 0);
     EXPECT_GT (blocks, 0);
-    EXPECT_LT (blocks, 4096) << "the flash ended before the signal: nothing was cut short";
+    EXPECT_LT (blocks, ReleaseToFlash::imageBlocks) << "the flash ended before the signal: nothing was cut short";
     EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n").getLastCharacters (4000);
 
     root.deleteRecursively();
@@ -656,8 +753,93 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
     root.deleteRecursively();
 }
 
-// Started where no display can be reached (DISPLAY unset, as over ssh, or naming no server), the program says so in
-// one line and ends with status 1 before it writes anything.
+// A logout on a Debian desktop ends the X server before any signal reaches the program, and a crashed desktop or a
+// dropped remote display does the same: the console still hears the program leave after the loss, with no firmware
+// block after the leave notice, and the configuration is saved. Idle and during a flash.
+TEST (ApplicationProcess, WhenTheXServerGoesTheConsoleStillHearsTheProgramLeave)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    ASSERT_FALSE (run ("which xdotool").isEmpty());
+
+    const auto places = findProgramButtonPlaces();
+    ASSERT_TRUE (places.has_value());
+
+    struct Case
+    {
+        const char* when;
+        bool flashing;
+    };
+
+    for (const auto& c : { Case { "idle", false }, Case { "during a flash", true } })
+    {
+        SCOPED_TRACE (c.when);
+
+        // The program's X server is one of the test's own, which the test kills.
+        BareXServer server;
+        ASSERT_TRUE (server.getName().isNotEmpty()) << "Xvfb did not start";
+
+        ProgramSurroundings surroundings { "brisvane_x_lost" };
+        ASSERT_TRUE (surroundings.rootMade);
+        const auto& root = surroundings.root;
+        const auto& log = surroundings.log;
+        auto environment = surroundings.environment;
+        environment.set ("DISPLAY", server.getName());
+
+        ReleaseToFlash release;
+        ASSERT_TRUE (release.server.isRunning());
+        release.addTo (environment, root);
+
+        AppProcess program (environment, {}, true);
+        ASSERT_TRUE (program.started());
+
+        // The server resets when its last client leaves: the searches for the window wait until the program holds
+        // its own connection, which it opens before its ports.
+        ASSERT_TRUE (waitFor ([&log] { return log.getSize() > 0; }, 20000)) << "the program opened no port";
+        const auto windowId = waitForMainWindow (program.getPid(), 20000, server.getName());
+        ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
+        ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+
+        if (c.flashing)
+            ASSERT_TRUE (release.startFlash (windowId, *places, root, log, server.getName()));
+
+        const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+        ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
+
+        // Everything the console has received so far came before the loss.
+        const auto linesBeforeTheLoss = juce::StringArray::fromLines (log.loadFileAsString().trim()).size();
+        server.kill();
+
+        ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+        EXPECT_EQ (program.exitCode, 1);
+
+        const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+        const auto lastFrame = lastFrameIndex (lines);
+        ASSERT_GE (lastFrame, 0);
+        EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n").getLastCharacters (4000);
+        EXPECT_GE (lastFrame, linesBeforeTheLoss) << "no leave notice after the loss";
+
+        // The hardware link's ports closed after it.
+        EXPECT_GT (lines.indexOf ("close-out 4"), lastFrame) << lines.joinIntoString ("\n").getLastCharacters (4000);
+
+        if (c.flashing)
+            EXPECT_LT (ReleaseToFlash::countBlocks (lines), ReleaseToFlash::imageBlocks) << "the flash ended before the loss";
+
+        const auto stored = ConfigFile::loadObject (configFile);
+        ASSERT_TRUE (stored.has_value());
+        EXPECT_EQ ((int) stored->getProperty ("windowWidth", {}), 1024) << "the configuration was not saved";
+        EXPECT_EQ (stored->getProperty ("bankOrder", {}).size(), 2);
+
+        root.deleteRecursively();
+    }
+}
+
+// Started where no display can be reached (DISPLAY unset, as over ssh, naming no server, or naming one that does not
+// answer within a few seconds), the program says so in one line and ends with status 1 before it writes anything.
 TEST (ApplicationProcess, WithoutAReachableDisplayItSaysSoAndWritesNothing)
 {
     if (::geteuid() != 0)
@@ -678,13 +860,19 @@ TEST (ApplicationProcess, WithoutAReachableDisplayItSaysSoAndWritesNothing)
 
     ASSERT_TRUE (noServer.isNotEmpty());
 
+    // A display whose port accepts and never answers, as a stale forwarded display does: a listening socket
+    // that the kernel lets connect, and that nobody reads or writes.
+    const SilentPort silent;
+    ASSERT_TRUE (silent.getDisplayName().isNotEmpty());
+
     struct Case
     {
         const char* how;
         juce::String display;
     };
 
-    for (const auto& c : { Case { "DISPLAY unset", {} }, Case { "DISPLAY naming no server", noServer } })
+    for (const auto& c : { Case { "DISPLAY unset", {} }, Case { "DISPLAY naming no server", noServer },
+                           Case { "DISPLAY naming a port that accepts and never answers", silent.getDisplayName() } })
     {
         SCOPED_TRACE (c.how);
         ProgramSurroundings surroundings { "brisvane_no_display" };

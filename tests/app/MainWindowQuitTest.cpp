@@ -415,6 +415,87 @@ TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
     EXPECT_FALSE (page.isFlashing());
 }
 
+// Without a window manager, the box saying the flash has ended would come up behind the question and take every
+// answer from it: a flash that ends while the question is open takes the question back, as its Cancel would.
+TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionBack)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    // The window's ports are the process's default ones: here a stand-in console whose device reports done only
+    // when the test says so.
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+    ::unsetenv ("BRISVANE_SIMULATED_CONSOLE");
+
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9k", 48 };
+    StandInFirmwareDevice device { console };
+    device.setReportsDone (false);
+    ports.addConsole (console);
+    MidiPortSystem::setDefault (ports);
+
+    ScopedProgramEnvironment environment { "brisvane_quit_question_done" };
+    QuitRequestCounter application;
+    const auto image = writeFirmwareImage (environment.folder);
+
+    {
+        ZOLBrisvane::MainWindow window ("BRISVANE");
+        auto* main = quietMainComponentOf (window);
+        ASSERT_NE (main, nullptr);
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        auto& page = main->getFirmwarePage();
+
+        const auto pumpUntil = [&window] (std::function<bool()> condition)
+        {
+            return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 60000, 5);
+        };
+
+        const auto alertsOnTheDesktop = []
+        {
+            juce::StringArray names;
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                    names.add (alert->getName());
+
+            return names;
+        };
+
+        ASSERT_TRUE (startFlash (*main, image));
+        ASSERT_TRUE (pumpUntil ([&] { return page.getFlasher().getFlashState() == FirmwareFlasher::deviceFlashing; }));
+
+        peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11));
+        ASSERT_TRUE (pumpUntil ([] { return shownAlert() != nullptr; }));
+        ASSERT_EQ (shownAlert()->getName(), "Firmware Update Running");
+
+        // The device reports done while the question is open.
+        const juce::uint8 done[] = { FirmwareProtocol::doneReply };
+        page.getFlasher().firmwareUpdateMessageReceived (done, 1, 0);
+        ASSERT_TRUE (pumpUntil ([&] { return page.getContent().statusLabel.getText() == "Firmware update completed successfully"; }))
+            << page.getContent().statusLabel.getText();
+
+        // The question has gone, and the box saying how the flash ended is the only one, answering for itself.
+        EXPECT_TRUE (pumpUntil ([&] { return alertsOnTheDesktop() == juce::StringArray ("Success"); }))
+            << alertsOnTheDesktop().joinIntoString (", ");
+        ASSERT_NE (shownAlert(), nullptr);
+        EXPECT_EQ (shownAlert()->getName(), "Success");
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+        EXPECT_EQ (application.requests, 0) << "the question taken back quit as if its Quit had been clicked";
+
+        shownAlert()->triggerButtonClick ("OK");
+        EXPECT_TRUE (pumpUntil ([] { return shownAlert() == nullptr; }));
+
+        // No flash runs now: the quit quits without a question.
+        peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11));
+        EXPECT_TRUE (pumpUntil ([&] { return application.requests == 1; }));
+        EXPECT_EQ (shownAlert(), nullptr);
+    }
+
+    ports.removeConsole (console);
+}
+
 // The device reports done, and the flasher queues its finish command: a quit that comes right then still sends
 // it, before the leave notice, so the device ends its update.
 TEST (MainComponentQuit, AQuitRightAfterAFlashCompletesStillSendsTheFinishCommandBeforeTheLeaveNotice)
