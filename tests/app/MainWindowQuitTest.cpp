@@ -477,7 +477,7 @@ TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionB
             << page.getContent().statusLabel.getText();
 
         // The question has gone, and the box saying how the flash ended is the only one, answering for itself.
-        EXPECT_TRUE (pumpUntil ([&] { return alertsOnTheDesktop() == juce::StringArray ("Success"); }))
+        ASSERT_TRUE (pumpUntil ([&] { return alertsOnTheDesktop() == juce::StringArray ("Success"); }))
             << alertsOnTheDesktop().joinIntoString (", ");
         ASSERT_NE (shownAlert(), nullptr);
         EXPECT_EQ (shownAlert()->getName(), "Success");
