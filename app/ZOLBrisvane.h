@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/QuitSignalWatcher.h"
+#include "lookandfeel/FontFallbackLookAndFeel.h"
 #include <optional>
 
 /**
@@ -78,6 +79,8 @@ public:
     };
 
 private:
+    /** Every text of the program draws each character with a font that has it; made before any window. */
+    std::unique_ptr<FontFallbackLookAndFeel::ScopedDefault> fonts;
     std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<MainWindow> mainWindow;
     bool initialised = false;
