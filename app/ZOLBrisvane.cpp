@@ -24,6 +24,9 @@ void ZOLBrisvane::initialise (const juce::String&)
 {
     initialised = true;
 
+    // Before anything measures text: JUCE keeps the typeface a Font first found.
+    fonts = std::make_unique<FontFallbackLookAndFeel::ScopedDefault>();
+
     // A logout, Ctrl+C in the terminal or a service stop leaves as the user's quit does. Installed first, so that
     // a signal while the window is being built is acted on once the message loop runs.
     quitSignals = std::make_unique<QuitSignalWatcher> ([this]
@@ -63,6 +66,7 @@ void ZOLBrisvane::shutdown()
 
     // Only now: a signal that insists while the window and its links shut down still ends the program at once.
     quitSignals = nullptr;
+    fonts = nullptr;
 }
 
 void ZOLBrisvane::anotherInstanceStarted (const juce::String&) {}

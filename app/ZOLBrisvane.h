@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/DisplayLossHandler.h"
 #include "app/QuitSignalWatcher.h"
+#include "lookandfeel/FontFallbackLookAndFeel.h"
 #include <optional>
 
 /**
@@ -92,6 +93,8 @@ public:
     };
 
 private:
+    /** Every text of the program draws each character with a font that has it; made before any window. */
+    std::unique_ptr<FontFallbackLookAndFeel::ScopedDefault> fonts;
     std::unique_ptr<QuitSignalWatcher> quitSignals;
     std::unique_ptr<DisplayLossHandler> displayLoss;
     std::unique_ptr<MainWindow> mainWindow;

@@ -11,7 +11,7 @@ packages=(
   curl ca-certificates python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdotool
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei fonts-symbola
   clang libclang-rt-14-dev
 )
 

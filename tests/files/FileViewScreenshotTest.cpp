@@ -4,6 +4,8 @@
 #include "FilesTestSupport.h"
 #include "files/FileViewComponent.h"
 
+#include <map>
+
 namespace
 {
     juce::Image render (juce::Component& c)
@@ -122,4 +124,70 @@ TEST (FileViewScreenshots, TheLoadedRowIsOutlinedAndTheLayoutScales)
     const auto isOrange = [] (juce::Colour c) { return c.getRed() > 230 && c.getGreen() > 140 && c.getGreen() < 190 && c.getBlue() < 40; };
     EXPECT_TRUE (isOrange (image.getPixelAt ((int) (2.0f * u), (int) (50.0f * u))));
     EXPECT_FALSE (isOrange (image.getPixelAt ((int) (2.0f * u), (int) (150.0f * u))));
+}
+
+TEST (FileViewScreenshots, RowsTitledInJapaneseChineseAndKoreanDrawTheirOwnGlyphs)
+{
+    TempFolder temp;
+    const auto projects = temp.folder.getChildFile ("projects");
+    const auto projectName = juce::String::fromUTF8 ("夜明けセッション");
+    const auto recall = projects.getChildFile (projectName).getChildFile ("recall");
+    recall.createDirectory();
+
+    // Titles of one length, and one in characters no font has, whose row shows the missing-glyph boxes.
+    const juce::String titles[] { juce::String::fromUTF8 ("夜明けの歌声"), juce::String::fromUTF8 ("我们的新专辑"),
+                                  juce::String::fromUTF8 ("새벽의노래들"), juce::String::fromUTF8 ("\xee\x80\x80\xee\x80\x81\xee\x80\x82"
+                                                                                          "\xee\x80\x83\xee\x80\x84\xee\x80\x85") };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto snapshot = std::make_unique<juce::DynamicObject>();
+        snapshot->setProperty ("filename", "take" + juce::String (i) + ".json");
+        snapshot->setProperty ("title", titles[i]);
+        snapshot->setProperty ("artist", juce::String::fromUTF8 ("歌手"));
+        snapshot->setProperty ("comments", "Verse");
+        recall.getChildFile ("take" + juce::String (i) + ".json").replaceWithText (juce::JSON::toString (juce::var (snapshot.release())));
+    }
+
+    FileViewComponent page;
+    page.setSize (1024, 672);
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    page.loadProject (projectName);
+    ASSERT_EQ (page.recallList.files.size(), 4);
+
+    // The title line of each row, as drawn on the page.
+    std::map<juce::String, juce::Image> titleLines;
+
+    for (int row = 0; row < 4; ++row)
+    {
+        auto& line = shownRow (page.recallList, row).lines[0];
+        const auto image = render (page);
+        titleLines[line.getText()] = image.getClippedImage (page.getLocalArea (&line, line.getLocalBounds()));
+    }
+
+    saveScreenshot (render (page), "file-cjk-titles");
+    ASSERT_EQ (titleLines.size(), 4u);
+    EXPECT_EQ (page.labels[4]->getText(), projectName);
+
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+        return count;
+    };
+
+    const auto& boxes = titleLines[titles[3]];
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_GT (differing (titleLines[titles[i]], boxes), 100) << titles[i] << " draws as missing-glyph boxes";
+
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_GT (differing (titleLines[titles[i]], titleLines[titles[j]]), 100) << titles[i] << " / " << titles[j];
+    }
 }
