@@ -9,6 +9,8 @@
 #include "firmware/ReleaseServerSettings.h"
 #include "lookandfeel/MessageBoxes.h"
 
+#include <iostream>
+
 namespace
 {
     /** The file a page names by its full path; an empty path names no file. */
@@ -291,7 +293,8 @@ void MainComponent::readConfiguration()
     const auto defaultProjectsFolder = SharedDataRoot::getMainConfigFolder().getChildFile ("projects");
     defaultConfigTexts["config"] = ConfigFile::makeDefaultText (defaultProjectsFolder.getFullPathName());
 
-    configFile.createIfMissing (defaultConfigTexts[configFile.getFile().getFileNameWithoutExtension()]);
+    const auto& defaultText = defaultConfigTexts[configFile.getFile().getFileNameWithoutExtension()];
+    configSaveWarning.noteSave (configFile.getFile(), configFile.createIfMissing (defaultText));
 
     const auto settings = configFile.read();
 
@@ -338,6 +341,17 @@ void MainComponent::readConfiguration()
 
 void MainComponent::saveConfig()
 {
+    configSaveWarning.noteSave (configFile.getFile(), writeConfig());
+}
+
+void MainComponent::saveConfigOnQuit()
+{
+    if (! writeConfig())
+        std::cerr << SettingsSaveWarning::describeFailureAtQuit (configFile.getFile()) << std::endl;
+}
+
+bool MainComponent::writeConfig()
+{
     ConfigFile::State state;
 
     if (fileView.projectsFolder != juce::File())
@@ -352,7 +366,7 @@ void MainComponent::saveConfig()
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         state.windowSize = juce::Point<int> (window->getWidth(), window->getHeight());
 
-    configFile.save (state);
+    return configFile.save (state);
 }
 
 void MainComponent::resized()

@@ -22,6 +22,7 @@
 #include "firmware/FirmwareUpdateComponent.h"
 #include "link/MidiController.h"
 #include "link/SimplifiedIPCServer.h"
+#include "lookandfeel/SettingsSaveWarning.h"
 #include "mixview/MixViewComponent.h"
 #include "recall/RecallViewComponent.h"
 
@@ -114,8 +115,13 @@ public:
     void actionListenerCallback (const juce::String& message) override;
     void handleIncomingMidiMessage (MidiPortInput* source, const juce::MidiMessage& message) override;
 
-    /** Writes the configuration file: read-modify-write, unknown keys kept. */
+    /** Writes the configuration file: read-modify-write, unknown keys kept. A failure is told in a box, once
+        until a save works again (see SettingsSaveWarning). */
     void saveConfig();
+
+    /** The save as the program quits: as saveConfig, but a failure is said on standard error, since no box can be
+        answered while the program goes. */
+    void saveConfigOnQuit();
 
     /** Hides the shown page and shows the one the page number names. */
     void drawCurrentView();
@@ -197,6 +203,9 @@ private:
     bool isLatchSelected() override                     { return mixView.isLatchSelected(); }
     void readConfiguration();
 
+    /** Writes the configuration file; false when that failed. */
+    bool writeConfig();
+
     /** Arms the message-thread timer for its next tick with work, unless it is armed sooner or stopped. */
     void scheduleMessageTicks();
     /** Work for the message-thread ticks has appeared on some thread. */
@@ -231,6 +240,7 @@ private:
     juce::String versionText;
     std::map<juce::String, juce::String> defaultConfigTexts;
     ConfigFile configFile { ConfigFile::getDefaultLocation() };
+    SettingsSaveWarning configSaveWarning;
     /** Removes what killed saves left in the shared-data and firmware folders. */
     WriterLeftovers leftoverFiles;
     std::unique_ptr<SimplifiedIPCServer> ipcServer;

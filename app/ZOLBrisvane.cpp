@@ -150,7 +150,7 @@ void ZOLBrisvane::MainWindow::parentHierarchyChanged()
 void ZOLBrisvane::MainWindow::saveConfigurationAndQuit()
 {
     if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
-        content->saveConfig();
+        content->saveConfigOnQuit();
 
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();

@@ -1,4 +1,5 @@
 #include "MixSceneDirectory.h"
+#include "core/ProjectFolder.h"
 
 namespace
 {
@@ -72,7 +73,8 @@ const std::array<MixSceneDirectory::Slot, MixSceneFile::numSlots>& MixSceneDirec
     return slots;
 }
 
-bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page, int slot, const juce::String& name)
+bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page, int slot, const juce::String& name,
+                                       juce::String* whyRefused)
 {
     const auto file = MixSceneFile::getSlotFile (projectFolder, page, slot);
 
@@ -85,5 +87,10 @@ bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page
         return false;
 
     scene->getDynamicObject()->setProperty ("slotName", name);
-    return MixSceneFile::write (projectFolder, file, *scene).wasWritten();
+    const auto outcome = MixSceneFile::write (projectFolder, file, *scene);
+
+    if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside && whyRefused != nullptr)
+        *whyRefused = ProjectFolder::describeLinkOutside (projectFolder, outcome);
+
+    return outcome.wasWritten();
 }

@@ -300,7 +300,7 @@ void MixViewPanel::loadBankOrder()
 
 void MixViewPanel::saveBankOrder()
 {
-    orderFile.save (displayOrder);
+    orderSaveWarning.noteSave (orderFile.getFile(), orderFile.save (displayOrder));
 }
 
 void MixViewPanel::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookandfeel/SettingsSaveWarning.h"
 #include "mixview/BankComponent.h"
 #include "mixview/BankOrderFile.h"
 #include "mixview/FaderLaw.h"
@@ -75,7 +76,7 @@ public:
     /** Applies the stored order when it fits, and lays the panel out when the file holds one. */
     void loadBankOrder();
 
-    /** Stores the present order. */
+    /** Stores the present order; a failure is told once until a save works again. */
     void saveBankOrder();
 
     /** The number of slots shown: the smaller of interfaceBankSize and the order's length. */
@@ -109,6 +110,8 @@ public:
     int interfaceBankSize = 0;
     /** The settings file holding the bank order. */
     BankOrderFile orderFile { BankOrderFile::getDefaultLocation() };
+    /** Tells the user when the order could not be stored. */
+    SettingsSaveWarning orderSaveWarning;
 
 private:
     /** Shows a level, as a travel position, in one field of a channel's large fader (and of the master fader for channel 0). */

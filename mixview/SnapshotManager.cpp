@@ -249,7 +249,18 @@ void SnapshotManager::saveSlotName (int page, int slot, const juce::String& name
         return;
 
     state.slotNames[(size_t) (page * SnapshotState::slotsPerPage + slot)] = name;
-    MixSceneDirectory::writeSlotName (projectFolder, page, slot, name);
+    juce::String whyRefused;
+
+    if (! MixSceneDirectory::writeSlotName (projectFolder, page, slot, name, &whyRefused) && whyRefused.isNotEmpty())
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Slot Not Renamed",
+                                   "The slot was not renamed: " + whyRefused + ".");
+
+        // The slot shows the name its file still holds.
+        syncWithFileView (projectFolder);
+        return;
+    }
+
     refresh();
 }
 

@@ -42,7 +42,8 @@ public:
     void syncWithFileView (const juce::File& projectFolder);
 
     /** Names a slot in the panel and in its scene file, if the file exists. Pages and slots outside 0..7
-        change nothing. */
+        change nothing. A file whose link leads out of the project is not written: a box names the link, and
+        the slot keeps the name its file holds. */
     void saveSlotName (int page, int slot, const juce::String& name, const juce::File& projectFolder);
 
     /** Refreshes captions, flags, enablement and toggle states of every button from `state`. */

@@ -253,6 +253,36 @@ TEST_F (SceneCommands, ASlotFileLinkedWithinTheProjectIsWrittenThroughOneLinkedO
     EXPECT_EQ (panel().state.slotHasData[1], filledBefore) << "the slot shows what it showed before";
 }
 
+TEST_F (SceneCommands, ARenameThroughALinkOutOfTheProjectWritesNothingAndSaysSoNamingTheLink)
+{
+    // Slot A2 is a link to a scene of another project, kept outside this one; the panel shows its name.
+    const auto outside = root.getChildFile ("elsewhere/Other/mix/A/snapshot_5.json");
+    const juce::String scene ("{\"id\": 5, \"bank\": \"A\", \"scene\": 5, \"project\": \"Other\", "
+                              "\"timestamp\": \"9 Mar 2026 7:05pm\", \"slotName\": \"Old\", \"data\": []}");
+    ASSERT_TRUE (AtomicFileWriter::writeText (outside, scene));
+    ASSERT_TRUE (SymbolicLinks::make (slotFile (0, 1), outside.getFullPathName()));
+    fileView->onFolderRescanned (*fileView);
+    ASSERT_TRUE (panel().state.slotHasData[1]);
+    ASSERT_EQ (panel().state.slotNames[1], "Old");
+
+    MessageBoxes::setTextPresenter ([] (const MessageBoxes::Box&, MessageBoxes::TextAnswer answer) { answer (1, "Chorus"); });
+    panel().slotButtons[1]->onDoubleClick (panel().slotButtons[1].get());
+    MessageBoxes::setTextPresenter ({});
+    dispatch();
+
+    // The same message as the scene's save through that link gives.
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (boxes[0].title, "Slot Not Renamed");
+    EXPECT_EQ (boxes[0].message, "The slot was not renamed: \"" + slotFile (0, 1).getFullPathName() + "\" is a link to \""
+                                   + outside.getFullPathName() + "\", outside the project \"Song\".");
+    EXPECT_EQ (outside.loadFileAsString(), scene);
+    EXPECT_EQ (SymbolicLinks::namesIn (outside.getParentDirectory()), juce::StringArray { "snapshot_5.json" });
+    EXPECT_EQ (SymbolicLinks::textOf (slotFile (0, 1)), outside.getFullPathName());
+    EXPECT_EQ (panel().state.slotNames[1], "Old") << "the slot keeps the name its file holds";
+    EXPECT_EQ (panel().slotButtons[1]->getButtonText(), "Old");
+}
+
 TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)
 {
     panel().pageButtons[8]->onClick();
