@@ -546,6 +546,29 @@ AtomicFileWriter::Stream::Stream (const juce::File& target)
     }
 }
 
+AtomicFileWriter::Stream::Stream (int folderDescriptor, const juce::String& name)
+    : checksum (checksumStart)
+{
+    Destination destination;
+    destination.name = name.toStdString();
+
+    if (name.isEmpty() || name == "." || name == ".." || name.containsChar ('/') || folderDescriptor < 0)
+        return;
+
+    destination.folder = ::fcntl (folderDescriptor, F_DUPFD_CLOEXEC, 0);
+
+    if (destination.folder < 0)
+        return;
+
+    descriptor = openTemporaryIn (destination, temporaryName);
+
+    if (descriptor >= 0)
+    {
+        targetName = destination.name;
+        folder = destination.release();
+    }
+}
+
 AtomicFileWriter::Stream::~Stream()
 {
     abandon();

@@ -103,6 +103,10 @@ public:
         /** Opens a temporary file beside the target (a link there is replaced, not followed); isOpen() tells
             whether that worked. */
         explicit Stream (const juce::File& target);
+
+        /** Opens a temporary file in a folder already open (a PrivateFolder), for the file of that name there,
+            which it replaces; the folder is never looked up by its path again. */
+        Stream (int folderDescriptor, const juce::String& name);
         ~Stream();
 
         bool isOpen() const noexcept  { return descriptor >= 0; }

@@ -1,18 +1,28 @@
 #include "firmware/DetachedWebRequest.h"
 #include "firmware/HostNameLookup.h"
 
+#include <arpa/inet.h>
+
 #include <curl/curl.h>
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace
 {
     // How far the request's thread may run ahead of the reader: past it, the thread stops taking bytes from the
     // connection until the reader has taken what came, and the server is held back by the connection itself.
     constexpr size_t maxReadAhead = 256 * 1024;
+
+    bool isIpAddress (const juce::String& host)
+    {
+        unsigned char binary[16];
+        return ::inet_pton (AF_INET, host.toRawUTF8(), binary) == 1 || ::inet_pton (AF_INET6, host.toRawUTF8(), binary) == 1;
+    }
 
     void initialiseHttpLayerOnce()
     {
@@ -51,8 +61,10 @@ public:
         curl_slist_free_all (resolveList);
     }
 
-    /** Runs the exchange to its end, or until the request is cancelled. False when no transfer could be set up. */
-    bool perform (const WebAddress& address, const juce::StringArray& headers, const juce::StringArray& addresses)
+    /** Runs the exchange to its end, or until the request is cancelled. False when no transfer could be set up.
+        knownAddresses holds "host:port:address,address" for each name already looked up. */
+    bool perform (const WebAddress& address, const juce::StringArray& headers, const juce::StringArray& knownAddresses,
+                  const WebProxy::Choice& proxy)
     {
         easy = curl_easy_init();
         multi = curl_multi_init();
@@ -63,17 +75,15 @@ public:
         for (auto& line : headers)
             headerList = curl_slist_append (headerList, line.toRawUTF8());
 
-        // The addresses already found: the HTTP layer looks the name up no more.
-        if (addresses.size() > 0)
-        {
-            juce::StringArray bracketed;
-
-            for (auto& a : addresses)
-                bracketed.add (a.containsChar (':') ? "[" + a + "]" : a);
-
-            const auto entry = address.getHost() + ":" + juce::String (address.getPort()) + ":" + bracketed.joinIntoString (",");
+        // The addresses already found: the HTTP layer looks those names up no more.
+        for (auto& entry : knownAddresses)
             resolveList = curl_slist_append (resolveList, entry.toRawUTF8());
-        }
+
+        // The proxy chosen here, and no other: the layer's own reading of the environment is switched off by
+        // naming the proxy (or none) and an empty exception list. The request's own headers go to the server
+        // alone, inside the tunnel for an https address, never into the proxy's CONNECT; and the proxy's
+        // answer to the CONNECT is not taken for the server's.
+        const auto proxyUrl = proxy.useProxy ? proxy.url : juce::String();
 
         const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
 
@@ -86,6 +96,10 @@ public:
                      && curl_easy_setopt (easy, CURLOPT_USERAGENT, userAgent.toRawUTF8()) == CURLE_OK
                      && curl_easy_setopt (easy, CURLOPT_HTTPHEADER, headerList) == CURLE_OK
                      && curl_easy_setopt (easy, CURLOPT_RESOLVE, resolveList) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_PROXY, proxyUrl.toRawUTF8()) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_NOPROXY, "") == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE) == CURLE_OK
+                     && curl_easy_setopt (easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK
                      && curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, headerReceived) == CURLE_OK
                      && curl_easy_setopt (easy, CURLOPT_HEADERDATA, this) == CURLE_OK
                      && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, bodyReceived) == CURLE_OK
@@ -235,14 +249,15 @@ private:
 };
 
 //==============================================================================
-std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const WebAddress& address, const Headers& headers, int numRedirectsToFollow)
+std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const WebAddress& address, const Headers& headers, int numRedirectsToFollow,
+                                                               const WebProxy::Environment& proxies)
 {
     initialiseHttpLayerOnce();
     auto request = std::make_shared<DetachedWebRequest>();
 
     try
     {
-        std::thread (run, request, address, headers, numRedirectsToFollow).detach();
+        std::thread (run, request, address, headers, numRedirectsToFollow, proxies).detach();
     }
     catch (const std::system_error&)
     {
@@ -252,32 +267,67 @@ std::shared_ptr<DetachedWebRequest> DetachedWebRequest::start (const WebAddress&
     return request;
 }
 
-void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, WebAddress address, Headers headers, int numRedirectsToFollow)
+void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, WebAddress address, Headers headers, int numRedirectsToFollow,
+                              WebProxy::Environment proxies)
 {
     // Each name is looked up once for the whole request, whichever of its redirects leads back to it.
     std::map<juce::String, juce::StringArray> found;
 
+    // The addresses of a name, as "host:port:address,address" for the HTTP layer; nothing when the request was
+    // cancelled during the lookup, an empty text when the name is not known.
+    const auto lookUp = [&] (const juce::String& host, int port) -> std::optional<juce::String>
+    {
+        if (found.count (host) == 0)
+        {
+            const auto result = HostNameLookup::find (host, request->lock, request->changed, [&request] { return request->cancelled; });
+
+            if (! result)
+                return {};
+
+            found[host] = *result;
+        }
+
+        juce::StringArray bracketed;
+
+        for (auto& a : found[host])
+            bracketed.add (a.containsChar (':') ? "[" + a + "]" : a);
+
+        if (bracketed.isEmpty())
+            return juce::String();
+
+        return host + ":" + juce::String (port) + ":" + bracketed.joinIntoString (",");
+    };
+
     for (int redirectsLeft = numRedirectsToFollow;; --redirectsLeft)
     {
-        juce::StringArray addresses;
+        // Behind a proxy the program looks up the proxy's name, and the address's own only when the proxy
+        // leaves that to it: where only the proxy can find names, the address's is the proxy's to find.
+        const auto proxy = WebProxy::choose (proxies, address);
 
-        if (! address.isIpAddress())
+        if (proxy.useProxy && ! proxy.usable)
+            return request->endWithoutAnswer (false);
+
+        std::vector<std::pair<juce::String, int>> names;
+
+        if (proxy.useProxy && ! isIpAddress (proxy.host))
+            names.emplace_back (proxy.host, proxy.port);
+
+        if (proxy.needsLocalLookup() && ! address.isIpAddress())
+            names.emplace_back (address.getHost(), address.getPort());
+
+        juce::StringArray knownAddresses;
+
+        for (auto& [host, port] : names)
         {
-            if (found.count (address.getHost()) == 0)
-            {
-                const auto result = HostNameLookup::find (address.getHost(), request->lock, request->changed,
-                                                          [&request] { return request->cancelled; });
+            const auto entry = lookUp (host, port);
 
-                if (! result)
-                    return;
+            if (! entry)
+                return;
 
-                found[address.getHost()] = *result;
-            }
-
-            addresses = found[address.getHost()];
-
-            if (addresses.isEmpty())
+            if (entry->isEmpty())
                 return request->endWithoutAnswer (false);
+
+            knownAddresses.add (*entry);
         }
 
         auto lines = headers.everywhere;
@@ -286,7 +336,7 @@ void DetachedWebRequest::run (std::shared_ptr<DetachedWebRequest> request, WebAd
             lines.add (headers.privateHeader);
 
         Transfer transfer (*request, redirectsLeft > 0);
-        const auto performed = transfer.perform (address, lines, addresses);
+        const auto performed = transfer.perform (address, lines, knownAddresses, proxy);
 
         {
             const std::lock_guard<std::mutex> sl (request->lock);

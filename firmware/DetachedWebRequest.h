@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "firmware/WebAddress.h"
+#include "firmware/WebProxy.h"
 
 #include <condition_variable>
 #include <functional>
@@ -12,10 +13,13 @@
 /**
     One GET request to an http or https address, run on a thread of its own that nobody ever waits for.
 
-    Each address the request goes to, its own and those it is redirected to, has its host's name looked up once,
-    through HostNameLookup, before the connection is made; the HTTP layer (libcurl) is handed the addresses
-    found and does not look that name up again (a proxy named in the environment it still finds itself). A lookup can hang for a minute and more when a name server does not
-    answer, and cannot be abandoned: the request's thread is left in it when the request is given up, and a
+    Each address the request goes to, its own and those it is redirected to, goes directly or through the proxy
+    the environment names for it (see WebProxy). The host the connection is made to, the address's or the
+    proxy's, has its name looked up once, through HostNameLookup, before the connection is made; the HTTP layer
+    (libcurl) is handed the addresses found and does not look that name up again. Behind a proxy that finds
+    names itself (an HTTP or SOCKS5h proxy) the address's own name is left to the proxy: a network where only
+    the proxy can find names works as it does for curl. A lookup can hang for a minute and more when a name
+    server does not answer, and cannot be abandoned: the request's thread is left in it when the request is given up, and a
     request that wants a name whose lookup is under way waits on that lookup, without a lookup of its own. The
     reader waits for the answer and for the body only up to a deadline of its own and stops waiting at once
     when the request is cancelled; a request given up ends by itself, and a process that ends meanwhile does
@@ -26,7 +30,9 @@
 
     Redirects are followed by the request itself, each to an http or https address only. The private header
     (the release server's token) goes only with a request whose scheme, host and port are those of its origin
-    and whose address carries no user name or password; every other header goes with every request.
+    and whose address carries no user name or password; every other header goes with every request. Headers go
+    to the server alone, never to a proxy's CONNECT, so behind a proxy an https request carries them only inside
+    its encrypted tunnel; an http request behind a proxy is the proxy's to read, its headers included.
 */
 class DetachedWebRequest
 {
@@ -39,8 +45,10 @@ public:
         juce::String privateOrigin;       ///< WebAddress::getOrigin() of where privateHeader may go
     };
 
-    /** Starts the request. Returns null when no thread could be started for it. */
-    static std::shared_ptr<DetachedWebRequest> start (const WebAddress& address, const Headers& headers, int numRedirectsToFollow);
+    /** Starts the request, through the proxies of the environment given (see WebProxy). Returns null when no
+        thread could be started for it. */
+    static std::shared_ptr<DetachedWebRequest> start (const WebAddress& address, const Headers& headers, int numRedirectsToFollow,
+                                                      const WebProxy::Environment& proxies);
 
     /** What a wait ended with. */
     enum class Outcome
@@ -82,7 +90,8 @@ public:
 private:
     class Transfer;
 
-    static void run (std::shared_ptr<DetachedWebRequest> request, WebAddress address, Headers headers, int numRedirectsToFollow);
+    static void run (std::shared_ptr<DetachedWebRequest> request, WebAddress address, Headers headers, int numRedirectsToFollow,
+                     WebProxy::Environment proxies);
 
     Outcome waitUntil (double deadline, const std::function<bool()>& done);
 

@@ -17,6 +17,9 @@ namespace
         button.setColour (juce::ComboBox::outlineColourId, outline);
     }
 
+    const juce::String downloadChangedMessage = "The downloaded firmware file has changed since it was downloaded, so nothing "
+                                                "was flashed. Check for updates again to download it anew.";
+
     /** Centres a control of the given size in a row. */
     juce::Rectangle<int> centredIn (juce::Rectangle<int> row, int width, int height)
     {
@@ -146,7 +149,7 @@ void FirmwareUpdateComponent::ContentComponent::resized()
 //==============================================================================
 FirmwareUpdateComponent::FirmwareUpdateComponent (MidiPortSystem& ports, const juce::File& applicationDataFolder,
                                                   const juce::File& temporaryFolder)
-    : updateChecker (temporaryFolder),
+    : updateChecker (temporaryFolder, applicationDataFolder.getChildFile ("Brisvane").getChildFile ("AppUpdates")),
       applicationData (applicationDataFolder)
 {
     link = std::make_unique<MidiController> (ports);
@@ -404,6 +407,12 @@ void FirmwareUpdateComponent::startUpdate()
         return;
     }
 
+    if (differsFromDownload (file, *data))
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", downloadChangedMessage);
+        return;
+    }
+
     if (! flasher->loadImage (*data) || flasher->getImageSize() == 0)
     {
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Firmware data is empty");
@@ -425,6 +434,11 @@ void FirmwareUpdateComponent::startUpdate()
     }
 
     content->startTimer (100);
+}
+
+bool FirmwareUpdateComponent::differsFromDownload (const juce::File& file, const juce::MemoryBlock& bytes) const
+{
+    return filesOfDownload.contains (file) && bytes != downloadedImage;
 }
 
 void FirmwareUpdateComponent::updateStatusDisplay()
@@ -504,6 +518,17 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
 
 void FirmwareUpdateComponent::moveDownloadedFile()
 {
+    const auto downloaded = updateChecker.downloadedFile;
+
+    // Two change notices can both find the checker downloaded; the second finds the file moved already
+    // and must not point the path editor back at the temporary folder.
+    if (! downloaded.existsAsFile())
+        return;
+
+    // From here on whatever is flashed from these files must be these bytes, whoever changes the files.
+    downloadedImage = updateChecker.downloadedImage;
+    filesOfDownload = { downloaded };
+
     const auto folder = getFirmwareFolder();
 
     if (! folder.isDirectory() && ! folder.createDirectory())
@@ -512,25 +537,21 @@ void FirmwareUpdateComponent::moveDownloadedFile()
         return;
     }
 
-    const auto downloaded = updateChecker.downloadedFile;
-
-    // Two change notices can both find the checker downloaded; the second finds the file moved already
-    // and must not point the path editor back at the temporary folder.
-    if (! downloaded.existsAsFile())
-        return;
-
     const auto target = folder.getChildFile (downloaded.getFileName());
     auto moved = downloaded == target;
 
-    // Copied through the checked writer rather than moved (the temporary folder may be on another disk,
-    // where a move is a copy that nobody checks): the image kept before is replaced only by a complete one.
+    // The bytes that came from the server are written, not the file read back: nothing that changed the file
+    // since can reach the firmware folder. Through the checked writer, so the image kept before is replaced
+    // only by a complete one.
     if (! moved)
     {
-        if (const auto image = OutsideFileReader::read (downloaded, FirmwareProtocol::maxImageSize))
-            moved = AtomicFileWriter::write (target, image->getData(), image->getSize());
+        moved = AtomicFileWriter::write (target, downloadedImage.getData(), downloadedImage.getSize());
 
         if (moved)
+        {
             downloaded.deleteFile();
+            filesOfDownload.add (target);
+        }
     }
 
     const auto path = (moved ? target : downloaded).getFullPathName();

@@ -31,7 +31,8 @@ public:
     };
 
     /** Builds the page and its own hardware link over the given ports; the link starts searching at once.
-        Downloads are moved into "Brisvane"/"fw" inside applicationDataFolder. */
+        Downloads go into "AppUpdates" in temporaryFolder when that is this user's alone, otherwise into
+        "Brisvane"/"AppUpdates" inside applicationDataFolder, and are then moved into "Brisvane"/"fw" there. */
     explicit FirmwareUpdateComponent (MidiPortSystem& ports = MidiPortSystem::getDefault(),
                                       const juce::File& applicationDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
                                       const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory));
@@ -138,6 +139,10 @@ private:
     void startUpdate();
     void showStatus (const juce::String& text);
     void moveDownloadedFile();
+
+    /** True when the bytes read from the file are not those downloaded into it: a file the page wrote a
+        download into flashes only the bytes that came from the server. */
+    bool differsFromDownload (const juce::File& file, const juce::MemoryBlock& bytes) const;
     void enableStartAndBrowse();
 
     std::unique_ptr<MidiController> link;
@@ -145,6 +150,10 @@ private:
     GiteaUpdateChecker updateChecker;
     std::unique_ptr<juce::FileChooser> fileChooser;
     const juce::File applicationData;
+
+    /** The last download, as it came from the server, and the files the page knows to hold it. */
+    juce::MemoryBlock downloadedImage;
+    juce::Array<juce::File> filesOfDownload;
     int mode = onlineCheck;
     std::unique_ptr<ContentComponent> content;
 

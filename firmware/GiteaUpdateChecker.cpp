@@ -54,13 +54,12 @@ namespace
     }
 }
 
-GiteaUpdateChecker::GiteaUpdateChecker (const juce::File& temporaryFolder)
+GiteaUpdateChecker::GiteaUpdateChecker (const juce::File& temporaryFolder, const juce::File& privateFallbackFolder)
     : juce::Thread ("GiteaUpdateCheckerThread"),
-      downloadFolder (temporaryFolder.getChildFile ("AppUpdates"))
+      downloadFolder (temporaryFolder.getChildFile ("AppUpdates")),
+      fallbackFolder (privateFallbackFolder)
 {
-    if (! downloadFolder.isDirectory())
-        downloadFolder.createDirectory();
-
+    openDownloadFolder();
     addListener (this);
 }
 
@@ -124,7 +123,7 @@ void GiteaUpdateChecker::startTask (Task task, State startState)
         // The task keeps the settings it starts with: a run still ending a cancelled task, which takes this one
         // up, must not use what the owner wrote for the cancelled one, nor read what the owner writes later.
         pendingSettings = { serverUrl, repositoryOwner, accessToken, repository, currentVersion, downloadUrl, assetName,
-                            checkDeadlineMs, downloadGraceMs, downloadFloorBytesPerSecond };
+                            checkDeadlineMs, downloadGraceMs, downloadFloorBytesPerSecond, WebProxy::Environment::read() };
 
         checkTask = task == Task::check;
         downloadTask = task == Task::download;
@@ -189,7 +188,21 @@ juce::URL GiteaUpdateChecker::createGiteaApiUrl (const juce::String& path) const
 
 juce::File GiteaUpdateChecker::getDownloadFolder() const
 {
-    return downloadFolder;
+    const auto folder = openDownloadFolder();
+    return folder ? folder->getPath() : juce::File();
+}
+
+std::optional<PrivateFolder> GiteaUpdateChecker::openDownloadFolder() const
+{
+    if (auto folder = PrivateFolder::open (downloadFolder, true))
+        return folder;
+
+    return PrivateFolder::open (fallbackFolder, true);
+}
+
+juce::File GiteaUpdateChecker::getDefaultFallbackFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brisvane").getChildFile ("AppUpdates");
 }
 
 bool GiteaUpdateChecker::isVersionNewer (const juce::String& latest, const juce::String& current)
@@ -360,9 +373,16 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     if (! isPlainFileName (settings.assetName))
         return fail (task, "Invalid firmware file name from server");
 
-    const auto target = downloadFolder.getChildFile (settings.assetName);
+    // Chosen anew for each download: the folder is held open from here on, so the image lands in the folder
+    // that was checked, whatever is renamed into its path meanwhile.
+    const auto folder = openDownloadFolder();
 
-    if (! target.isAChildOf (downloadFolder))
+    if (! folder)
+        return fail (task, "Failed to create output file");
+
+    const auto target = folder->getPath().getChildFile (settings.assetName);
+
+    if (! target.isAChildOf (folder->getPath()))
         return fail (task, "Invalid firmware file name from server");
 
     const auto floorBytesPerMs = juce::jmax (1, settings.downloadFloorBytesPerSecond) / 1000.0;
@@ -403,7 +423,8 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     // The image goes through the checked writer: beside the target under a temporary name, every write
     // checked, and over the target only when complete, so an interrupted or failed download, or a full
     // disk, never leaves a partial image behind nor spoils the one downloaded before.
-    AtomicFileWriter::Stream output (target);
+    AtomicFileWriter::Stream output (folder->getDescriptor(), settings.assetName);
+    juce::MemoryOutputStream image;
     juce::int64 bytesWritten = 0;
 
     if (! output.isOpen())
@@ -424,6 +445,8 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
 
         if (! output.write (bytes.getData(), bytes.getSize()))
             return fail (task, "Failed to create output file");
+
+        image.write (bytes.getData(), bytes.getSize());
 
         bytesWritten += (juce::int64) bytes.getSize();
 
@@ -449,6 +472,7 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     report (task, downloadedState, [&]
     {
         downloadedFile = target;
+        downloadedImage = image.getMemoryBlock();
         downloadTask = false;
     });
 }
@@ -476,7 +500,7 @@ std::shared_ptr<DetachedWebRequest> GiteaUpdateChecker::startRequest (int task, 
     if (task != currentTask || threadShouldExit())
         return {};
 
-    activeRequest = DetachedWebRequest::start (address, headers, maxRedirects);
+    activeRequest = DetachedWebRequest::start (address, headers, maxRedirects, settings.proxies);
     return activeRequest;
 }
 

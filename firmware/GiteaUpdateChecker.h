@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "core/PrivateFolder.h"
 #include "firmware/DetachedWebRequest.h"
 
 #include <atomic>
@@ -13,6 +14,12 @@ class ReleaseServerSettings;
 /**
     Finds the newest firmware release on a Gitea server, decides whether it is newer than the running
     version, and downloads its firmware file into the folder "AppUpdates" of the temporary folder.
+
+    The download goes only into a folder this user alone can write (see PrivateFolder): "AppUpdates" in the
+    temporary folder when it is one, or made as one; otherwise (another user made it first, others may write
+    into it, it is a link) the private fallback folder given at construction. Whoever else shares the
+    temporary folder can then neither swap the image nor keep the download from working. The bytes written are
+    also kept in memory (downloadedImage), so that what is flashed can be compared with what came.
 
     Each start runs one task, a check or a download, on "GiteaUpdateCheckerThread"; every change of state
     is announced with a change message. The owner writes the settings on the message thread while no task is
@@ -53,8 +60,10 @@ public:
         errorState           = 8
     };
 
-    /** Creates the checker; the folder "AppUpdates" is created inside the given temporary folder. */
-    explicit GiteaUpdateChecker (const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory));
+    /** Creates the checker; the folder "AppUpdates" is created inside the given temporary folder, or the
+        fallback folder when that one cannot be used. */
+    explicit GiteaUpdateChecker (const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory),
+                                 const juce::File& privateFallbackFolder = getDefaultFallbackFolder());
 
     /** Cancels the task under way and stops the thread, waiting up to 5000 ms. */
     ~GiteaUpdateChecker() override;
@@ -78,8 +87,15 @@ public:
     /** The server URL + "/api/v1" + path. */
     juce::URL createGiteaApiUrl (const juce::String& path) const;
 
-    /** The folder downloads go to. */
+    /** The folder downloads go to now: "AppUpdates" in the temporary folder, or the fallback folder when that
+        is not this user's alone; juce::File() when neither can be used. */
     juce::File getDownloadFolder() const;
+
+    /** Opens the folder downloads go to (see getDownloadFolder). */
+    std::optional<PrivateFolder> openDownloadFolder() const;
+
+    /** "Brisvane"/"AppUpdates" in the user's application-data folder. */
+    static juce::File getDefaultFallbackFolder();
 
     /** True when the latest version's numbers are greater than the current version's. Each text is read as
         an optional "v" or "V", then numbers separated by dots; whatever follows (a suffix, a date) is ignored,
@@ -112,6 +128,9 @@ public:
     bool updateAvailable = false;
     juce::File downloadedFile;
 
+    /** The bytes of the last download, as they came from the server. */
+    juce::MemoryBlock downloadedImage;
+
     std::atomic<int> state { idleState };
     juce::String errorMessage;
 
@@ -130,6 +149,7 @@ private:
     {
         juce::String serverUrl, repositoryOwner, accessToken, repository, currentVersion, downloadUrl, assetName;
         int checkDeadlineMs = 0, downloadGraceMs = 0, downloadFloorBytesPerSecond = 0;
+        WebProxy::Environment proxies;
     };
 
     void startTask (Task task, State startState);
@@ -153,7 +173,7 @@ private:
     /** The request is no longer used: it is cancelled unless it has ended. */
     void releaseRequest (const std::shared_ptr<DetachedWebRequest>& request);
 
-    const juce::File downloadFolder;
+    const juce::File downloadFolder, fallbackFolder;
 
     /** Guards the task bookkeeping below and every change of the results and state made by the thread. */
     juce::CriticalSection taskLock;

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 
@@ -198,6 +201,140 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     juce::MemoryBlock downloaded;
     target.loadFileAsData (downloaded);
     EXPECT_EQ (memcmp (stored.getData(), downloaded.getData(), 3000), 0);
+}
+
+namespace
+{
+    /** A process of the user "nobody" that renames a file of its own over each file appearing in a folder. */
+    class SwappingUser
+    {
+    public:
+        explicit SwappingUser (const juce::File& folder)
+        {
+            juce::String script;
+            const auto source = juce::File (__FILE__).getSiblingFile ("swapping_user.py");
+
+            // The script is handed over as text: the user may not read this checkout, nor the test's python.
+            script = source.loadFileAsString();
+            started = script.isNotEmpty()
+                   && process.start (juce::StringArray { "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                                         "/usr/bin/python3", "-c", script, folder.getFullPathName() }, 0);
+        }
+
+        ~SwappingUser() { process.kill(); }
+
+        bool isRunning() { return started && process.isRunning(); }
+
+    private:
+        juce::ChildProcess process;
+        bool started = false;
+    };
+
+    juce::MemoryBlock countingBytes (size_t size)
+    {
+        juce::MemoryBlock bytes (size);
+
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = (char) (i & 0xFF);
+
+        return bytes;
+    }
+}
+
+// Another user made "AppUpdates" in the temporary folder, open to all, and swaps every file that appears
+// in it: the console is flashed with the server's image all the same.
+TEST_F (FirmwarePageTest, AnotherUsersAppUpdatesCannotChooseTheFirmware)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as another user needs root";
+
+    const auto* nobody = ::getpwnam ("nobody");
+    ASSERT_NE (nobody, nullptr);
+
+    const auto appUpdates = temporary.getChildFile ("AppUpdates");
+    ASSERT_TRUE (appUpdates.deleteRecursively());
+    ASSERT_EQ (::mkdir (appUpdates.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (::chmod (appUpdates.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (::chown (appUpdates.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    // The server holds the image's rest back until the other user has swapped what appeared in its folder, or
+    // until the download has shown up in the private folder instead: whichever way, the swap comes first.
+    const auto swapped = appUpdates.getChildFile ("evil-swapped");
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+    auto* file = new juce::DynamicObject();
+    file->setProperty ("bodySize", 3000);
+    file->setProperty ("stallAfterBytes", 1000);
+    file->setProperty ("stallMs", 60000);
+    file->setProperty ("stallUntilFile", swapped.getFullPathName());
+    routes->setProperty ("/files/fw.hex", juce::var (file));
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    SwappingUser otherUser (appUpdates);
+    ASSERT_TRUE (otherUser.isRunning());
+
+    const auto privateFolder = applicationData.getChildFile ("Brisvane").getChildFile ("AppUpdates");
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+    click (content().checkButton);
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (privateFolder.isDirectory() && privateFolder.getNumberOfChildFiles (juce::File::findFiles) > 0)
+            swapped.create();
+
+        return page.getMode() == FirmwareUpdateComponent::localFile;
+    })) << content().statusLabel.getText();
+
+    const auto target = applicationData.getChildFile ("Brisvane").getChildFile ("fw").getChildFile ("fw.hex");
+    EXPECT_EQ (content().pathEditor.getText(), target.getFullPathName());
+
+    click (content().startButton);
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
+
+    const auto stored = device.getStoredImage();
+    ASSERT_GE (stored.getSize(), (size_t) 3000);
+    EXPECT_EQ (memcmp (stored.getData(), countingBytes (3000).getData(), 3000), 0)
+        << "flashed: " << juce::String::createStringFromData (stored.getData(), 8);
+}
+
+// The image in the firmware folder changes between its download and Start Update: nothing is flashed.
+TEST_F (FirmwarePageTest, AFirmwareFileChangedAfterItsDownloadIsNotFlashed)
+{
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+    auto* file = new juce::DynamicObject();
+    file->setProperty ("bodySize", 3000);
+    routes->setProperty ("/files/fw.hex", juce::var (file));
+    FirmwareTestReleaseServer server { juce::var (routes) };
+    ASSERT_TRUE (server.isRunning());
+
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+    click (content().checkButton);
+    ASSERT_TRUE (pumpUntil ([this] { return page.getMode() == FirmwareUpdateComponent::localFile; })) << content().statusLabel.getText();
+
+    const auto target = juce::File (content().pathEditor.getText());
+    auto changed = countingBytes (3000);
+    changed[0] = 'E';
+    ASSERT_TRUE (target.replaceWithData (changed.getData(), changed.getSize()));
+
+    click (content().startButton);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_FALSE (page.isFlashing());
+    EXPECT_TRUE (device.getCommands().empty());
+    ASSERT_EQ (boxes.boxes.size(), 1u);
+    EXPECT_TRUE (boxes.boxes[0].startsWith ("Error / The downloaded firmware file has changed")) << boxes.boxes[0];
+
+    // Put back as it came, it flashes.
+    ASSERT_TRUE (target.replaceWithData (countingBytes (3000).getData(), 3000));
+    boxes.boxes.clear();
+    click (content().startButton);
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
 }
 
 TEST_F (FirmwarePageTest, FailedFlashEnablesStartAndBrowseForARetry)

@@ -4,7 +4,10 @@
 #include "firmware/GiteaUpdateChecker.h"
 #include "firmware/ReleaseServerSettings.h"
 #include "link/FirmwareTestReleaseServer.h"
+#include "link/ForwardingTestProxy.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -63,7 +66,7 @@ namespace
 
         void makeChecker (const juce::String& serverUrl)
         {
-            checker = std::make_unique<GiteaUpdateChecker> (temporaryFolder);
+            checker = std::make_unique<GiteaUpdateChecker> (temporaryFolder, fallbackFolder);
             ReleaseServerSettings settings;
             settings.serverUrl = serverUrl;
             settings.repositoryOwner = "zol";
@@ -122,6 +125,7 @@ namespace
 
         juce::File temporaryFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                          .getChildFile ("brisvane-gitea-test-" + juce::Uuid().toString()) };
+        juce::File fallbackFolder { temporaryFolder.getChildFile ("appdata").getChildFile ("AppUpdates") };
         std::unique_ptr<FirmwareTestReleaseServer> server;
         std::unique_ptr<GiteaUpdateChecker> checker;
         ChangeCounter changes;
@@ -807,4 +811,210 @@ TEST_F (GiteaUpdateCheckerTest, AnswersAtTheirLimitsAreTaken)
 
     ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
     EXPECT_EQ (checker->downloadedFile.getSize(), 16 * 1024 * 1024);
+}
+
+//==============================================================================
+namespace
+{
+    /** What stands at "AppUpdates" in the temporary folder before the download, and whether the download may
+        go there: only into a folder of this user's that nobody else can write. */
+    struct DownloadFolderCase
+    {
+        const char* label;
+        bool asAnotherUser;
+        std::function<void (const juce::File& appUpdates, const juce::File& elsewhere)> make;
+        bool usesTemporaryFolder;
+    };
+
+    class GiteaDownloadFolders : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<DownloadFolderCase> {};
+
+    void makeFolder (const juce::File& folder, mode_t mode)
+    {
+        ASSERT_EQ (::mkdir (folder.getFullPathName().toRawUTF8(), mode), 0);
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), mode), 0);
+    }
+
+    void giveToNobody (const juce::File& file)
+    {
+        const auto* nobody = ::getpwnam ("nobody");
+        ASSERT_NE (nobody, nullptr);
+        ASSERT_EQ (::lchown (file.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+
+    /** Every entry of a folder, links and hidden files included. */
+    juce::StringArray entriesOf (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+}
+
+TEST_P (GiteaDownloadFolders, TheImageGoesOnlyWhereThisUserAloneCanWrite)
+{
+    const auto& c = GetParam();
+
+    if (c.asAnotherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "making a folder of another user's needs root";
+
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", "{base}/files/fw.bin"))));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 5000));
+    startServer (routes);
+
+    // Made after the checker, as another user may at any time: the folder is chosen at each download.
+    const auto appUpdates = temporaryFolder.getChildFile ("AppUpdates");
+    const auto elsewhere = temporaryFolder.getChildFile ("elsewhere");
+    ASSERT_TRUE (appUpdates.deleteRecursively());
+    c.make (appUpdates, elsewhere);
+
+    const auto entriesBefore = appUpdates.isDirectory() ? entriesOf (appUpdates) : juce::StringArray();
+
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    const auto expectedFolder = c.usesTemporaryFolder ? appUpdates : fallbackFolder;
+    EXPECT_EQ (checker->getDownloadFolder(), expectedFolder);
+    EXPECT_EQ (checker->downloadedFile, expectedFolder.getChildFile ("fw.bin"));
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (checker->downloadedFile.loadFileAsData (data));
+    ASSERT_EQ (data.getSize(), 5000u);
+    EXPECT_EQ ((juce::uint8) data[4999], (juce::uint8) (4999 & 0xFF));
+    EXPECT_EQ (checker->downloadedImage, data);
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (expectedFolder.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISDIR (info.st_mode));
+    EXPECT_EQ (info.st_uid, ::geteuid());
+    EXPECT_EQ (info.st_mode & 022, 0u) << "neither group nor others may write";
+
+    if (! c.usesTemporaryFolder)
+    {
+        if (appUpdates.isDirectory())
+            EXPECT_EQ (entriesOf (appUpdates), entriesBefore) << "nothing is written into a folder others can write";
+
+        EXPECT_TRUE (! elsewhere.isDirectory() || entriesOf (elsewhere).isEmpty()) << "a link is never followed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaDownloadFolders, ::testing::Values (
+    DownloadFolderCase { "Missing", false, [] (const juce::File&, const juce::File&) {}, true },
+    DownloadFolderCase { "OwnReadableByOthers", false, [] (const juce::File& f, const juce::File&) { makeFolder (f, 0755); }, true },
+    DownloadFolderCase { "OwnWritableByOthers", false, [] (const juce::File& f, const juce::File&) { makeFolder (f, 0777); }, false },
+    DownloadFolderCase { "OwnWritableByGroup", false, [] (const juce::File& f, const juce::File&) { makeFolder (f, 0770); }, false },
+    DownloadFolderCase { "AnotherUsersOpenFolder", true, [] (const juce::File& f, const juce::File&)
+                         { makeFolder (f, 0777); giveToNobody (f); }, false },
+    DownloadFolderCase { "AnotherUsersClosedFolder", true, [] (const juce::File& f, const juce::File&)
+                         { makeFolder (f, 0755); giveToNobody (f); }, false },
+    DownloadFolderCase { "LinkToOwnPrivateFolder", false, [] (const juce::File& f, const juce::File& elsewhere)
+                         { makeFolder (elsewhere, 0700); ASSERT_TRUE (elsewhere.createSymbolicLink (f, true)); }, false },
+    DownloadFolderCase { "AnotherUsersLink", true, [] (const juce::File& f, const juce::File& elsewhere)
+                         { makeFolder (elsewhere, 0700); ASSERT_TRUE (elsewhere.createSymbolicLink (f, true)); giveToNobody (f); }, false },
+    DownloadFolderCase { "AFile", false, [] (const juce::File& f, const juce::File&) { ASSERT_TRUE (f.replaceWithText ("x")); }, false }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+//==============================================================================
+namespace
+{
+    const juce::String hiddenHost = "release.brisvane.invalid";
+
+    /** The proxy variables, the host the test's server is named by, and whether the requests go through the
+        proxy, which alone knows the hidden host. */
+    struct ProxyRouteCase
+    {
+        const char* label;
+        std::vector<const char*> variables;   // names set to the proxy's address
+        const char* noProxy;
+        bool hostKnownOnlyToTheProxy;
+        bool throughTheProxy;
+    };
+
+    class GiteaBehindAProxy : public GiteaUpdateCheckerTest, public ::testing::WithParamInterface<ProxyRouteCase> {};
+}
+
+// On a network where only the proxy finds names, the release server is reached wherever curl reaches it.
+TEST_P (GiteaBehindAProxy, CheckAndDownloadGoWhereCurlGoes)
+{
+    const auto& c = GetParam();
+    server = std::make_unique<FirmwareTestReleaseServer> (juce::var (new juce::DynamicObject()));
+    ASSERT_TRUE (server->isRunning());
+
+    const auto base = "http://" + (c.hostKnownOnlyToTheProxy ? hiddenHost : juce::String ("127.0.0.1")) + ":" + juce::String (server->getPort());
+    auto* routes = new juce::DynamicObject();
+    routes->setProperty (latestPath, route (200, releaseJson ("V3.1.0", assetJson ("fw.bin", base + "/files/fw.bin"))));
+    routes->setProperty ("/files/fw.bin", withProperty (route (200, {}), "bodySize", 3000));
+    server->setRoutes (juce::var (routes));
+
+    ForwardingTestProxy proxy ({ { hiddenHost, "127.0.0.1" } });
+    ASSERT_TRUE (proxy.isRunning());
+
+    std::map<std::string, std::string> variables;
+
+    for (auto* name : c.variables)
+        variables[name] = proxy.getUrl().toStdString();
+
+    if (juce::String (c.noProxy).isNotEmpty())
+        variables["no_proxy"] = c.noProxy;
+
+    const ScopedProxyEnvironment environment (variables);
+    makeChecker (base);
+    checkAndDownload();
+
+    ASSERT_EQ (checker->state.load(), GiteaUpdateChecker::downloadedState) << checker->errorMessage;
+    EXPECT_EQ (checker->downloadedImage.getSize(), 3000u);
+    EXPECT_EQ (proxy.getRequests().size(), c.throughTheProxy ? 2 : 0);
+
+    // The configured server is the one asked, through the proxy or not: the token goes with both requests.
+    const auto requests = server->getRequests();
+    ASSERT_EQ (requests.size(), 2);
+
+    for (auto& request : requests)
+        EXPECT_EQ (FirmwareTestReleaseServer::getHeader (request, "Authorization"), "token " + token);
+
+    expectTokenNeverInUrls();
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GiteaBehindAProxy, ::testing::Values (
+    ProxyRouteCase { "HttpProxy", { "http_proxy" }, "", true, true },
+    ProxyRouteCase { "AllProxy", { "ALL_PROXY" }, "", true, true },
+    ProxyRouteCase { "UpperCaseHttpProxyIsNotRead", { "HTTP_PROXY" }, "", false, false },
+    ProxyRouteCase { "HttpsProxyIsNotForHttp", { "https_proxy" }, "", false, false },
+    ProxyRouteCase { "NoProxyNamesTheServer", { "http_proxy" }, "localhost, 127.0.0.0/8", false, false }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+// An https server behind a proxy is reached through a tunnel: the proxy sees where it leads, never the token.
+TEST_F (GiteaUpdateCheckerTest, HttpsBehindAProxyCarriesTheTokenOnlyInsideTheTunnel)
+{
+    // A plain HTTP server behind the tunnel: the handshake fails after the client has said all it says before it.
+    server = std::make_unique<FirmwareTestReleaseServer> (juce::var (new juce::DynamicObject()));
+    ASSERT_TRUE (server->isRunning());
+
+    for (const auto refuse : { false, true })
+    {
+        ForwardingTestProxy proxy ({ { hiddenHost, "127.0.0.1" } }, refuse);
+        ASSERT_TRUE (proxy.isRunning());
+
+        const ScopedProxyEnvironment environment ({ { "https_proxy", proxy.getUrl().toStdString() } });
+        makeChecker ("https://" + hiddenHost + ":" + juce::String (server->getPort()));
+        check();
+
+        EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);
+        EXPECT_EQ (checker->errorMessage, "Failed to connect to Gitea server");
+
+        const auto requests = proxy.getRequests();
+        ASSERT_EQ (requests.size(), 1) << "refusing: " << (int) refuse;
+        EXPECT_EQ (requests[0]["method"].toString(), "CONNECT");
+        EXPECT_EQ (requests[0]["target"].toString(), hiddenHost + ":" + juce::String (server->getPort()));
+        EXPECT_FALSE (juce::JSON::toString (requests[0]).contains (token));
+        EXPECT_FALSE (FirmwareTestReleaseServer::hasHeader (requests[0], "Authorization"));
+
+        const auto tunnel = proxy.getTunnelBytes();
+        EXPECT_EQ (tunnel.isEmpty(), refuse) << "the client spoke TLS into the tunnel";
+        EXPECT_FALSE (tunnel.toString().contains (token));
+        EXPECT_TRUE (server->getRequests().isEmpty());
+    }
 }

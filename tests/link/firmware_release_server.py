@@ -15,6 +15,7 @@ from the routes in CONFIG (a JSON object {"routes": {path: route}}, the path wit
   declaredLength  Content-Length to announce instead of the real one (a larger value gives a truncated body)
   chunkSize, chunkDelayMs   send the body in chunks with a pause before each
   stallAfterBytes, stallMs  send this many bytes, then go quiet for this long before the rest
+  stallUntilFile  with stallAfterBytes: go quiet until this file exists (stallMs at most), not for stallMs
 Unknown paths answer 404. CONFIG is read again for every request, so a test can change the answers. The server ends when the process that started it ends. Every request is appended to LOGFILE as one JSON line with its method, its full
 path including the query, and its headers. Every connection, whatever comes over it, adds a line to
 LOGFILE.connections.
@@ -101,7 +102,12 @@ class Handler(BaseHTTPRequestHandler):
             if stall_after is not None:
                 self.wfile.write(body[:stall_after])
                 self.wfile.flush()
-                time.sleep(route.get("stallMs", 0) / 1000.0)
+                if "stallUntilFile" in route:
+                    until = time.monotonic() + route.get("stallMs", 0) / 1000.0
+                    while not os.path.exists(route["stallUntilFile"]) and time.monotonic() < until:
+                        time.sleep(0.01)
+                else:
+                    time.sleep(route.get("stallMs", 0) / 1000.0)
                 body = body[stall_after:]
 
             chunk = route.get("chunkSize", 0) or len(body) or 1
