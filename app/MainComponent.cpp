@@ -125,8 +125,12 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     topMenu.addChangeListener (this);
     setupView.addChangeListener (this);
 
-    // A setup action is handled a moment after its click; it counts among the plug-in's commands from the click.
-    setupView.pageActions.setMarkSource ([this] { return core.markPluginWritten(); });
+    // A page's action is handled a moment after its click or key, or later still behind a second change
+    // message (the scene panel's); it counts among the plug-in's commands from the click.
+    for (auto* actions : { &topMenu.pageActions, &setupView.pageActions, &mixView.pageActions, &mixView.snapshotManager.commands,
+                           &recallView.pageActions, &statusView.pageActions, &fileView.pageActions })
+        actions->setMarkSource ([this] { return core.markPluginWritten(); });
+
     recallView.addChangeListener (this);
     statusView.addChangeListener (this);
     fileView.addChangeListener (this);
@@ -488,17 +492,17 @@ void MainComponent::drawCurrentView()
     resized();
 }
 
-void MainComponent::manageTopMenuBar()
+void MainComponent::manageTopMenuBar (OperatorMark mark)
 {
     switch (topMenu.currentView)
     {
         case mixPage:
-            core.queueConfigWrite (70, 0);
-            core.queueConfigWrite (123, 0);
+            core.queueConfigWrite (70, 0, mark);
+            core.queueConfigWrite (123, 0, mark);
             break;
 
         case recallPage:
-            core.queueConfigWrite (recallView.bankMode ? 72 : 71, recallView.targetChannel);
+            core.queueConfigWrite (recallView.bankMode ? 72 : 71, recallView.targetChannel, mark);
             break;
 
         case filePage:
@@ -551,7 +555,16 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     };
 
     if (source == &topMenu)
-        manageTopMenuBar();
+    {
+        // Tab clicks close together arrive as one: the page shown is the last click's, and so is the mark.
+        PageAction click;
+        auto mark = OperatorMark::now();
+
+        while (topMenu.pageActions.pop (click))
+            mark = click.operatorMark;
+
+        manageTopMenuBar (mark);
+    }
     else if (source == &setupView)
     {
         // The setup page queues every user action; a change message with nothing queued is its sliders
@@ -580,7 +593,8 @@ void MainComponent::handleMixViewAction (const PageAction& action)
     {
         case 1:
             core.pressAutomationSwitch (action.params.getWithDefault ("channel", panel.lastEventChannel),
-                                        action.params.getWithDefault ("switch", panel.lastEventSwitch));
+                                        action.params.getWithDefault ("switch", panel.lastEventSwitch),
+                                        action.operatorMark);
             panel.lastEventChannel = -1;
             panel.lastEventSwitch = -1;
             panel.lastEventState = false;
@@ -595,22 +609,24 @@ void MainComponent::handleMixViewAction (const PageAction& action)
             while (scenes.commands.pop (command))
                 runSceneCommand (command.code, command.params.getWithDefault ("page", -1),
                                  command.params.getWithDefault ("slot", -1),
-                                 command.params.getWithDefault ("name", {}).toString());
+                                 command.params.getWithDefault ("name", {}).toString(),
+                                 command.operatorMark);
             break;
         }
 
         case 5:
             core.queueGroupEvent (action.params.getWithDefault ("event", -1),
                                   action.params.getWithDefault ("groupSteps", 0),
-                                  action.params.getWithDefault ("linkSteps", 0));
+                                  action.params.getWithDefault ("linkSteps", 0),
+                                  action.operatorMark);
             break;
 
         case 7:
-            core.consoleUnity();
+            core.consoleUnity (action.operatorMark);
             break;
 
         case 8:
-            core.sendDirect (33, 1);
+            core.sendDirect (33, 1, action.operatorMark);
             break;
 
         default:
@@ -622,7 +638,7 @@ void MainComponent::handleRecallAction (const PageAction& action)
 {
     if (recallView.restoreBankMode)
     {
-        core.sendDirect (51, 0);
+        core.sendDirect (51, 0, action.operatorMark);
         recallView.restoreBankMode = false;
     }
 
@@ -636,12 +652,12 @@ void MainComponent::handleRecallAction (const PageAction& action)
             else if (recallView.bankMode && t >= 8)
                 recallView.setTargetChannel (t - t % 8 - 8);
 
-            core.sendDirect (49, recallView.targetChannel);
+            core.sendDirect (49, recallView.targetChannel, action.operatorMark);
             break;
 
         case 1:
             recallView.setBankMode (! recallView.bankMode);
-            core.sendDirect (51, recallView.bankMode ? 1 : 0);
+            core.sendDirect (51, recallView.bankMode ? 1 : 0, action.operatorMark);
             break;
 
         case 3:
@@ -651,13 +667,13 @@ void MainComponent::handleRecallAction (const PageAction& action)
             if (next < recallView.systemSize)
                 recallView.setTargetChannel (next);
 
-            core.sendDirect (49, recallView.targetChannel);
+            core.sendDirect (49, recallView.targetChannel, action.operatorMark);
             break;
         }
 
         case 4: case 5: case 6: case 7: case 8:
             recallView.setSection (action.code - 4);
-            core.sendDirect (52, action.code - 4);
+            core.sendDirect (52, action.code - 4, action.operatorMark);
             break;
 
         default:
@@ -671,7 +687,7 @@ void MainComponent::handleFileAction (const PageAction& action)
     {
         case 3:
             selectPage (mixPage);
-            manageTopMenuBar();
+            manageTopMenuBar (action.operatorMark);
             break;
 
         case 1:
@@ -707,7 +723,7 @@ void MainComponent::handleStatusAction (const PageAction& action)
         case 3: core.setMidiConnected (true); break;
         case 4:
             // The page takes the busy cursor away again once the reset has had time to reach the console.
-            core.queueConfigWrite (127, 0);
+            core.queueConfigWrite (127, 0, action.operatorMark);
             juce::MouseCursor::showWaitCursor();
             break;
         default: break;
@@ -720,9 +736,9 @@ void MainComponent::handleSetupAction (const PageAction& pageAction)
 
     // The write counts from the click that raised it, not from this later moment of handling it.
     if (action.write == SetupAction::Write::queued)
-        core.queueConfigWrite (action.registerNumber, (int) action.value, pageAction.pluginWrittenMark);
+        core.queueConfigWrite (action.registerNumber, (int) action.value, pageAction.operatorMark);
     else if (action.write == SetupAction::Write::direct)
-        core.sendDirect (action.registerNumber, (int) action.value, pageAction.pluginWrittenMark);
+        core.sendDirect (action.registerNumber, (int) action.value, pageAction.operatorMark);
 
     if (action.prepareFirmwarePage)
         firmwareView.prepareForOpening (versionText, ReleaseServerSettings::load());
@@ -796,20 +812,20 @@ MixSceneEngine::RecallFlags MainComponent::sceneRecallFlags() const
     return { panel.recallFaders, panel.recallCuts, panel.recallSwitches };
 }
 
-void MainComponent::runSceneCommand (int command, int page, int slot, const juce::String& name)
+void MainComponent::runSceneCommand (int command, int page, int slot, const juce::String& name, OperatorMark mark)
 {
     switch (command)
     {
-        case SnapshotManager::loadCommand:   loadMixScene (page, slot); break;
+        case SnapshotManager::loadCommand:   loadMixScene (page, slot, mark); break;
         case SnapshotManager::saveCommand:   saveMixScene (page, slot); break;
         case SnapshotManager::eraseCommand:  eraseMixScene (page, slot); break;
         case SnapshotManager::renameCommand:
             mixView.snapshotManager.saveSlotName (page, slot, name, getOpenProjectFolder (fileView));
             break;
-        case SnapshotManager::undoCommand:   undoLastSnapshot(); break;
+        case SnapshotManager::undoCommand:   undoLastSnapshot (mark); break;
         case MixSceneEngine::zeroDecibels: case MixSceneEngine::minusInfinity:
         case MixSceneEngine::clearCuts:    case MixSceneEngine::clearSwitches:
-            loadUtilitySnapshot (command);
+            loadUtilitySnapshot (command, mark);
             break;
         default:
             break;
@@ -877,9 +893,9 @@ void MainComponent::saveMixScene (int page, int slot)
     panel.syncWithFileView (project);
 }
 
-void MainComponent::loadMixScene (int page, int slot)
+void MainComponent::loadMixScene (int page, int slot, OperatorMark mark)
 {
-    sceneEngine.load (getOpenProjectFolder (fileView), page, slot, sceneRecallFlags());
+    sceneEngine.load (getOpenProjectFolder (fileView), page, slot, sceneRecallFlags(), mark);
 }
 
 void MainComponent::eraseMixScene (int page, int slot)
@@ -905,14 +921,14 @@ void MainComponent::eraseMixScene (int page, int slot)
     panel.syncWithFileView (project);
 }
 
-void MainComponent::loadUtilitySnapshot (int command)
+void MainComponent::loadUtilitySnapshot (int command, OperatorMark mark)
 {
-    sceneEngine.loadUtility (command);
+    sceneEngine.loadUtility (command, mark);
 }
 
-void MainComponent::undoLastSnapshot()
+void MainComponent::undoLastSnapshot (OperatorMark mark)
 {
-    sceneEngine.undo (sceneRecallFlags());
+    sceneEngine.undo (sceneRecallFlags(), mark);
 }
 
 //==============================================================================

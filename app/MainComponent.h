@@ -126,8 +126,9 @@ public:
     /** Hides the shown page and shows the one the page number names. */
     void drawCurrentView();
 
-    /** The per-page work of a page change, then drawCurrentView. */
-    void manageTopMenuBar();
+    /** The per-page work of a page change, then drawCurrentView; the register notices carry the mark of the
+        click that chose the page. */
+    void manageTopMenuBar (OperatorMark mark = OperatorMark::now());
 
     /** The current console state as an embedded mix scene ("timestamp" and "data"). */
     juce::var buildEmbeddedMixScene();
@@ -136,16 +137,17 @@ public:
     void applyEmbeddedMixScene (const juce::var& scene);
 
     /** The scene operations on a slot (page 0..7 for A..H, slot 0..7) of the open project; a page or slot
-        outside 0..7 does nothing. A save without a project shows "No Project", a failed save says so. */
-    void loadMixScene (int page, int slot);
+        outside 0..7 does nothing. A save without a project shows "No Project", a failed save says so. A load
+        carries the operator's mark of the click that asked for it. */
+    void loadMixScene (int page, int slot, OperatorMark mark = OperatorMark::now());
     void saveMixScene (int page, int slot);
     void eraseMixScene (int page, int slot);
 
     /** "0 dB" (-10), "-INF" (-11), "CLR CUT" (-12) or "CLR SWT" (-13). */
-    void loadUtilitySnapshot (int command);
+    void loadUtilitySnapshot (int command, OperatorMark mark = OperatorMark::now());
 
     /** Sends the state from before the last applied scene again. */
-    void undoLastSnapshot();
+    void undoLastSnapshot (OperatorMark mark = OperatorMark::now());
 
     /** The open project's folder on the FILE page: a folder directly inside the projects folder, or an
         invalid file when no project is open or its name would lead out of the projects folder. */
@@ -181,7 +183,7 @@ private:
     /** Lays out the setup page and makes it as high as its rows need, so that its lowest row can be scrolled to. */
     void sizeSetupPage();
     void manageFileView();
-    void runSceneCommand (int command, int page, int slot, const juce::String& name);
+    void runSceneCommand (int command, int page, int slot, const juce::String& name, OperatorMark mark);
     void syncScenePanel();
     MixSceneEngine::RecallFlags sceneRecallFlags() const;
 

@@ -40,6 +40,7 @@ void TopMenuComponent::tabClicked (int index)
 {
     toggleOnly (index);
     currentView = index;
+    pageActions.push (index);
     sendChangeMessage();
 }
 

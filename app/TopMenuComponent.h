@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/PageActionQueue.h"
 #include "lookandfeel/TopMenuLookAndFeel.h"
 #include <map>
 
 /**
     The bar of page tabs along the top of the main window: "MIX VIEW", "RECALL", "FILE" and "SETUP".
 
-    A tab click selects its page and sends a change message; the main component does the page change.
+    A tab click selects its page, queues the click (its code the page number) in pageActions and sends a
+    change message; the main component does the page change.
     The RECALL tab is offered only for system type 7 (SSL 9000 K).
 */
 class TopMenuComponent : public juce::Component,
@@ -28,6 +30,9 @@ public:
     std::map<int, bool> buttonVisible;
     /** The page number shown (0 MIX VIEW, 1 RECALL, 2 FILE, 3 SETUP, others see the main component). */
     int currentView = 0;
+
+    /** The tab clicks not yet handled, each with the operator's mark of the click. */
+    PageActionQueue pageActions;
 
 private:
     void tabClicked (int index);

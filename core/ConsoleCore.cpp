@@ -117,17 +117,22 @@ void ConsoleCore::messageTickWorkArrived()
         onMessageTickWork();
 }
 
-juce::uint64 ConsoleCore::markPluginWritten() const
+OperatorMark ConsoleCore::markPluginWritten() const
 {
     auto* link = hardwareLink.get();
-    return link != nullptr ? link->markPluginWritten() : 0;
+    return link != nullptr ? link->markPluginWritten() : OperatorMark::takenAt (0);
 }
 
-bool ConsoleCore::queueConfigWrite (int reg, int value, juce::uint64 pluginWrittenMark)
+juce::uint64 ConsoleCore::pluginWrittenBy (OperatorMark mark) const
+{
+    return mark.writtenBy (markPluginWritten().writtenBy (0));
+}
+
+bool ConsoleCore::queueConfigWrite (int reg, int value, OperatorMark mark)
 {
     // The write takes its place among the plug-in's commands as the operator acts, not when the
     // high-resolution tick hands it on.
-    const bool queued = configQueue.push (reg, value, pluginWrittenMark != 0 ? pluginWrittenMark : markPluginWritten());
+    const bool queued = configQueue.push (reg, value, mark.isNow() ? markPluginWritten() : mark);
 
     if (queued && onHiResTickWork)
         onHiResTickWork();
@@ -325,8 +330,7 @@ void ConsoleCore::midiSendScan()
 
     while (configQueue.pop (entry))
         if (entry.kind == circularBuffer::registerWriteKind)
-            link->sendConfigUpdate ((juce::uint8) (entry.reg & 0x7F), entry.value,
-                                    MidiController::FrameSource::operatorControl, entry.pluginWrittenMark);
+            link->sendConfigUpdate ((juce::uint8) (entry.reg & 0x7F), entry.value, entry.operatorMark);
 }
 
 //==============================================================================
@@ -445,10 +449,10 @@ void ConsoleCore::flushPendingBanks()
     // A bank whose previous frame of the same kind has not left yet stays pending, so the queue never
     // holds more than one frame per bank and kind and the newest state is never far behind.
     constexpr auto playback = MidiController::FrameSource::pluginPlayback;
-    pending.flush ([link] (int bank, int kind, const juce::uint16* levels)
-                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels, playback); },
-                   [link] (int bank, const bool* cuts, bool smallFader)
-                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader, playback); },
+    pending.flush ([link] (int bank, int kind, const juce::uint16* levels, juce::uint64 writtenPlace)
+                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels, { playback, writtenPlace }); },
+                   [link] (int bank, const bool* cuts, bool smallFader, juce::uint64 writtenPlace)
+                   { link->sendCutStates ((juce::uint8) bank, cuts, smallFader, { playback, writtenPlace }); },
                    [link] (int bank, PendingCommandBanks::FrameKind kind)
                    {
                        switch (kind)
@@ -617,7 +621,7 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
 
     if (channel == -1)
     {
-        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, pluginCommand, writtenPlace);
+        link->sendZoneAutomationModeGlobal ((juce::uint8) ((1 << zone) & 0xFF), mode, { pluginCommand, writtenPlace });
         return;
     }
 
@@ -627,26 +631,28 @@ void ConsoleCore::pluginCommandMode (juce::uint8 zone, juce::int16 channel, juce
         return;
 
     const auto modes = pending.takeModeCommand (zone, channel, mode, channels, now());
-    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), pluginCommand, writtenPlace);
+    link->sendRawMessage (PendingCommandBanks::makeZoneModePayload (zone, channel / 8, modes), { pluginCommand, writtenPlace });
 }
 
 void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uint8 stripMask, const juce::uint16* levels)
 {
     auto* link = hardwareLink.get();
+    const auto writtenPlace = placeOfPluginCommand();
 
     if (link != nullptr && mixOn.load() != 0
-         && ! link->operatorSentFaderLevelsSince (bank, zone == 2 ? 2 : 1, placeOfPluginCommand())
-         && pending.putFaderLevels (zone, bank, stripMask, levels, channels))
+         && ! link->operatorSentFaderLevelsSince (bank, zone == 2 ? 2 : 1, writtenPlace)
+         && pending.putFaderLevels (zone, bank, stripMask, levels, channels, writtenPlace))
         messageTickWorkArrived();
 }
 
 void ConsoleCore::pluginReadCut (juce::uint8 zone, juce::uint8 bank, juce::uint8 cutBits)
 {
     auto* link = hardwareLink.get();
+    const auto writtenPlace = placeOfPluginCommand();
 
     if (link != nullptr && mixOn.load() != 0
-         && ! link->operatorSentCutStatesSince (bank, zone == 3, placeOfPluginCommand())
-         && pending.putCuts (zone, bank, cutBits, channels))
+         && ! link->operatorSentCutStatesSince (bank, zone == 3, writtenPlace)
+         && pending.putCuts (zone, bank, cutBits, channels, writtenPlace))
         messageTickWorkArrived();
 }
 
@@ -659,19 +665,19 @@ void ConsoleCore::pluginReadObjects (juce::uint8 channel, juce::uint16 objects)
 
     juce::uint32 words[8] {};
     words[channel % 8] = objects;
-    link->sendAutomationObjects ((juce::uint8) (channel / 8), words, pluginCommand);
+    link->sendAutomationObjects ((juce::uint8) (channel / 8), words, { pluginCommand, placeOfPluginCommand() });
 }
 
 void ConsoleCore::pluginCommandTransport (bool play)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (1, play ? 2 : 0, pluginCommand, placeOfPluginCommand());
+        link->sendConfigUpdate (1, play ? 2 : 0, { pluginCommand, placeOfPluginCommand() });
 }
 
 void ConsoleCore::pluginCommandConfig (juce::uint8 registerNumber, juce::uint32 value)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate (registerNumber, (int) value, pluginCommand, placeOfPluginCommand());
+        link->sendConfigUpdate (registerNumber, (int) value, { pluginCommand, placeOfPluginCommand() });
 }
 
 void ConsoleCore::oscConnectionChanged (bool connected)
@@ -710,7 +716,7 @@ void ConsoleCore::greetPlugin()
 }
 
 //==============================================================================
-void ConsoleCore::pressAutomationSwitch (int channel, int switchIndex)
+void ConsoleCore::pressAutomationSwitch (int channel, int switchIndex, OperatorMark mark)
 {
     const juce::uint32 press = (switchIndex >= 0 && switchIndex <= 8) ? (4u << switchIndex) : 0u;
     const int bank = channel / 8;
@@ -722,10 +728,10 @@ void ConsoleCore::pressAutomationSwitch (int channel, int switchIndex)
     words[channel % 8] = press;
 
     if (auto* link = hardwareLink.get())
-        link->sendAutomationObjects ((juce::uint8) bank, words);
+        link->sendAutomationObjects ((juce::uint8) bank, words, mark);
 }
 
-void ConsoleCore::consoleUnity()
+void ConsoleCore::consoleUnity (OperatorMark mark)
 {
     auto* link = hardwareLink.get();
 
@@ -735,62 +741,67 @@ void ConsoleCore::consoleUnity()
     const juce::uint16 unity[8] = { 100, 100, 100, 100, 100, 100, 100, 100 };
     const int banks = (systemSize.load() + 7) / 8;
 
-    // The plug-in's large-fader levels not yet sent are older than this and would undo it. Its frames
-    // already waiting for the wire are dropped by the link.
+    // The plug-in's large-fader levels given before the operator acted and not yet sent are older than this
+    // and would undo it; its frames already waiting for the wire are dropped by the link.
+    const auto written = pluginWrittenBy (mark);
+
     for (int b = 0; b < banks; ++b)
     {
-        pending.dropFaderBank (false, b);
-        link->sendFaderLevels ((juce::uint8) b, 1, unity);
+        pending.dropFaderBank (false, b, written);
+        link->sendFaderLevels ((juce::uint8) b, 1, unity, OperatorMark::takenAt (written));
     }
 
-    link->sendConfigUpdate (48, 1);
+    link->sendConfigUpdate (48, 1, OperatorMark::takenAt (written));
 }
 
-void ConsoleCore::sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags)
+void ConsoleCore::sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags,
+                                 OperatorMark mark)
 {
     auto* link = hardwareLink.get();
 
     if (link == nullptr)
         return;
 
+    const auto written = pluginWrittenBy (mark);
+
     if ((flags & 0x10) != 0)
-        pending.dropFaderBank (false, bank);
+        pending.dropFaderBank (false, bank, written);
 
     if ((flags & 0x20) != 0)
     {
-        pending.dropCutBank (false, bank);
-        pending.dropCutBank (true, bank);
+        pending.dropCutBank (false, bank, written);
+        pending.dropCutBank (true, bank, written);
     }
 
-    link->sendSnapshot ((juce::uint8) bank, levels, switchWords, flags);
+    link->sendSnapshot ((juce::uint8) bank, levels, switchWords, flags, OperatorMark::takenAt (written));
 }
 
-void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps)
+void ConsoleCore::queueGroupEvent (int event, int groupSteps, int linkSteps, OperatorMark mark)
 {
-    auto queueSteps = [this] (int first, int steps)
+    auto queueSteps = [this, mark] (int first, int steps)
     {
-        queueConfigWrite (38, 0);
-        queueConfigWrite (38, first);
+        queueConfigWrite (38, 0, mark);
+        queueConfigWrite (38, first, mark);
 
         for (int i = 0; i < std::abs (steps); ++i)
-            queueConfigWrite (38, steps > 0 ? 32 : 16);
+            queueConfigWrite (38, steps > 0 ? 32 : 16, mark);
     };
 
     switch (event)
     {
         case 0: queueSteps (1, groupSteps); break;
         case 1: queueSteps (2, linkSteps); break;
-        case 4: queueConfigWrite (38, 50); break;
-        case 5: queueConfigWrite (38, 53); break;
-        case 6: queueConfigWrite (38, 48); break;
+        case 4: queueConfigWrite (38, 50, mark); break;
+        case 5: queueConfigWrite (38, 53, mark); break;
+        case 6: queueConfigWrite (38, 48, mark); break;
         default: break;
     }
 }
 
-void ConsoleCore::sendDirect (int reg, int value, juce::uint64 pluginWrittenMark)
+void ConsoleCore::sendDirect (int reg, int value, OperatorMark mark)
 {
     if (auto* link = hardwareLink.get())
-        link->sendConfigUpdate ((juce::uint8) reg, value, MidiController::FrameSource::operatorControl, pluginWrittenMark);
+        link->sendConfigUpdate ((juce::uint8) reg, value, mark);
 }
 
 void ConsoleCore::simulateConnection (bool connected, juce::uint8 type, juce::uint8 size)

@@ -150,12 +150,13 @@ public:
     void startConfigRequestSequence();
 
     /** Appends a register write to the queue the high-resolution timer drains (message thread). It takes
-        its place among the plug-in's commands as of the mark given (markPluginWritten() when the operator
-        acted), or now for 0. */
-    bool queueConfigWrite (int reg, int value, juce::uint64 pluginWrittenMark = 0);
+        its place among the plug-in's commands as of the operator's mark: the one taken when the operator
+        acted, or, for now(), the moment it is queued. */
+    bool queueConfigWrite (int reg, int value, OperatorMark mark = OperatorMark::now());
 
-    /** How far the plug-in has written now, read or not; 0 without a hardware link or pipe. */
-    juce::uint64 markPluginWritten() const;
+    /** The operator's mark as the operator acts: how far the plug-in has written now, read or not
+        (MidiController::markPluginWritten()); without a hardware link, a mark before anything the plug-in writes. */
+    OperatorMark markPluginWritten() const;
 
     /** Hands every queued register write to the hardware link, in order, with its whole value. */
     void midiSendScan();
@@ -164,15 +165,18 @@ public:
     void applySystemInfo (juce::uint8 type, int size);
 
     //==============================================================================
-    /** Page actions that reach the hardware (message thread). */
-    void pressAutomationSwitch (int channel, int switchIndex);
-    void consoleUnity();
-    void queueGroupEvent (int event, int groupSteps, int linkSteps);
-    void sendDirect (int reg, int value, juce::uint64 pluginWrittenMark = 0);
+    /** Page actions that reach the hardware (message thread), each with the operator's mark of the act that
+        raised it (now() for an act carried out as it happens). */
+    void pressAutomationSwitch (int channel, int switchIndex, OperatorMark mark = OperatorMark::now());
+    void consoleUnity (OperatorMark mark = OperatorMark::now());
+    void queueGroupEvent (int event, int groupSteps, int linkSteps, OperatorMark mark = OperatorMark::now());
+    void sendDirect (int reg, int value, OperatorMark mark = OperatorMark::now());
 
-    /** Sends one bank of a mix scene; the parts its flags apply (0x10 large-fader levels, 0x20 both
-        cuts) replace what the plug-in gave for that bank and has not yet sent (message thread). */
-    void sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
+    /** Sends one bank of a mix scene; the parts its flags apply (0x10 large-fader levels, 0x20 both cuts)
+        replace what the plug-in gave for that bank before the operator acted and has not yet sent; what it
+        gave since is newer and follows the scene (message thread). */
+    void sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags,
+                        OperatorMark mark = OperatorMark::now());
 
     //==============================================================================
     /** The simulator's connect and disconnect. */
@@ -216,6 +220,10 @@ private:
     void sendPluginHeartbeat();
     void greetPlugin();
     void messageTickWorkArrived();
+
+    /** How far the plug-in had written when the operator acted, for a mark taken then; for now(), how far
+        it has written now. */
+    juce::uint64 pluginWrittenBy (OperatorMark mark) const;
 
     /** The place in the plug-in's stream of the command now being handled; 0 for a command that did not
         come through the pipe. */

@@ -51,18 +51,25 @@ SimplifiedIPCServer* MixSceneEngine::livePlugin() const
     return server != nullptr && server->isPluginAlive() ? server : nullptr;
 }
 
-void MixSceneEngine::sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags)
+OperatorMark MixSceneEngine::takeMark (OperatorMark mark) const
 {
-    core.sendSceneBank (bank, levels, switchWords, flags);
+    // One act, one mark: every bank of the scene counts from the same moment.
+    return mark.isNow() ? core.markPluginWritten() : mark;
 }
 
-void MixSceneEngine::sendNotice (int value)
+void MixSceneEngine::sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags,
+                               OperatorMark mark)
+{
+    core.sendSceneBank (bank, levels, switchWords, flags, mark);
+}
+
+void MixSceneEngine::sendNotice (int value, OperatorMark mark)
 {
     if (value == 0)
         return;
 
     if (auto* link = core.getHardwareLink())
-        link->sendConfigUpdate (48, value);
+        link->sendConfigUpdate (48, value, mark);
 }
 
 std::pair<juce::uint16, juce::uint16> MixSceneEngine::presentStrip (int channel, int count) const
@@ -153,8 +160,9 @@ MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder
     return SaveResult::writeFailed;
 }
 
-bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, RecallFlags flags)
+bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, RecallFlags flags, OperatorMark mark)
 {
+    mark = takeMark (mark);
     const auto scene = MixSceneFile::readObject (MixSceneFile::getSlotFile (projectFolder, page, slot));
 
     if (! scene || ! scene->hasProperty ("data"))
@@ -188,10 +196,10 @@ bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, 
             storeChannel (c, levels[i], switchWords[i], flags);
         }
 
-        sendBank (bank, levels, switchWords, flags.snapshotFlags());
+        sendBank (bank, levels, switchWords, flags.snapshotFlags(), mark);
     }
 
-    sendNotice (flags.noticeValue());
+    sendNotice (flags.noticeValue(), mark);
     return true;
 }
 
@@ -201,8 +209,9 @@ bool MixSceneEngine::erase (const juce::File& projectFolder, int page, int slot)
     return file.existsAsFile() && file.deleteFile();
 }
 
-bool MixSceneEngine::loadUtility (int command)
+bool MixSceneEngine::loadUtility (int command, OperatorMark mark)
 {
+    mark = takeMark (mark);
     if (command > zeroDecibels || command < clearSwitches)
         return false;
 
@@ -253,15 +262,16 @@ bool MixSceneEngine::loadUtility (int command)
             t.markChannelDirty (c);
         }
 
-        sendBank (bank, levels, switchWords, flags);
+        sendBank (bank, levels, switchWords, flags, mark);
     }
 
-    sendNotice (setsFaders ? 1 : 2);
+    sendNotice (setsFaders ? 1 : 2, mark);
     return true;
 }
 
-bool MixSceneEngine::undo (RecallFlags flags)
+bool MixSceneEngine::undo (RecallFlags flags, OperatorMark mark)
 {
+    mark = takeMark (mark);
     if (! undoAvailable)
         return false;
 
@@ -294,10 +304,10 @@ bool MixSceneEngine::undo (RecallFlags flags)
             }
         }
 
-        sendBank (bank, levels, switchWords, flags.snapshotFlags());
+        sendBank (bank, levels, switchWords, flags.snapshotFlags(), mark);
     }
 
-    sendNotice (flags.noticeValue());
+    sendNotice (flags.noticeValue(), mark);
     return true;
 }
 
@@ -328,8 +338,9 @@ juce::var MixSceneEngine::buildEmbedded() const
     return juce::var (scene);
 }
 
-bool MixSceneEngine::applyEmbedded (const juce::var& scene, RecallFlags flags)
+bool MixSceneEngine::applyEmbedded (const juce::var& scene, RecallFlags flags, OperatorMark mark)
 {
+    mark = takeMark (mark);
     if (scene.getDynamicObject() == nullptr)
         return false;
 
@@ -383,12 +394,12 @@ bool MixSceneEngine::applyEmbedded (const juce::var& scene, RecallFlags flags)
             storeChannel (c, levels[i], switchWords[i], flags);
         }
 
-        sendBank (bank, levels, switchWords, flags.snapshotFlags());
+        sendBank (bank, levels, switchWords, flags.snapshotFlags(), mark);
 
         for (int c = bank * bankSize; c < juce::jmin (count, (bank + 1) * bankSize); ++c)
             core.channels.markChannelDirty (c);
     }
 
-    sendNotice (flags.noticeValue());
+    sendNotice (flags.noticeValue(), mark);
     return true;
 }

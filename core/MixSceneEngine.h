@@ -69,24 +69,25 @@ public:
 
     /** Reads the slot's file and applies it; false when nothing was sent (no project, no file, a file
         that is not a scene). A file that is a scene but whose "data" is not an array takes the undo copy
-        and sends nothing. */
-    bool load (const juce::File& projectFolder, int page, int slot, RecallFlags flags);
+        and sends nothing. The mark is the operator's, taken when the load was asked for (as for every operation
+        that sends). */
+    bool load (const juce::File& projectFolder, int page, int slot, RecallFlags flags, OperatorMark mark = OperatorMark::now());
 
     /** Deletes the slot's file; true when it existed and is gone. */
     bool erase (const juce::File& projectFolder, int page, int slot);
 
     /** "0 dB", "-INF", "CLR CUT" or "CLR SWT"; other commands do nothing. The recall toggles do not apply. */
-    bool loadUtility (int command);
+    bool loadUtility (int command, OperatorMark mark = OperatorMark::now());
 
     /** Sends the state from before the last applied scene again; false when no scene was applied yet. */
-    bool undo (RecallFlags flags);
+    bool undo (RecallFlags flags, OperatorMark mark = OperatorMark::now());
 
     /** The console state as an embedded scene: "timestamp" and "data". */
     juce::var buildEmbedded() const;
 
     /** Applies an embedded scene: each member missing or out of range keeps the channel's present value.
         False, with nothing changed, when it is not an object with a "data" array. */
-    bool applyEmbedded (const juce::var& scene, RecallFlags flags);
+    bool applyEmbedded (const juce::var& scene, RecallFlags flags, OperatorMark mark = OperatorMark::now());
 
     /** Bit 0 the large cut, bits 1 to 9 the automation switches, bit 10 the small cut. */
     static juce::uint16 snapshotSwitchWord (bool cut, int automation, bool smallCut) noexcept;
@@ -109,8 +110,10 @@ private:
     /** A channel's large-fader level and snapshot switch word as the console shows them now; beyond the
         count of channels the console has, the bottom level and no switches. */
     std::pair<juce::uint16, juce::uint16> presentStrip (int channel, int count) const;
-    void sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags);
-    void sendNotice (int value);
+    /** The mark taken once for a whole act: the one given, or for now() the present moment's. */
+    OperatorMark takeMark (OperatorMark mark) const;
+    void sendBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags, OperatorMark mark);
+    void sendNotice (int value, OperatorMark mark);
     SimplifiedIPCServer* livePlugin() const;
 
     /** Stores one channel's applied values and tells a live plug-in, for the parts the flags name. */

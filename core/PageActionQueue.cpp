@@ -2,12 +2,12 @@
 
 void PageActionQueue::push (int code, juce::NamedValueSet params)
 {
-    const auto mark = markSource ? markSource() : 0;
+    const auto mark = markSource ? markSource() : OperatorMark::now();
     const juce::SpinLock::ScopedLockType sl (lock);
     actions.push_back ({ code, std::move (params), mark });
 }
 
-void PageActionQueue::setMarkSource (std::function<juce::uint64()> source)
+void PageActionQueue::setMarkSource (std::function<OperatorMark()> source)
 {
     markSource = std::move (source);
 }

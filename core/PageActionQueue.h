@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/OperatorMark.h"
+
 #include <juce_core/juce_core.h>
 #include <deque>
 #include <functional>
@@ -9,8 +11,9 @@ struct PageAction
 {
     int code = 0;
     juce::NamedValueSet params;
-    /** How far the plug-in had written when the action was raised (see setMarkSource()); 0 when unknown. */
-    juce::uint64 pluginWrittenMark = 0;
+    /** The operator's mark, taken when the action was raised (see setMarkSource()); now() when the queue
+        has no mark source, and the action takes its mark when it is carried out. */
+    OperatorMark operatorMark = OperatorMark::now();
 };
 
 /**
@@ -29,9 +32,10 @@ public:
     /** Appends an action, marked as the mark source says now. */
     void push (int code, juce::NamedValueSet params = {});
 
-    /** Says how far the plug-in has written, so that an action handled later still takes its place among
-        the plug-in's commands as of the click that raised it. Set before actions are pushed. */
-    void setMarkSource (std::function<juce::uint64()> source);
+    /** Gives the operator's mark as the operator acts (MidiController::markPluginWritten()), so that an
+        action handled later still takes its place among the plug-in's commands as of the click that raised
+        it. Set before actions are pushed. */
+    void setMarkSource (std::function<OperatorMark()> source);
 
     /** Takes the oldest action; false when none waits. */
     bool pop (PageAction& action);
@@ -39,7 +43,7 @@ public:
     bool isEmpty() const;
 
 private:
-    std::function<juce::uint64()> markSource;
+    std::function<OperatorMark()> markSource;
     mutable juce::SpinLock lock;
     std::deque<PageAction> actions;
 

@@ -1,5 +1,7 @@
 #include "PendingCommandBanks.h"
 
+#include <algorithm>
+
 PendingCommandBanks::PendingCommandBanks()
 {
     for (auto& zone : pendingModes)
@@ -12,7 +14,7 @@ PendingCommandBanks::PendingCommandBanks()
 }
 
 bool PendingCommandBanks::putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels,
-                                          ChannelStateTable& table)
+                                          ChannelStateTable& table, juce::uint64 writtenPlace)
 {
     if ((zone != 0 && zone != 2) || bank < 0 || bank >= numBanks || levels == nullptr)
         return false;
@@ -46,10 +48,11 @@ bool PendingCommandBanks::putFaderLevels (int zone, int bank, juce::uint8 mask, 
     }
 
     pending.dirty = 1;
+    pending.writtenPlace = std::max (pending.writtenPlace, writtenPlace);
     return true;
 }
 
-bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table)
+bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table, juce::uint64 writtenPlace)
 {
     if ((zone != 1 && zone != 3) || bank < 0 || bank >= numBanks)
         return false;
@@ -58,6 +61,7 @@ bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, Channel
     auto& pending = large ? pendingLargeCuts[(size_t) bank] : pendingSmallCuts[(size_t) bank];
     pending.bits = bits;
     pending.dirty = 1;
+    pending.writtenPlace = writtenPlace;
 
     for (int s = 0; s < 8; ++s)
     {
@@ -76,8 +80,8 @@ bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, Channel
     return true;
 }
 
-void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*)>& sendLevels,
-                                 const std::function<void (int, const bool*, bool)>& sendCuts,
+void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*, juce::uint64)>& sendLevels,
+                                 const std::function<void (int, const bool*, bool, juce::uint64)>& sendCuts,
                                  const std::function<bool (int, FrameKind)>& isWaiting)
 {
     auto mayQueue = [&isWaiting] (int bank, FrameKind kind)
@@ -95,8 +99,9 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
         for (int s = 0; s < 8; ++s)
             cuts[s] = ((pending.bits >> s) & 1) != 0;
 
-        sendCuts (bank, cuts, smallFader);
+        sendCuts (bank, cuts, smallFader, pending.writtenPlace);
         pending.dirty = 0;
+        pending.writtenPlace = 0;
     };
 
     for (int bank = 0; bank < numBanks; ++bank)
@@ -108,9 +113,10 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
 
             if (pending.dirty == 1 && mayQueue (bank, kind))
             {
-                sendLevels (bank, kind, pending.levels.data());
+                sendLevels (bank, kind, pending.levels.data(), pending.writtenPlace);
                 pending.mask = 0;
                 pending.dirty = 0;
+                pending.writtenPlace = 0;
             }
         }
 
@@ -119,20 +125,33 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
     }
 }
 
-void PendingCommandBanks::dropFaderBank (bool smallFader, int bank) noexcept
+void PendingCommandBanks::dropFaderBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept
 {
     if (bank < 0 || bank >= numBanks)
         return;
 
     auto& pending = smallFader ? pendingSmallFaders[(size_t) bank] : pendingLargeFaders[(size_t) bank];
+
+    if (! CommandAgeing::writtenBefore (pending.writtenPlace, operatorMark))
+        return;
+
     pending.mask = 0;
     pending.dirty = 0;
+    pending.writtenPlace = 0;
 }
 
-void PendingCommandBanks::dropCutBank (bool smallFader, int bank) noexcept
+void PendingCommandBanks::dropCutBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept
 {
-    if (bank >= 0 && bank < numBanks)
-        (smallFader ? pendingSmallCuts : pendingLargeCuts)[(size_t) bank].dirty = 0;
+    if (bank < 0 || bank >= numBanks)
+        return;
+
+    auto& pending = (smallFader ? pendingSmallCuts : pendingLargeCuts)[(size_t) bank];
+
+    if (! CommandAgeing::writtenBefore (pending.writtenPlace, operatorMark))
+        return;
+
+    pending.dirty = 0;
+    pending.writtenPlace = 0;
 }
 
 bool PendingCommandBanks::hasPendingBanks() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStateTable.h"
+#include "link/CommandAgeing.h"
 #include <array>
 #include <atomic>
 #include <functional>
@@ -12,6 +13,7 @@ struct PendingFaderBank
     std::array<juce::uint16, 8> levels {};
     juce::uint8 mask = 0;       /**< bit s: strip s was named by the plug-in since the last flush */
     juce::uint8 dirty = 0;      /**< 1: the bank is to be sent */
+    juce::uint64 writtenPlace = 0;  /**< the newest place in the plug-in's stream of what the bank holds; 0 for none */
 };
 
 /** Plug-in cuts of one bank waiting for the next flush. */
@@ -19,6 +21,7 @@ struct PendingCutBank
 {
     juce::uint8 bits = 0;       /**< bit s: cut of strip s */
     juce::uint8 dirty = 0;
+    juce::uint64 writtenPlace = 0;  /**< the place in the plug-in's stream of the command the bits came from; 0 for none */
 };
 
 /**
@@ -54,27 +57,30 @@ public:
 
     /** "/read/fader": levels of the strips in the mask (clamped to 0..1023) for zone 0 (large) or
         2 (small); the other strips keep a level given earlier or take the hardware's own level. Also
-        stores the given levels as shown and marks their channels. Returns false when dropped. */
-    bool putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels, ChannelStateTable& table);
+        stores the given levels as shown and marks their channels. writtenPlace: the command's place in the
+        plug-in's stream (0 for none). Returns false when dropped. */
+    bool putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels, ChannelStateTable& table,
+                         juce::uint64 writtenPlace = 0);
 
     /** "/read/cut": replaces the bank's pending cut bits for zone 1 (large) or 3 (small), stores the eight
         cut states and marks the channels. Returns false when dropped. */
-    bool putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table);
+    bool putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table, juce::uint64 writtenPlace = 0);
 
     /** The kinds of frame a flush sends for a bank, in the order it sends them. */
     enum FrameKind { largeLevels = 1, smallLevels = 2, largeCuts = 3, smallCuts = 4 };
 
     /** Hands every dirty bank to the senders, bank 0 to 11, each bank large levels, small levels, large
-        cuts, small cuts, and clears what was sent. A bank for which isWaiting (bank, kind) holds is left
-        pending for a later flush. */
-    void flush (const std::function<void (int bank, int kind, const juce::uint16* levels)>& sendLevels,
-                const std::function<void (int bank, const bool* cuts, bool smallFader)>& sendCuts,
+        cuts, small cuts, each with the newest place in the plug-in's stream of what it holds, and clears what
+        was sent. A bank for which isWaiting (bank, kind) holds is left pending for a later flush. */
+    void flush (const std::function<void (int bank, int kind, const juce::uint16* levels, juce::uint64 writtenPlace)>& sendLevels,
+                const std::function<void (int bank, const bool* cuts, bool smallFader, juce::uint64 writtenPlace)>& sendCuts,
                 const std::function<bool (int bank, FrameKind kind)>& isWaiting = {});
 
-    /** The operator has sent a bank's whole levels of one fader kind (large or small), or its cuts:
-        what the plug-in gave for them before is older and is not sent. */
-    void dropFaderBank (bool smallFader, int bank) noexcept;
-    void dropCutBank (bool smallFader, int bank) noexcept;
+    /** The operator has sent a bank's whole levels of one fader kind (large or small), or its cuts, having
+        acted when the plug-in had written this far: what the plug-in gave for them up to there is older and is
+        not sent. A bank that holds something the plug-in wrote later is newer and stays. */
+    void dropFaderBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept;
+    void dropCutBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept;
 
     /** True when some bank waits for a flush. */
     bool hasPendingBanks() const noexcept;

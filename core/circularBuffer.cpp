@@ -1,6 +1,6 @@
 #include "circularBuffer.h"
 
-bool circularBuffer::push (int registerNumber, int newValue, juce::uint64 pluginWrittenMark) noexcept
+bool circularBuffer::push (int registerNumber, int newValue, OperatorMark operatorMark) noexcept
 {
     if (count.load (std::memory_order_acquire) >= capacity)
         return false;
@@ -9,7 +9,7 @@ bool circularBuffer::push (int registerNumber, int newValue, juce::uint64 plugin
     reg[writeIndex] = registerNumber;
     reserved[writeIndex] = 0;
     value[writeIndex] = newValue;
-    marks[writeIndex] = pluginWrittenMark;
+    marks[writeIndex] = operatorMark;
 
     writeIndex = (juce::uint16) ((writeIndex + 1) % capacity);
     count.fetch_add (1, std::memory_order_release);
@@ -25,7 +25,7 @@ bool circularBuffer::pop (Entry& entry) noexcept
     entry.reg = reg[readIndex];
     entry.reserved = reserved[readIndex];
     entry.value = value[readIndex];
-    entry.pluginWrittenMark = marks[readIndex];
+    entry.operatorMark = marks[readIndex];
 
     readIndex = (juce::uint16) ((readIndex + 1) % capacity);
     count.fetch_sub (1, std::memory_order_release);

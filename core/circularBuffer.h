@@ -1,8 +1,11 @@
 #pragma once
 
+#include "link/OperatorMark.h"
+
 #include <juce_core/juce_core.h>
 #include <array>
 #include <atomic>
+#include <vector>
 
 /**
     The configuration-register queue: a ring of 4096 register writes, filled by the pages on the
@@ -25,15 +28,15 @@ public:
         int reg = 0;
         int reserved = 0;
         int value = 0;
-        /** How far the plug-in had written when the write was queued (MidiController::markPluginWritten()). */
-        juce::uint64 pluginWrittenMark = 0;
+        /** The operator's mark of the write, taken when the operator acted. */
+        OperatorMark operatorMark = OperatorMark::now();
     };
 
     circularBuffer() = default;
 
-    /** Appends a register write (producer side), with the mark of the plug-in's stream taken as it was
-        made. Returns false, dropping it, when 4096 entries wait. */
-    bool push (int reg, int value, juce::uint64 pluginWrittenMark = 0) noexcept;
+    /** Appends a register write (producer side), with the operator's mark taken when the operator acted.
+        Returns false, dropping it, when 4096 entries wait. */
+    bool push (int reg, int value, OperatorMark operatorMark) noexcept;
 
     /** Takes the oldest entry (consumer side); false when the queue is empty. */
     bool pop (Entry& entry) noexcept;
@@ -45,7 +48,7 @@ public:
 
 private:
     std::array<int, capacity> kind {}, reg {}, reserved {}, value {};
-    std::array<juce::uint64, capacity> marks {};
+    std::vector<OperatorMark> marks = std::vector<OperatorMark> (capacity, OperatorMark::now());
     juce::uint16 readIndex = 0, writeIndex = 0;
     std::atomic<juce::uint16> count { 0 };
 

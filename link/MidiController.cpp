@@ -1,7 +1,4 @@
 #include "link/MidiController.h"
-#include "link/MonotonicClock.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -16,8 +13,6 @@ namespace
     constexpr int firstReconnectDelayMs = 1000;
     constexpr int longestReconnectDelayMs = 30000;
     constexpr int reconnectAttemptLimit = 10;
-    constexpr int senderStopTimeoutMs = 1000;
-    constexpr juce::int64 nanosPerMilli = 1000000;
 
     bool isHardwarePortName (const juce::String& name)
     {
@@ -46,48 +41,6 @@ namespace
     {
         return (juce::uint8) (bank * 8 + strip);
     }
-
-    // The state keys: a bank's fader levels of one kind, its cuts of the large or small faders, its
-    // modes in one zone.
-    int levelsKey (int bank, int faderKind)       { return bank * 2 + faderKind - 1; }
-    int cutsKey (int bank, bool smallFader)       { return 2 * banks + (smallFader ? banks : 0) + bank; }
-    int zoneModesKey (int zone, int bank)         { return 4 * banks + zone * banks + bank; }
-}
-
-//==============================================================================
-MidiController::MessageSenderThread::MessageSenderThread (MidiController& ownerToDrain)
-    : juce::Thread ("MessageSenderThread"), owner (ownerToDrain)
-{
-}
-
-MidiController::MessageSenderThread::~MessageSenderThread()
-{
-    stopThread (senderStopTimeoutMs);
-}
-
-void MidiController::MessageSenderThread::run()
-{
-    // The pause between two messages is the only flow control towards the hardware. It is kept from
-    // the end of one send to the start of the next on the monotonic clock, so that the wire runs at
-    // its full rate rather than losing the wake-up latency of a relative sleep at every message.
-    MonotonicClock::useFineTimerSlack();
-
-    while (! threadShouldExit())
-    {
-        if (! owner.hasMessageToSend())
-        {
-            // Nothing to send: sleep until sendRawMessage queues something or the thread is stopped.
-            wait (-1);
-            continue;
-        }
-
-        owner.waitForSendGap();
-
-        if (threadShouldExit())
-            break;
-
-        owner.sendNextQueuedMessage();
-    }
 }
 
 //==============================================================================
@@ -95,7 +48,6 @@ MidiController::MidiController (MidiPortSystem& ports, std::function<juce::int64
     : portSystem (ports),
       clock (clockToUse ? std::move (clockToUse) : [] { return juce::Time::currentTimeMillis(); })
 {
-    senderThread = std::make_unique<MessageSenderThread> (*this);
     startTimer (tickPeriodMs);
 }
 
@@ -105,7 +57,7 @@ MidiController::~MidiController()
 
     const juce::ScopedLock sl (deviceLock);
     closeInput();
-    stopSenderThread();
+    sendQueue.stopSender();
     closeOutput();
 }
 
@@ -241,7 +193,7 @@ void MidiController::timerCallback()
     openMidiInputDevice (input->identifier);
     openMidiOutputDevice (output->identifier);
 
-    if (midiInput == nullptr || midiOutput == nullptr)
+    if (midiInput == nullptr || ! sendQueue.hasOutput())
     {
         closeInput();
         closeOutput();
@@ -278,7 +230,7 @@ void MidiController::openMidiInputDevice (const juce::String& identifier)
     if (auto input = portSystem.openInput (identifier, this))
     {
         {
-            const juce::ScopedLock ql (queueLock);
+            const juce::ScopedLock il (inputLock);
             midiInput = std::move (input);
         }
 
@@ -296,16 +248,7 @@ void MidiController::openMidiOutputDevice (const juce::String& identifier)
     if (output == nullptr)
         return;
 
-    stopSenderThread();
-
-    {
-        const juce::ScopedLock ql (queueLock);
-        midiOutput = std::move (output);
-        forgetQueuedFrames();
-        senderThread = std::make_unique<MessageSenderThread> (*this);
-    }
-
-    senderThread->startThread();
+    sendQueue.attachOutput (std::move (output));
 }
 
 void MidiController::closeInput()
@@ -313,391 +256,50 @@ void MidiController::closeInput()
     if (midiInput == nullptr)
         return;
 
-    // Stopped outside queueLock: a callback still running may need that lock to finish.
+    // Stopped outside inputLock: a callback still running may need that lock to finish.
     midiInput->stop();
 
     std::unique_ptr<MidiPortInput> closed;
     {
-        const juce::ScopedLock ql (queueLock);
+        const juce::ScopedLock il (inputLock);
         closed = std::move (midiInput);
     }
 }
 
 void MidiController::closeOutput()
 {
-    // The sender sends under queueLock, so once it is held no send on this port is under way.
-    std::unique_ptr<MidiPortOutput> closed;
-    {
-        const juce::ScopedLock ql (queueLock);
-        closed = std::move (midiOutput);
-
-        // What waits now is never sent: the next output to open starts with an empty queue. The plug-in's
-        // commands give their places back at once, so that its pipe is read again meanwhile.
-        forgetPluginCommands();
-    }
-}
-
-void MidiController::stopSenderThread()
-{
-    // Taken out under queueLock, which sendRawMessage holds while it wakes the thread, and stopped
-    // outside it, since the thread needs that lock to finish its pass.
-    std::unique_ptr<MessageSenderThread> stopping;
-    {
-        const juce::ScopedLock ql (queueLock);
-        stopping = std::move (senderThread);
-    }
-
-    if (stopping != nullptr)
-        stopping->stopThread (senderStopTimeoutMs);
+    // What waits now is never sent: the next output to open starts with an empty queue. The plug-in's
+    // commands give their places back at once, so that its pipe is read again meanwhile.
+    sendQueue.detachOutput();
 }
 
 bool MidiController::isOutputOpen() const
 {
-    const juce::ScopedLock ql (queueLock);
-    return midiOutput != nullptr;
+    return sendQueue.hasOutput();
 }
 
 void MidiController::resetState()
 {
-    const juce::ScopedLock ql (queueLock);
-    forgetQueuedFrames();
-}
-
-void MidiController::forgetQueuedFrames()
-{
-    for (auto& queue : sendQueues)
-        queue.clear();
-
-    queuedCount = 0;
-    pluginCommandCount = 0;
-
-    for (auto& count : waitingStateFrames)
-        count = 0;
-}
-
-void MidiController::forgetPluginCommands()
-{
-    auto& commands = sendQueues[(size_t) FrameSource::pluginCommand];
-
-    for (auto& frame : commands)
-        if (frame.stateKey >= 0)
-            --waitingStateFrames[(size_t) frame.stateKey];
-
-    queuedCount -= (int) commands.size();
-    pluginCommandCount = 0;
-    commands.clear();
-}
-
-void MidiController::dropPluginFramesOlderThan (const Targets& targets, juce::uint64 mark)
-{
-    if (targets.none())
-        return;
-
-    // A frame the plug-in wrote after the operator acted is newer and stays; one with no place (a
-    // pending bank's, handled before this) is older.
-    auto older = [mark] (const QueuedFrame& frame) { return frame.writtenPlace == 0 || frame.writtenPlace <= mark; };
-    auto covered = [&] (const QueuedFrame& frame)  { return older (frame) && (frame.targets & targets).any(); };
-
-    for (auto source : { FrameSource::pluginPlayback, FrameSource::pluginCommand })
-    {
-        auto& queue = sendQueues[(size_t) source];
-
-        if (std::none_of (queue.begin(), queue.end(), covered))
-            continue;
-
-        // The frames kept are moved into a new queue rather than shifted within this one: JUCE 7.0.5's
-        // MidiMessage move assignment loses the heap bytes of the message it overwrites.
-        std::deque<QueuedFrame> kept;
-
-        for (auto& frame : queue)
-        {
-            if (! covered (frame))
-            {
-                kept.push_back (std::move (frame));
-                continue;
-            }
-
-            const auto rest = frame.targets & ~targets;
-            std::vector<QueuedFrame> parts;
-
-            // A mode for whole zones that also sets banks the operator left alone still sets those, bank
-            // by bank; what else sets more than the operator's frame is kept whole.
-            if (rest.any())
-            {
-                if (! isModeForWholeZones (frame))
-                {
-                    kept.push_back (std::move (frame));
-                    continue;
-                }
-
-                parts = modesByBank (frame, rest);
-            }
-
-            if (frame.stateKey >= 0)
-                --waitingStateFrames[(size_t) frame.stateKey];
-
-            --queuedCount;
-
-            if (source == FrameSource::pluginCommand)
-                --pluginCommandCount;
-
-            for (auto& part : parts)
-            {
-                if (part.stateKey >= 0)
-                    ++waitingStateFrames[(size_t) part.stateKey];
-
-                ++queuedCount;
-
-                if (source == FrameSource::pluginCommand)
-                    ++pluginCommandCount;
-
-                kept.push_back (std::move (part));
-            }
-
-            // The first part holds the frame's backlog place; a frame dropped whole gives it back as it goes.
-            if (! kept.empty() && ! parts.empty())
-                kept[kept.size() - parts.size()].backlogPlace = std::move (frame.backlogPlace);
-        }
-
-        queue.swap (kept);
-    }
-}
-
-bool MidiController::isModeForWholeZones (const QueuedFrame& frame)
-{
-    const auto* data = frame.message.getRawData();
-    return frame.message.getRawDataSize() >= 7 && data[2] == 0x0A && data[3] == 0x51;
-}
-
-std::vector<MidiController::QueuedFrame> MidiController::modesByBank (const QueuedFrame& wholeZones, const Targets& keep)
-{
-    const auto mode = (juce::uint8) (wholeZones.message.getRawData()[5] & 0x0F);
-
-    // The per-bank layout: strips 2j and 2j+1 share a byte, the fourth bit of the odd strip's mode in the last.
-    const auto pair = (juce::uint8) ((mode & 0x0F) | ((mode & 0x07) << 4));
-    const auto fourthBits = (juce::uint8) ((mode & 0x08) != 0 ? 0x0F : 0);
-    std::vector<QueuedFrame> parts;
-
-    for (int zone = 0; zone < zones; ++zone)
-    {
-        for (int bank = 0; bank < banks; ++bank)
-        {
-            if (! keep[(size_t) zoneModesKey (zone, bank)])
-                continue;
-
-            auto part = makeQueuedFrame ({ 0x0A, (juce::uint8) (zone * banks + bank), pair, pair, pair, pair, fourthBits });
-            part.writtenPlace = wholeZones.writtenPlace;
-            parts.push_back (std::move (part));
-        }
-    }
-
-    return parts;
-}
-
-std::deque<MidiController::QueuedFrame>* MidiController::nextQueueToSend()
-{
-    auto& own = sendQueues[(size_t) FrameSource::operatorControl];
-    auto& playback = sendQueues[(size_t) FrameSource::pluginPlayback];
-    auto& commands = sendQueues[(size_t) FrameSource::pluginCommand];
-
-    if (! own.empty())
-        return &own;
-
-    if (playback.empty())
-        return commands.empty() ? nullptr : &commands;
-
-    return commands.empty() || ! playbackSentLast ? &playback : &commands;
-}
-
-bool MidiController::hasMessageToSend() const
-{
-    const juce::ScopedLock ql (queueLock);
-    return midiOutput != nullptr && queuedCount.load() > 0;
-}
-
-void MidiController::waitForSendGap() const
-{
-    MonotonicClock::sleepUntilNanos (lastSendEndNanos.load() + sendDelayMs * nanosPerMilli);
+    sendQueue.forgetWaitingFrames();
 }
 
 void MidiController::sendWaitingFramesNow()
 {
-    do
-        waitForSendGap();
-    while (sendNextQueuedMessage());
+    sendQueue.sendWaitingFramesNow();
 }
 
 void MidiController::refusePluginFrames()
 {
-    const juce::ScopedLock ql (queueLock);
-    pluginFramesRefused = true;
-}
-
-bool MidiController::sendNextQueuedMessage()
-{
-    const juce::ScopedLock ql (queueLock);
-    auto* queue = nextQueueToSend();
-
-    if (midiOutput == nullptr || queue == nullptr)
-        return false;
-
-    if (queue != &sendQueues[(size_t) FrameSource::operatorControl])
-        playbackSentLast = queue == &sendQueues[(size_t) FrameSource::pluginPlayback];
-
-    auto frame = std::move (queue->front());
-    queue->pop_front();
-    --queuedCount;
-
-    if (queue == &sendQueues[(size_t) FrameSource::pluginCommand])
-        --pluginCommandCount;
-
-    if (frame.stateKey >= 0)
-        --waitingStateFrames[(size_t) frame.stateKey];
-
-    midiOutput->sendMessageNow (frame.message);
-
-    // The command has left: its place lets the plug-in's pipe be read once more.
-    frame.backlogPlace.release();
-
-    // Stamped once the send is over, still under the lock, so that neither a wait for the lock nor a
-    // pause of this thread in the middle of a send ever shortens the gap before the next message.
-    lastSendEndNanos = MonotonicClock::nowNanos();
-    return true;
+    sendQueue.refusePluginFrames();
 }
 
 //==============================================================================
-int MidiController::stateKeyOf (const std::vector<juce::uint8>& message)
-{
-    if (message.size() < 3)
-        return -1;
-
-    const auto type = message[0];
-    const auto form = message[1];
-
-    if (type == 0x01 && form < banks && (message[2] == 1 || message[2] == 2))
-        return levelsKey (form, message[2]);
-
-    if (type == 0x08 && (form & 0x0F) < banks)
-        return cutsKey (form & 0x0F, (form & 0x10) != 0);
-
-    if (type == 0x0A && form < zones * banks)
-        return zoneModesKey (form / banks, form % banks);
-
-    return -1;
-}
-
-MidiController::Targets MidiController::targetsOf (const std::vector<juce::uint8>& message)
-{
-    Targets targets;
-
-    if (const auto key = stateKeyOf (message); key >= 0)
-    {
-        targets.set ((size_t) key);
-        return targets;
-    }
-
-    if (message.size() < 3)
-        return targets;
-
-    const auto type = message[0];
-    const auto form = message[1];
-
-    // A register that acts keeps no value for a newer write to replace: every write of it counts.
-    if (type == 0x04 && message.size() >= 6 && ! registerWriteActs (form & 0x7F))
-        targets.set ((size_t) (numStateKeys + (form & 0x7F)));
-
-    if (type == 0x0A && form == 0x51)
-        for (int zone = 0; zone < zones; ++zone)
-            if ((message[2] >> zone) & 1)
-                for (int bank = 0; bank < banks; ++bank)
-                    targets.set ((size_t) zoneModesKey (zone, bank));
-
-    // A scene bank carries the large faders' levels and both cuts of each strip.
-    if (type == 0x07 && (form & 0x0F) < banks)
-    {
-        const auto bank = form & 0x0F;
-
-        if ((form & 0x10) != 0)
-            targets.set ((size_t) levelsKey (bank, 1));
-
-        if ((form & 0x20) != 0)
-        {
-            targets.set ((size_t) cutsKey (bank, false));
-            targets.set ((size_t) cutsKey (bank, true));
-        }
-    }
-
-    return targets;
-}
-
-bool MidiController::registerWriteActs (int registerNumber) noexcept
-{
-    switch (registerNumber)
-    {
-        case 33:    // MIX ON/OFF pressed
-        case 38:    // a group or link command, one step of a sequence
-        case 48:    // a scene has been applied
-        case 70:    // start of the read-back, also "leave"
-        case 71:    // RECALL shown in strip mode
-        case 72:    // RECALL shown in bank mode
-        case 73:    // take a recall snapshot
-        case 74:    // show a test pattern, or leave the test mode
-        case 123:   // end of the read-back
-        case 124:   // report the register named by the value
-        case 126:   // calibrate the faders of a bank, or of all banks
-        case 127:   // reset the console
-            return true;
-
-        default:
-            return false;
-    }
-}
-
-void MidiController::tellModesOf (const std::vector<juce::uint8>& message, const OperatorModesObserver& observer)
-{
-    if (message.size() < 4 || message[0] != 0x0A)
-        return;
-
-    const auto form = message[1];
-    std::array<juce::uint8, 8> modes {};
-
-    if (form == 0x51)
-    {
-        modes.fill ((juce::uint8) (message[3] & 0x0F));
-
-        for (int zone = 0; zone < zones; ++zone)
-            if ((message[2] >> zone) & 1)
-                for (int bank = 0; bank < banks; ++bank)
-                    observer (zone, bank, modes);
-
-        return;
-    }
-
-    if (form >= zones * banks || message.size() < 7)
-        return;
-
-    // The layout of the per-bank report: strips 2j and 2j+1 share a byte, whose bit 7 travels in the last.
-    for (int strip = 0; strip < 8; ++strip)
-    {
-        const auto j = strip / 2;
-        const auto pair = (message[(size_t) (2 + j)] & 0x7F) | (((message[6] >> j) & 1) << 7);
-        modes[(size_t) strip] = (juce::uint8) ((strip % 2 == 0 ? pair : pair >> 4) & 0x0F);
-    }
-
-    observer (form / banks, form % banks, modes);
-}
-
-int MidiController::countWaiting (int stateKey) const
-{
-    return stateKey >= 0 && stateKey < numStateKeys ? waitingStateFrames[(size_t) stateKey].load() : 0;
-}
-
 int MidiController::countWaitingFaderLevels (int bank, int faderKind) const
 {
     if (bank < 0 || bank >= banks || (faderKind != 1 && faderKind != 2))
         return 0;
 
-    return countWaiting (levelsKey (bank, faderKind));
+    return sendQueue.countWaiting (HardwareFrame::levelsKey (bank, faderKind));
 }
 
 int MidiController::countWaitingCutStates (int bank, bool smallFader) const
@@ -705,7 +307,7 @@ int MidiController::countWaitingCutStates (int bank, bool smallFader) const
     if (bank < 0 || bank >= banks)
         return 0;
 
-    return countWaiting (cutsKey (bank, smallFader));
+    return sendQueue.countWaiting (HardwareFrame::cutsKey (bank, smallFader));
 }
 
 int MidiController::countWaitingZoneModes (int zone, int bank) const
@@ -713,204 +315,62 @@ int MidiController::countWaitingZoneModes (int zone, int bank) const
     if (zone < 0 || zone >= zones || bank < 0 || bank >= banks)
         return 0;
 
-    return countWaiting (zoneModesKey (zone, bank));
-}
-
-MidiController::Targets MidiController::setByOperatorSince (const Targets& targets, juce::uint64 writtenPlace) const
-{
-    Targets overtaken;
-
-    if (writtenPlace != 0)
-        for (size_t target = 0; target < targets.size(); ++target)
-            if (targets[target] && operatorMarks[target].load() >= writtenPlace)
-                overtaken.set (target);
-
-    return overtaken;
-}
-
-bool MidiController::operatorSetAllSince (const Targets& targets, juce::uint64 writtenPlace) const
-{
-    return targets.any() && setByOperatorSince (targets, writtenPlace) == targets;
+    return sendQueue.countWaiting (HardwareFrame::zoneModesKey (zone, bank));
 }
 
 bool MidiController::operatorSentZoneModesSince (int zone, int bank, juce::uint64 writtenPlace) const
 {
     return zone >= 0 && zone < zones && bank >= 0 && bank < banks
-            && operatorSetAllSince (Targets().set ((size_t) zoneModesKey (zone, bank)), writtenPlace);
+            && sendQueue.operatorSetAllSince (HardwareFrame::Targets().set ((size_t) HardwareFrame::zoneModesKey (zone, bank)), writtenPlace);
 }
 
 bool MidiController::operatorSentFaderLevelsSince (int bank, int faderKind, juce::uint64 writtenPlace) const
 {
     return bank >= 0 && bank < banks && (faderKind == 1 || faderKind == 2)
-            && operatorSetAllSince (Targets().set ((size_t) levelsKey (bank, faderKind)), writtenPlace);
+            && sendQueue.operatorSetAllSince (HardwareFrame::Targets().set ((size_t) HardwareFrame::levelsKey (bank, faderKind)), writtenPlace);
 }
 
 bool MidiController::operatorSentCutStatesSince (int bank, bool smallFader, juce::uint64 writtenPlace) const
 {
-    return bank >= 0 && bank < banks && operatorSetAllSince (Targets().set ((size_t) cutsKey (bank, smallFader)), writtenPlace);
+    return bank >= 0 && bank < banks
+            && sendQueue.operatorSetAllSince (HardwareFrame::Targets().set ((size_t) HardwareFrame::cutsKey (bank, smallFader)), writtenPlace);
 }
 
-juce::uint64 MidiController::markPluginWritten() const
+OperatorMark MidiController::markPluginWritten() const
 {
-    const juce::ScopedLock ql (queueLock);
-    return pluginCommandBacklog != nullptr ? pluginCommandBacklog->markWritten() : 0;
+    return OperatorMark::takenAt (sendQueue.markPluginWritten());
 }
 
-int MidiController::getNumQueued() const
-{
-    return queuedCount.load();
-}
-
-//==============================================================================
 void MidiController::setPluginCommandBacklog (std::shared_ptr<InboundBacklog> backlog)
 {
-    const juce::ScopedLock ql (queueLock);
-
-    // Another pipe's places start again from 1: the marks recorded against this one's mean nothing to them.
-    if (backlog != pluginCommandBacklog)
-    {
-        for (auto& mark : operatorMarks)
-            mark = 0;
-
-        pluginPlaces.fill (0);
-    }
-
-    pluginCommandBacklog = std::move (backlog);
+    sendQueue.setPluginCommandBacklog (std::move (backlog));
 }
 
 void MidiController::setOperatorModesObserver (OperatorModesObserver observer)
 {
-    const juce::ScopedLock ql (queueLock);
-    operatorModesObserver = std::move (observer);
+    if (! observer)
+    {
+        sendQueue.setOperatorFrameObserver ({});
+        return;
+    }
+
+    sendQueue.setOperatorFrameObserver ([observer = std::move (observer)] (const HardwareFrame& frame)
+    {
+        frame.tellModes (observer);
+    });
 }
 
-MidiController::QueuedFrame MidiController::makeQueuedFrame (const std::vector<juce::uint8>& message)
-{
-    std::vector<juce::uint8> frame;
-    frame.reserve (message.size() + 3);
-    frame.push_back (0xF0);
-    frame.push_back (manufacturerId);
-    frame.insert (frame.end(), message.begin(), message.end());
-    frame.push_back (0xF7);
-
-    return { juce::MidiMessage (frame.data(), (int) frame.size(), 0.0), stateKeyOf (message), targetsOf (message) };
-}
-
-void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, FrameSource source, juce::uint64 writtenPlace)
+//==============================================================================
+void MidiController::sendRawMessage (const std::vector<juce::uint8>& message, Sender sender)
 {
     for (auto byte : message)
         if (byte >= 0x80)
             return;
 
-    auto queued = makeQueuedFrame (message);
-
-    const juce::ScopedLock ql (queueLock);
-
-    if (midiOutput == nullptr || (pluginFramesRefused && source != FrameSource::operatorControl))
-        return;
-
-    // Told before the frame can leave, so that the console's report of these modes always comes after.
-    if (source == FrameSource::operatorControl && operatorModesObserver)
-        tellModesOf (message, operatorModesObserver);
-
-    queued.writtenPlace = writtenPlace;
-    queueFrame (std::move (queued), source);
+    sendQueue.queue (HardwareFrame (message), sender);
 }
 
-void MidiController::queueFrame (QueuedFrame&& queued, FrameSource source)
-{
-    const auto& targets = queued.targets;
-
-    if (source == FrameSource::operatorControl)
-    {
-        // The operator's command takes its place among the plug-in's when the operator acted: what the
-        // plug-in had written by then is older, wherever it waits; what it wrote since is newer.
-        const bool actedEarlier = queued.writtenPlace != 0;
-        const auto mark = actedEarlier ? queued.writtenPlace
-                                       : (pluginCommandBacklog != nullptr ? pluginCommandBacklog->markWritten() : 0);
-
-        // An operator's command handed on after the plug-in's newer commands for all it sets would undo them.
-        if (actedEarlier && targets.any())
-        {
-            bool overtakenByPlugin = true;
-
-            for (size_t target = 0; target < targets.size() && overtakenByPlugin; ++target)
-                if (targets[target] && pluginPlaces[target] <= mark)
-                    overtakenByPlugin = false;
-
-            if (overtakenByPlugin)
-                return;
-        }
-
-        // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
-        dropPluginFramesOlderThan (targets, mark);
-
-        for (size_t target = 0; target < targets.size(); ++target)
-            if (targets[target] && operatorMarks[target].load() < mark)
-                operatorMarks[target] = mark;
-
-        appendFrame (std::move (queued), source);
-        return;
-    }
-
-    // A plug-in command written before the operator's command for what it sets has been overtaken; one
-    // for whole zones still sets the banks the operator left alone, as the plug-in asked.
-    if (const auto overtaken = setByOperatorSince (targets, queued.writtenPlace); overtaken.any())
-    {
-        if (overtaken == targets)
-            return;
-
-        if (isModeForWholeZones (queued))
-        {
-            for (auto& part : modesByBank (queued, targets & ~overtaken))
-            {
-                notePluginPlace (part);
-                appendFrame (std::move (part), source);
-            }
-
-            return;
-        }
-    }
-
-    notePluginPlace (queued);
-    appendFrame (std::move (queued), source);
-}
-
-void MidiController::notePluginPlace (const QueuedFrame& queued)
-{
-    for (size_t target = 0; target < queued.targets.size(); ++target)
-        if (queued.targets[target] && pluginPlaces[target] < queued.writtenPlace)
-            pluginPlaces[target] = queued.writtenPlace;
-}
-
-void MidiController::appendFrame (QueuedFrame&& queued, FrameSource source)
-{
-    if (queued.stateKey >= 0)
-        ++waitingStateFrames[(size_t) queued.stateKey];
-
-    if (source == FrameSource::pluginCommand)
-    {
-        if (pluginCommandBacklog != nullptr)
-            queued.backlogPlace = pluginCommandBacklog->take();
-
-        const auto commands = ++pluginCommandCount;
-
-        if (commands > pluginCommandHighWaterMark.load())
-            pluginCommandHighWaterMark = commands;
-    }
-
-    sendQueues[(size_t) source].push_back (std::move (queued));
-
-    const auto size = ++queuedCount;
-
-    if (size > queueHighWaterMark.load())
-        queueHighWaterMark = size;
-
-    if (senderThread != nullptr)
-        senderThread->notify();
-}
-
-void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, FrameSource source, juce::uint64 writtenPlace)
+void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, Sender sender)
 {
     const auto v = (juce::uint32) value;
     sendRawMessage ({ 0x04,
@@ -919,10 +379,10 @@ void MidiController::sendConfigUpdate (juce::uint8 registerNumber, int value, Fr
                       (juce::uint8) ((v >> 14) & 0x7F),
                       (juce::uint8) ((v >> 7) & 0x7F),
                       (juce::uint8) (v & 0x7F) },
-                    source, writtenPlace);
+                    sender);
 }
 
-void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels, FrameSource source)
+void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, const juce::uint16* levels, Sender sender)
 {
     if (levels == nullptr || bank >= banks)
         return;
@@ -935,15 +395,15 @@ void MidiController::sendFaderLevels (juce::uint8 bank, juce::uint8 faderKind, c
         message.push_back ((juce::uint8) (levels[i] & 0x7F));
     }
 
-    sendRawMessage (message, source);
+    sendRawMessage (message, sender);
 }
 
-void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, FrameSource source, juce::uint64 writtenPlace)
+void MidiController::sendZoneAutomationModeGlobal (juce::uint8 zoneMask, juce::uint8 mode, Sender sender)
 {
-    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, source, writtenPlace);
+    sendRawMessage ({ 0x0A, 0x51, (juce::uint8) (zoneMask & 0x1F), (juce::uint8) (mode & 0x0F) }, sender);
 }
 
-void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, FrameSource source)
+void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32* wireWords, Sender sender)
 {
     if (wireWords == nullptr)
         return;
@@ -954,10 +414,10 @@ void MidiController::sendAutomationObjects (juce::uint8 bank, const juce::uint32
         for (int shift = 0; shift < 28; shift += 7)
             message.push_back ((juce::uint8) ((wireWords[i] >> shift) & 0x7F));
 
-    sendRawMessage (message, source);
+    sendRawMessage (message, sender);
 }
 
-void MidiController::sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader, FrameSource source)
+void MidiController::sendCutStates (juce::uint8 bank, const bool* cuts, bool smallFader, Sender sender)
 {
     if (cuts == nullptr || bank >= banks)
         return;
@@ -972,11 +432,11 @@ void MidiController::sendCutStates (juce::uint8 bank, const bool* cuts, bool sma
                       (juce::uint8) ((smallFader ? 0x10 : 0x00) | bank),
                       firstSeven,
                       (juce::uint8) (cuts[7] ? 1 : 0) },
-                    source);
+                    sender);
 }
 
 void MidiController::sendSnapshot (juce::uint8 bank, const juce::uint16* levels,
-                                   const juce::uint16* switchWords, juce::uint8 flags)
+                                   const juce::uint16* switchWords, juce::uint8 flags, OperatorMark mark)
 {
     if (bank >= banks || levels == nullptr || switchWords == nullptr)
         return;
@@ -995,7 +455,7 @@ void MidiController::sendSnapshot (juce::uint8 bank, const juce::uint16* levels,
         message.push_back ((juce::uint8) (switchWords[i] & 0x7F));
     }
 
-    sendRawMessage (message);
+    sendRawMessage (message, mark);
 }
 
 //==============================================================================
@@ -1054,13 +514,15 @@ void MidiController::handle_heartbeat_message (const juce::uint8* p, int n)
 
     if (! connected.exchange (true))
     {
-        juce::String inputName, outputName;
+        juce::String inputName;
         {
-            const juce::ScopedLock ql (queueLock);
+            const juce::ScopedLock il (inputLock);
 
-            if (midiInput != nullptr)  inputName = midiInput->getName();
-            if (midiOutput != nullptr) outputName = midiOutput->getName();
+            if (midiInput != nullptr)
+                inputName = midiInput->getName();
         }
+
+        const auto outputName = sendQueue.getOutputName();
 
         callListeners ([&] (MidiControllerListener& l) { l.midiConnectionStatusChanged (true, inputName, outputName); });
     }

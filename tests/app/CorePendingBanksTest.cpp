@@ -9,18 +9,53 @@ namespace
         int bank, kind;
         std::array<juce::uint16, 8> levels {};
         std::array<bool, 8> cuts {};
+        juce::uint64 writtenPlace = 0;
         bool operator== (const Sent& o) const { return bank == o.bank && kind == o.kind && levels == o.levels && cuts == o.cuts; }
     };
 
     std::vector<Sent> flushAll (PendingCommandBanks& banks)
     {
         std::vector<Sent> out;
-        banks.flush ([&] (int bank, int kind, const juce::uint16* l)
-                     { Sent s { bank, kind }; std::copy (l, l + 8, s.levels.begin()); out.push_back (s); },
-                     [&] (int bank, const bool* c, bool small)
-                     { Sent s { bank, small ? 4 : 3 }; std::copy (c, c + 8, s.cuts.begin()); out.push_back (s); });
+        banks.flush ([&] (int bank, int kind, const juce::uint16* l, juce::uint64 place)
+                     { Sent s { bank, kind }; std::copy (l, l + 8, s.levels.begin()); s.writtenPlace = place; out.push_back (s); },
+                     [&] (int bank, const bool* c, bool small, juce::uint64 place)
+                     { Sent s { bank, small ? 4 : 3 }; std::copy (c, c + 8, s.cuts.begin()); s.writtenPlace = place; out.push_back (s); });
         return out;
     }
+}
+
+TEST (CorePendingBanks, TheOperatorDropsOnlyWhatThePluginWroteUpToItsMark)
+{
+    ChannelStateTable t;
+    PendingCommandBanks banks;
+    const juce::uint16 levels[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+
+    // Levels written at places 20 and 30 merge into one bank that carries the newer place; cuts carry their own.
+    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x01, levels, t, 20));
+    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x02, levels, t, 30));
+    ASSERT_TRUE (banks.putCuts (1, 3, 0xFF, t, 25));
+
+    // The operator acted when the plug-in had written up to 29, then up to 30.
+    banks.dropFaderBank (false, 3, 29);
+    banks.dropCutBank (false, 3, 24);
+    EXPECT_EQ (banks.getFaderBank (false, 3).dirty, 1);
+    EXPECT_EQ (banks.getCutBank (false, 3).dirty, 1);
+
+    const auto out = flushAll (banks);
+    ASSERT_EQ (out.size(), 2u);
+    EXPECT_EQ (out[0].writtenPlace, 30u);
+    EXPECT_EQ (out[1].writtenPlace, 25u);
+
+    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x01, levels, t, 40));
+    ASSERT_TRUE (banks.putCuts (3, 3, 0x01, t, 41));
+    banks.dropFaderBank (false, 3, 40);
+    banks.dropCutBank (true, 3, 41);
+    EXPECT_FALSE (banks.hasPendingBanks());
+
+    // A command with no place in the plug-in's stream counts as older than any operator's command.
+    ASSERT_TRUE (banks.putFaderLevels (2, 3, 0x01, levels, t));
+    banks.dropFaderBank (true, 3, 0);
+    EXPECT_FALSE (banks.hasPendingBanks());
 }
 
 TEST (CorePendingBanks, FaderLevelsMergeMasksAndFillFromHardware)

@@ -3,13 +3,13 @@
 #include "core/ConfigRequestSequence.h"
 #include <thread>
 
-TEST (RegisterQueue, KeepsOrderAndWholeValues)
+TEST (RegisterQueue, KeepsOrderWholeValuesAndTheOperatorsMarks)
 {
     circularBuffer q;
     const std::pair<int, int> writes[] = { { 126, 255 }, { 71, 200 }, { 38, 0 }, { 1, 0x0FFFFFFF }, { 127, 0 } };
 
     for (auto [r, v] : writes)
-        EXPECT_TRUE (q.push (r, v));
+        EXPECT_TRUE (q.push (r, v, OperatorMark::takenAt ((juce::uint64) v + 1)));
 
     EXPECT_EQ (q.getNumQueued(), 5);
 
@@ -21,6 +21,7 @@ TEST (RegisterQueue, KeepsOrderAndWholeValues)
         EXPECT_EQ (e.reg, r);
         EXPECT_EQ (e.reserved, 0);
         EXPECT_EQ (e.value, v);
+        EXPECT_EQ (e.operatorMark, OperatorMark::takenAt ((juce::uint64) v + 1));
     }
 
     circularBuffer::Entry e;
@@ -32,15 +33,15 @@ TEST (RegisterQueue, FullQueueDropsUntilDrained)
     circularBuffer q;
 
     for (int i = 0; i < circularBuffer::capacity; ++i)
-        ASSERT_TRUE (q.push (i & 0x7F, i));
+        ASSERT_TRUE (q.push (i & 0x7F, i, OperatorMark::takenAt (0)));
 
-    EXPECT_FALSE (q.push (1, 4096));
+    EXPECT_FALSE (q.push (1, 4096, OperatorMark::takenAt (0)));
     EXPECT_EQ (q.getNumQueued(), 4096);
 
     circularBuffer::Entry e;
     ASSERT_TRUE (q.pop (e));
     EXPECT_EQ (e.value, 0);
-    EXPECT_TRUE (q.push (1, 4097));
+    EXPECT_TRUE (q.push (1, 4097, OperatorMark::takenAt (0)));
 
     int last = -1;
     while (q.pop (e))
@@ -65,7 +66,7 @@ TEST (RegisterQueue, OneProducerOneConsumerAcrossThreads)
     });
 
     for (int i = 0; i < total;)
-        if (q.push (38, i))
+        if (q.push (38, i, OperatorMark::takenAt ((juce::uint64) i)))
             ++i;
 
     consumer.join();

@@ -125,6 +125,35 @@ TEST_F (MidiControllerSendQueue, PacesMessagesAtOnePerMillisecondInOrder)
         EXPECT_GE (sendTimes[i] - sendTimes[i - 1], 0.9) << "sends " << i - 1 << " and " << i << " too close";
 }
 
+TEST_F (MidiControllerSendQueue, TheLastFlushKeepsThePauseBesideTheSenderThreadUpToTheLeaveNotice)
+{
+    connect();
+    constexpr int count = 300;
+
+    // The quit's flush sends on this thread while the sender thread drains the same queue; then the leave
+    // notice follows, sent by the sender thread just after the flush's last frame.
+    for (int i = 0; i < count; ++i)
+        controller.sendConfigUpdate (20, i);
+
+    controller.sendWaitingFramesNow();
+    controller.sendConfigUpdate (70, 0);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= (size_t) count + 1; }, 60000));
+    const auto received = receivedFrames();
+    EXPECT_EQ (received.back(), "F0 7D 04 46 00 00 00 00 F7");
+
+    // From the end of one send to the start of the next, whichever thread sent them.
+    const auto spans = ports.getSendSpans();
+    ASSERT_EQ (spans.size(), (size_t) count + 1);
+    int tooClose = 0;
+
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].start - spans[i - 1].end < 1000000)
+            ++tooClose;
+
+    EXPECT_EQ (tooClose, 0) << "of " << spans.size() - 1 << " pauses";
+}
+
 TEST_F (MidiControllerSendQueue, ResetStateDiscardsWaitingMessages)
 {
     connect();

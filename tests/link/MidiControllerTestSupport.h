@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/MidiController.h"
+#include "link/MonotonicClock.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 
@@ -179,6 +180,15 @@ namespace linktest
             return sendTimes;
         }
 
+        /** When each send started and ended, in nanoseconds of the monotonic clock, in the order they started. */
+        struct SendSpan { juce::int64 start, end; };
+
+        std::vector<SendSpan> getSendSpans() const
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+            return sendSpans;
+        }
+
         /** Makes every send take this long, to widen the window in which a port could be closed under it. */
         std::atomic<int> sendDurationMicroseconds { 0 };
 
@@ -202,9 +212,13 @@ namespace linktest
             void sendMessageNow (const juce::MidiMessage& message) override
             {
                 sending = true;
+                const auto startNanos = MonotonicClock::nowNanos();
+                size_t span = 0;
                 {
                     const std::lock_guard<std::mutex> sl (owner.lock);
                     owner.sendTimes.push_back (juce::Time::getMillisecondCounterHiRes());
+                    span = owner.sendSpans.size();
+                    owner.sendSpans.push_back ({ startNanos, startNanos });
                 }
 
                 if (const auto us = owner.sendDurationMicroseconds.load(); us > 0)
@@ -214,6 +228,12 @@ namespace linktest
                     owner.beforeSend (message);
 
                 wrapped->sendMessageNow (message);
+
+                {
+                    const std::lock_guard<std::mutex> sl (owner.lock);
+                    owner.sendSpans[span].end = MonotonicClock::nowNanos();
+                }
+
                 sending = false;
             }
 
@@ -230,6 +250,7 @@ namespace linktest
         mutable std::mutex lock;
         std::vector<juce::int64> inputOpenTimes;
         std::vector<double> sendTimes;
+        std::vector<SendSpan> sendSpans;
     };
 
     /** A controller on the simulated ports of one stand-in console, driven by a fake clock and direct ticks. */

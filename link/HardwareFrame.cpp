@@ -1,0 +1,180 @@
+#include "link/HardwareFrame.h"
+
+namespace
+{
+    constexpr juce::uint8 manufacturerId = 0x7D;
+
+    juce::MidiMessage framed (const std::vector<juce::uint8>& message)
+    {
+        std::vector<juce::uint8> frame;
+        frame.reserve (message.size() + 3);
+        frame.push_back (0xF0);
+        frame.push_back (manufacturerId);
+        frame.insert (frame.end(), message.begin(), message.end());
+        frame.push_back (0xF7);
+
+        return juce::MidiMessage (frame.data(), (int) frame.size(), 0.0);
+    }
+}
+
+HardwareFrame::HardwareFrame (const std::vector<juce::uint8>& payload)
+    : message (framed (payload)), stateKey (stateKeyOf (payload)), targets (targetsOf (payload))
+{
+}
+
+std::vector<juce::uint8> HardwareFrame::getPayload() const
+{
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+    return size >= 3 ? std::vector<juce::uint8> (data + 2, data + size - 1) : std::vector<juce::uint8>();
+}
+
+int HardwareFrame::stateKeyOf (const std::vector<juce::uint8>& message)
+{
+    if (message.size() < 3)
+        return -1;
+
+    const auto type = message[0];
+    const auto form = message[1];
+
+    if (type == 0x01 && form < banks && (message[2] == 1 || message[2] == 2))
+        return levelsKey (form, message[2]);
+
+    if (type == 0x08 && (form & 0x0F) < banks)
+        return cutsKey (form & 0x0F, (form & 0x10) != 0);
+
+    if (type == 0x0A && form < zones * banks)
+        return zoneModesKey (form / banks, form % banks);
+
+    return -1;
+}
+
+HardwareFrame::Targets HardwareFrame::targetsOf (const std::vector<juce::uint8>& message)
+{
+    Targets result;
+
+    if (const auto key = stateKeyOf (message); key >= 0)
+    {
+        result.set ((size_t) key);
+        return result;
+    }
+
+    if (message.size() < 3)
+        return result;
+
+    const auto type = message[0];
+    const auto form = message[1];
+
+    // A register that acts keeps no value for a newer write to replace: every write of it counts.
+    if (type == 0x04 && message.size() >= 6 && ! registerWriteActs (form & 0x7F))
+        result.set ((size_t) (numStateKeys + (form & 0x7F)));
+
+    if (type == 0x0A && form == 0x51)
+        for (int zone = 0; zone < zones; ++zone)
+            if ((message[2] >> zone) & 1)
+                for (int bank = 0; bank < banks; ++bank)
+                    result.set ((size_t) zoneModesKey (zone, bank));
+
+    // A scene bank carries the large faders' levels and both cuts of each strip.
+    if (type == 0x07 && (form & 0x0F) < banks)
+    {
+        const auto bank = form & 0x0F;
+
+        if ((form & 0x10) != 0)
+            result.set ((size_t) levelsKey (bank, 1));
+
+        if ((form & 0x20) != 0)
+        {
+            result.set ((size_t) cutsKey (bank, false));
+            result.set ((size_t) cutsKey (bank, true));
+        }
+    }
+
+    return result;
+}
+
+bool HardwareFrame::isModeForWholeZones() const noexcept
+{
+    const auto* data = message.getRawData();
+    return message.getRawDataSize() >= 7 && data[2] == 0x0A && data[3] == 0x51;
+}
+
+std::vector<HardwareFrame> HardwareFrame::modesByBank (const Targets& keep) const
+{
+    std::vector<HardwareFrame> parts;
+
+    if (! isModeForWholeZones())
+        return parts;
+
+    const auto mode = (juce::uint8) (message.getRawData()[5] & 0x0F);
+
+    // The per-bank layout: strips 2j and 2j+1 share a byte, the fourth bit of the odd strip's mode in the last.
+    const auto pair = (juce::uint8) ((mode & 0x0F) | ((mode & 0x07) << 4));
+    const auto fourthBits = (juce::uint8) ((mode & 0x08) != 0 ? 0x0F : 0);
+
+    for (int zone = 0; zone < zones; ++zone)
+        for (int bank = 0; bank < banks; ++bank)
+            if (keep[(size_t) zoneModesKey (zone, bank)])
+                parts.emplace_back (std::vector<juce::uint8> { 0x0A, (juce::uint8) (zone * banks + bank), pair, pair, pair, pair, fourthBits });
+
+    return parts;
+}
+
+void HardwareFrame::tellModes (const std::function<void (int, int, const std::array<juce::uint8, 8>&)>& observer) const
+{
+    const auto payload = getPayload();
+
+    if (payload.size() < 4 || payload[0] != 0x0A)
+        return;
+
+    const auto form = payload[1];
+    std::array<juce::uint8, 8> modes {};
+
+    if (form == 0x51)
+    {
+        modes.fill ((juce::uint8) (payload[3] & 0x0F));
+
+        for (int zone = 0; zone < zones; ++zone)
+            if ((payload[2] >> zone) & 1)
+                for (int bank = 0; bank < banks; ++bank)
+                    observer (zone, bank, modes);
+
+        return;
+    }
+
+    if (form >= zones * banks || payload.size() < 7)
+        return;
+
+    // The layout of the per-bank report: strips 2j and 2j+1 share a byte, whose bit 7 travels in the last.
+    for (int strip = 0; strip < 8; ++strip)
+    {
+        const auto j = strip / 2;
+        const auto pair = (payload[(size_t) (2 + j)] & 0x7F) | (((payload[6] >> j) & 1) << 7);
+        modes[(size_t) strip] = (juce::uint8) ((strip % 2 == 0 ? pair : pair >> 4) & 0x0F);
+    }
+
+    observer (form / banks, form % banks, modes);
+}
+
+bool HardwareFrame::registerWriteActs (int registerNumber) noexcept
+{
+    switch (registerNumber)
+    {
+        case 33:    // MIX ON/OFF pressed
+        case 38:    // a group or link command, one step of a sequence
+        case 48:    // a scene has been applied
+        case 70:    // start of the read-back, also "leave"
+        case 71:    // RECALL shown in strip mode
+        case 72:    // RECALL shown in bank mode
+        case 73:    // take a recall snapshot
+        case 74:    // show a test pattern, or leave the test mode
+        case 123:   // end of the read-back
+        case 124:   // report the register named by the value
+        case 126:   // calibrate the faders of a bank, or of all banks
+        case 127:   // reset the console
+            return true;
+
+        default:
+            return false;
+    }
+}

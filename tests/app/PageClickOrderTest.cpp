@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include "core/ProjectFolder.h"
+#include "link/PluginClientProcess.h"
+#include "FindChild.h"
+#include "StandInProgramTest.h"
+
+namespace
+{
+    /** The register and value of a register write the console received; register -1 for any other frame. */
+    std::pair<int, int> registerWriteOf (const juce::MidiMessage& m)
+    {
+        if (! m.isSysEx() || m.getSysExDataSize() != 7 || m.getSysExData()[1] != 0x04)
+            return { -1, 0 };
+
+        const auto* d = m.getSysExData();
+        return { d[2], (d[3] << 21) | (d[4] << 14) | (d[5] << 7) | d[6] };
+    }
+
+    long countWrites (const std::vector<juce::MidiMessage>& received, int reg, int value)
+    {
+        return std::count_if (received.begin(), received.end(), [=] (auto& m) { return registerWriteOf (m) == std::pair<int, int> (reg, value); });
+    }
+
+    /** The value of the last write of the register the console received; -1 for none. */
+    int lastWriteOf (const std::vector<juce::MidiMessage>& received, int reg)
+    {
+        for (auto it = received.rbegin(); it != received.rend(); ++it)
+            if (const auto [r, v] = registerWriteOf (*it); r == reg)
+                return v;
+
+        return -1;
+    }
+
+    const juce::String levels500 = " 255 500 500 500 500 500 500 500 500";
+}
+
+class PageClickOrder;
+
+namespace
+{
+
+    /** A click on a page, the plug-in's write of the same target that follows it, and what the console must end with. */
+    struct ClickCase
+    {
+        std::string name;
+        /** The component whose change message carries the click's action to the main component. */
+        std::function<juce::ChangeBroadcaster& (PageClickOrder&)> page;
+        /** Clicks the page's own control. */
+        std::function<void (PageClickOrder&)> click;
+        juce::String pluginWrite;
+        std::function<void (const StandInConsole&, const std::vector<juce::MidiMessage>&)> check;
+    };
+
+    std::ostream& operator<< (std::ostream& os, const ClickCase& c) { return os << c.name; }
+}
+
+/**
+    The main component with the stand-in console (MIX ON, 96 channels) and the plug-in stand-in over the real pipe,
+    both timers stopped. The operator clicks a page's control; the plug-in then writes the same target, and its
+    write is handled before the page's action is: the plug-in's write is the newer, so it must be the console's
+    last, and every press either gives must reach the console.
+*/
+class PageClickOrder  : public StandInProgramTest,
+                        public ::testing::WithParamInterface<ClickCase>
+{
+public:
+    PageClickOrder() : StandInProgramTest ("brisvane_clicks", 96) {}
+
+    using StandInProgramTest::main;
+
+    void SetUp() override
+    {
+        startWithTicksStopped();
+
+        menu = findChild<TopMenuComponent> (*main);
+        mixView = findChild<MixViewComponent> (*main);
+        recallView = findChild<RecallViewComponent> (*main);
+        fileView = findChild<FileViewComponent> (*main);
+        statusView = findChild<StatusComponent> (*main);
+        ASSERT_TRUE (menu && mixView && recallView && fileView && statusView);
+        main->getFirmwarePage().getLink().stopTimer();
+
+        ASSERT_TRUE (connectConsole());
+        ASSERT_TRUE (pumpUntil ([this] { return main->getSystemSize() == 96 && main->getSystemType() == 7; }));
+
+        console.setRegister (10, 1);
+        console.sendRegisterReport (10);
+        ASSERT_TRUE (pumpUntil ([this] { return main->getCore().mixOn.load() == 1; }));
+
+        plugin = std::make_unique<PluginClientProcess>();
+        ASSERT_TRUE (plugin->waitUntilConnected());
+        ASSERT_TRUE (plugin->command ("send /hb"));
+        ASSERT_TRUE (pumpUntil ([this] { return main->getCore().isPluginAlive(); }));
+
+        // A project whose scene A1 holds bank 1's large faders at 200.
+        const auto projects = root.getChildFile ("projects");
+        projects.createDirectory();
+        ASSERT_TRUE (ProjectFolder::create (projects.getChildFile ("Song"), "Song", juce::Time::getCurrentTime(), 7).wasOk());
+        fileView->setProjectsFolder (projects.getFullPathName());
+        fileView->loadProject ("Song");
+
+        for (int channel = 8; channel < 16; ++channel)
+            main->getCore().channels.setLargeFaderLevel (channel, 200);
+
+        main->saveMixScene (0, 0);
+        ASSERT_TRUE (mixView->snapshotManager.state.slotHasData[0]);
+
+        ASSERT_NO_FATAL_FAILURE (settle());
+        console.clearReceived();
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        StandInProgramTest::TearDown();
+    }
+
+    /** Sends every queued register write and pending bank, then a register of the operator's, and waits until it
+        has reached the console after everything else. */
+    void settle()
+    {
+        auto& core = main->getCore();
+        ASSERT_TRUE (pumpUntil ([&core, this]
+        {
+            core.midiSendScan();
+            core.messageTick();
+            return ! core.pending.hasPendingBanks() && main->getHardwareLink()->getNumQueued() == 0;
+        }));
+
+        core.sendDirect (98, ++settled);
+        ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (98) == (juce::uint32) settled; }));
+    }
+
+    /** The plug-in writes a register that MIX does not gate, and it is handled once this returns: the plug-in's
+        commands are handled in order, so every one it wrote before has been handled too. */
+    void waitUntilThePluginsCommandsAreHandled()
+    {
+        ASSERT_TRUE (plugin->command ("send /cmd/config 97 " + juce::String (++marked)));
+        ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (97) == (juce::uint32) marked; }));
+    }
+
+    TopMenuComponent* menu = nullptr;
+    MixViewComponent* mixView = nullptr;
+    RecallViewComponent* recallView = nullptr;
+    FileViewComponent* fileView = nullptr;
+    StatusComponent* statusView = nullptr;
+    std::unique_ptr<PluginClientProcess> plugin;
+    int settled = 0, marked = 0;
+};
+
+namespace
+{
+    juce::ChangeBroadcaster& mixViewPage (PageClickOrder& t)    { return *t.mixView; }
+
+    std::vector<ClickCase> clickCases()
+    {
+        auto levelsOfBankOneAre500 = [] (const StandInConsole& console, const std::vector<juce::MidiMessage>&)
+        {
+            for (int channel = 8; channel < 16; ++channel)
+                EXPECT_EQ (console.getFaderLevel (channel, 1), 500) << channel;
+        };
+
+        return {
+            { "MixOn", mixViewPage,
+              [] (PageClickOrder& t) { t.mixView->mixOnOffButton->onClick(); },
+              "/cmd/config 33 1",
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  // Two presses leave MIX where it was.
+                  EXPECT_EQ (countWrites (received, 33, 1), 2);
+                  EXPECT_EQ (console.getRegister (10), 1u);
+              } },
+            { "SceneLoad", mixViewPage,
+              [] (PageClickOrder& t) { t.mixView->snapshotManager.slotButtons[0]->onClick(); },
+              "/read/fader 0 1" + levels500,
+              levelsOfBankOneAre500 },
+            { "UtilityScene", mixViewPage,
+              [] (PageClickOrder& t)
+              {
+                  auto& scenes = t.mixView->snapshotManager;
+                  scenes.pageButtons[(size_t) SnapshotState::utilityPage]->onClick();
+                  scenes.slotButtons[0]->onClick();     // "0 dB"
+              },
+              "/read/fader 0 1" + levels500,
+              levelsOfBankOneAre500 },
+            { "Undo", mixViewPage,
+              [] (PageClickOrder& t)
+              {
+                  // A scene applied before the click gives the undo something to send.
+                  t.main->loadUtilitySnapshot (MixSceneEngine::minusInfinity);
+                  t.mixView->snapshotManager.undoButton->onClick();
+              },
+              "/read/fader 0 1" + levels500,
+              levelsOfBankOneAre500 },
+            { "RecallSection", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.recallView; },
+              [] (PageClickOrder& t) { t.recallView->buttons[6]->onClick(); },      // "EQ": section 2
+              "/cmd/config 52 4",
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (console.getRegister (52), 4u);
+                  EXPECT_EQ (lastWriteOf (received, 52), 4);
+              } },
+            { "StatusMode", mixViewPage,
+              [] (PageClickOrder& t) { t.mixView->statusPanel->getButton (3).onClick(); },
+              "/cmd/config 34 5",
+              [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (console.getRegister (34), 5u);
+                  EXPECT_EQ (lastWriteOf (received, 34), 5);
+              } },
+            { "StatusPageReset", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.statusView; },
+              [] (PageClickOrder& t) { t.statusView->resetButton.onClick(); },
+              "/cmd/config 127 0",
+              [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (countWrites (received, 127, 0), 2);
+              } },
+            { "TopMenuRecallTab", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.menu; },
+              [] (PageClickOrder& t) { t.menu->viewButtons[1]->onClick(); },
+              "/cmd/config 71 5",
+              [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
+              {
+                  EXPECT_EQ (countWrites (received, 71, 5), 1);
+                  EXPECT_EQ (countWrites (received, 71, 0), 1);
+              } },
+        };
+    }
+}
+
+TEST_P (PageClickOrder, APluginWriteAfterTheClickHandledBeforeThePagesActionIsTheConsolesLast)
+{
+    const auto& c = GetParam();
+    auto& page = c.page (*this);
+
+    // The click queues its action with its mark; the page's change message finds no listener, so the action
+    // waits until the test hands it on, after the plug-in's write has been handled.
+    page.removeChangeListener (main.get());
+    c.click (*this);
+
+    ASSERT_TRUE (plugin->command ("send " + c.pluginWrite));
+    ASSERT_NO_FATAL_FAILURE (waitUntilThePluginsCommandsAreHandled());
+
+    page.addChangeListener (main.get());
+    main->changeListenerCallback (&page);
+
+    ASSERT_NO_FATAL_FAILURE (settle());
+    c.check (console, console.getReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P (Pages, PageClickOrder, ::testing::ValuesIn (clickCases()),
+                          [] (const auto& info) { return info.param.name; });
