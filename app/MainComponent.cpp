@@ -1060,9 +1060,10 @@ void MainComponent::showRegister (int reg, juce::uint32 value)
         mixView.showRegisterReport (reg, value);
     else if (reg == 13)
     {
-        // The hardware's fader-noise threshold: shown without notification, so it is not written back.
+        // The hardware's fader-noise threshold: shown without notification, so it is not written back,
+        // and kept from the box while the operator types a threshold of their own.
         if (! setupView.sliders.isEmpty())
-            setupView.sliders[0]->setValue ((double) (value & 0xFF), juce::dontSendNotification);
+            setupView.sliders[0]->showConsoleValue ((double) (value & 0xFF));
     }
     else if (reg == 0 || reg == 1 || (reg >= 7 && reg <= 31 && reg != 10))
     {

@@ -142,7 +142,7 @@ void SetupViewComponent::setPageLayout()
 
     for (int i = 0; i < 2; ++i)
     {
-        auto* slider = sliders.add (new juce::Slider());
+        auto* slider = sliders.add (new ConsoleSettingSlider());
         slider->setLookAndFeel (&noiseSliderLookAndFeel);
         slider->setRange (0.0, 10.0, 1.0);
         slider->setColour (juce::Slider::thumbColourId, juce::Colours::orange);

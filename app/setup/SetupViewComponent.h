@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <map>
 
+#include "app/setup/ConsoleSettingSlider.h"
 #include "app/setup/NoiseSliderLookAndFeel.h"
 #include "app/setup/NumberInputLookAndFeel.h"
 #include "core/PageActionQueue.h"
@@ -59,7 +60,8 @@ public:
     juce::OwnedArray<juce::Label> labels;
     juce::OwnedArray<juce::ArrowButton> arrowButtons;
     juce::OwnedArray<juce::TextEditor> numberEditors;
-    juce::OwnedArray<juce::Slider> sliders;
+    /** 0 the fader-noise threshold, 1 the touch threshold. */
+    juce::OwnedArray<ConsoleSettingSlider> sliders;
 
     /** Row name -> the row is offered. */
     std::map<juce::String, bool> activeRows;

@@ -10,4 +10,7 @@ public:
 
     /** A plain font of two thirds of the label's height. */
     juce::Font getLabelFont (juce::Label& label) override;
+
+    /** JUCE's value box; a console setting's slider gets its own box that keeps the operator's typing. */
+    juce::Label* createSliderTextBox (juce::Slider& slider) override;
 };
