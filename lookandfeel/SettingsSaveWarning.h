@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
 /**
     Tells the user that a settings file could not be written, so that a projects folder, project, window size or
