@@ -1,5 +1,6 @@
 #include "lookandfeel/BrisvaneBtnLookAndFeel.h"
 #include "lookandfeel/FallbackTypeface.h"
+#include "lookandfeel/FontFallbackLookAndFeel.h"
 #include "lookandfeel/TopMenuLookAndFeel.h"
 #include "PaintedImage.h"
 
@@ -59,7 +60,14 @@ namespace
     }
 }
 
-TEST (FontFallback, JapaneseChineseAndKoreanTitlesOfOneLengthDrawAsTheirOwnGlyphs)
+/** Text drawn as the program draws it: with its default look, whose fonts fall back per character. */
+class FontFallback : public ::testing::Test
+{
+protected:
+    const FontFallbackLookAndFeel::ScopedDefault programFonts;
+};
+
+TEST_F (FontFallback, JapaneseChineseAndKoreanTitlesOfOneLengthDrawAsTheirOwnGlyphs)
 {
     const juce::String titles[] { utf8 ("夜明けの歌声"), utf8 ("我们的新专辑"), utf8 ("새벽의노래들") };
     const auto box = drawn (boxes (6));
@@ -84,7 +92,7 @@ TEST (FontFallback, JapaneseChineseAndKoreanTitlesOfOneLengthDrawAsTheirOwnGlyph
     EXPECT_GT (differingPixels (drawn (titles[1]), drawn (titles[2])), 200);
 }
 
-TEST (FontFallback, NamesInOtherScriptsEmojiAndBoldTextShowNoBoxes)
+TEST_F (FontFallback, NamesInOtherScriptsEmojiAndBoldTextShowNoBoxes)
 {
     struct Case { const char* name; const char* text; bool bold; };
     const Case cases[] {
@@ -110,7 +118,7 @@ TEST (FontFallback, NamesInOtherScriptsEmojiAndBoldTextShowNoBoxes)
     }
 }
 
-TEST (FontFallback, TextTheFontHasIsMeasuredAndDrawnExactlyAsByJuceItself)
+TEST_F (FontFallback, TextTheFontHasIsMeasuredAndDrawnExactlyAsByJuceItself)
 {
     const juce::String texts[] { "Verse 2 - Take 14 (final) {mix} @ 120 BPM ~ ok!", utf8 ("Café Señor Müller · 3½ dB ← →"), {} };
 
@@ -128,7 +136,7 @@ TEST (FontFallback, TextTheFontHasIsMeasuredAndDrawnExactlyAsByJuceItself)
     }
 }
 
-TEST (FontFallback, CharactersThatShowNothingTakeNoRoomWhereNoFontHasThem)
+TEST_F (FontFallback, CharactersThatShowNothingTakeNoRoomWhereNoFontHasThem)
 {
     const juce::Font font (24.0f);
 
@@ -142,7 +150,7 @@ TEST (FontFallback, CharactersThatShowNothingTakeNoRoomWhereNoFontHasThem)
     EXPECT_EQ (differingPixels (drawn ("A" + tag + "B"), drawn ("AB")), 0);
 }
 
-TEST (FontFallback, ComponentsDrawnWithThePagesLooksFallBackToo)
+TEST_F (FontFallback, ComponentsDrawnWithThePagesLooksFallBackToo)
 {
     // JUCE takes every typeface from the default look, whichever look draws the component.
     TopMenuLookAndFeel topMenuLook;

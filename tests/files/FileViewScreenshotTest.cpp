@@ -3,6 +3,7 @@
 
 #include "FilesTestSupport.h"
 #include "files/FileViewComponent.h"
+#include "lookandfeel/FontFallbackLookAndFeel.h"
 
 #include <map>
 
@@ -128,6 +129,8 @@ TEST (FileViewScreenshots, TheLoadedRowIsOutlinedAndTheLayoutScales)
 
 TEST (FileViewScreenshots, RowsTitledInJapaneseChineseAndKoreanDrawTheirOwnGlyphs)
 {
+    // The program's default look, whose fonts fall back per character.
+    const FontFallbackLookAndFeel::ScopedDefault programFonts;
     TempFolder temp;
     const auto projects = temp.folder.getChildFile ("projects");
     const auto projectName = juce::String::fromUTF8 ("夜明けセッション");
