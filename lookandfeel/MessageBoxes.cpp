@@ -44,6 +44,11 @@ namespace
             window->addButton (box.buttons[i], i == 0 ? 1 : 0,
                                i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (juce::KeyPress::escapeKey));
 
+        // JUCE gives a box's buttons the first place in its focus order, so whenever the box takes the focus
+        // back (a warning over it has gone) it would go to Save, which takes a typed key for nothing and
+        // Return for a click; the field shares that place and, standing above them, comes first.
+        field->setExplicitFocusOrder (1);
+
         // Lives as long as the modal callback, which is deleted after the window.
         const auto focus = std::make_shared<FieldFocusOnShow> (*field);
 

@@ -164,7 +164,21 @@ TEST (BoxKeyboard, AKeyTypedAsSoonAsABoxWithAFieldIsOnScreenLandsInItsField)
         pumpUntil ([&] { return display.keysGoTo (handle); });
 
         ASSERT_TRUE (typeOnDisplay ({ "type", "--delay", "1", "Z" }));
-        const auto expected = c.editComments ? juce::String ("ZVocal up two dB") : juce::String ("Z");
+        auto expected = c.editComments ? juce::String ("ZVocal up two dB") : juce::String ("Z");
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == expected; })) << field->getText();
+
+        // A warning over the box (one the field gives when a paste does not fit), answered with Return: the
+        // keys go to the field again, not to the box's Save button.
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Too long", "The comments hold at most 20,000 characters.");
+        ASSERT_TRUE (pumpUntil ([&] { return boxOnScreen() != nullptr && boxOnScreen() != box.getComponent()
+                                             && display.keysGoTo ((::Window) boxOnScreen()->getPeer()->getNativeHandle()); }));
+        ASSERT_TRUE (typeOnDisplay ({ "key", "Return" }));
+        ASSERT_TRUE (pumpUntil ([&] { return boxOnScreen() == box.getComponent(); }));
+        pumpUntil ([&] { return display.keysGoTo (handle); });
+
+        // A one-line field takes the keyboard with its text selected, as JUCE's boxes give it.
+        ASSERT_TRUE (typeOnDisplay ({ "type", "--delay", "1", "Y" }));
+        expected = c.editComments ? juce::String ("ZYVocal up two dB") : juce::String ("Y");
         EXPECT_TRUE (pumpUntil ([&] { return field->getText() == expected; })) << field->getText();
 
         // Return saves what was typed, and the box goes.
