@@ -45,8 +45,8 @@ namespace
                                i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (juce::KeyPress::escapeKey));
 
         // JUCE gives a box's buttons the first place in its focus order, so whenever the box takes the focus
-        // back (a warning over it has gone) it would go to Save, which takes a typed key for nothing and
-        // Return for a click; the field shares that place and, standing above them, comes first.
+        // back (a warning over it has gone) it would go to the first button, where a typed key goes nowhere;
+        // the field shares that place and, standing above them, comes first.
         field->setExplicitFocusOrder (1);
 
         // Lives as long as the modal callback, which is deleted after the window.
