@@ -1,5 +1,6 @@
 #include "MixSceneFile.h"
 #include "AtomicFileWriter.h"
+#include "JsonNul.h"
 #include "OutsideFileReader.h"
 #include "OutsideJson.h"
 
@@ -22,6 +23,8 @@ namespace
                 case '\t':  out << "\\t";  break;
                 case '\r':  out << "\\r";  break;
                 case '\n':  out << "\\n";  break;
+
+                case JsonNul::standIn:  out << "\\u0000"; break;
 
                 default:
                     // Lone surrogates have no UTF-8 form that a strict reader accepts.
@@ -186,7 +189,7 @@ juce::String MixSceneFile::toText (const juce::var& value)
 std::optional<juce::var> MixSceneFile::parseObject (const void* data, size_t size)
 {
     // Nesting stops at 32 levels and digit runs at 15 digits, far beyond any scene.
-    return OutsideJson::parseObject (data, size, (size_t) maxFileSize, { 32, 15, 15 });
+    return OutsideJson::parseObject (data, size, (size_t) maxFileSize, { 32, 15, 15, true });
 }
 
 std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)

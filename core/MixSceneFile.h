@@ -88,12 +88,13 @@ public:
                                 const juce::String& slotName, const std::vector<Channel>& channels);
 
     /** JSON on one line, members separated by ", " and keys by ": "; quotes, backslashes and control
-        characters are escaped, characters outside ASCII are written as their UTF-8 bytes. */
+        characters are escaped, a NUL read from a text (JsonNul::standIn) as \u0000, characters outside
+        ASCII are written as their UTF-8 bytes. */
     static juce::String toText (const juce::var& value);
 
     //==============================================================================
     /** Parses bytes to a JSON object; nothing when they are too many, not strict UTF-8, hold a NUL byte
-        or do not parse to an object. */
+        or do not parse to an object. A NUL in a text (\u0000) is read as JsonNul::standIn. */
     static std::optional<juce::var> parseObject (const void* data, size_t size);
 
     /** Reads and parses a file the same way; nothing when it is missing, not a regular file (a FIFO or a

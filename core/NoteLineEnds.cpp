@@ -1,4 +1,5 @@
 #include "core/NoteLineEnds.h"
+#include "core/JsonNul.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ namespace
 
 juce::String NoteLineEnds::asFieldHolds (const juce::String& note)
 {
-    return note.replace ("\r\n", "\n");
+    return JsonNul::shown (note.replace ("\r\n", "\n"));
 }
 
 juce::String NoteLineEnds::mostUsedIn (const juce::String& note)

@@ -1,4 +1,5 @@
 #include "core/OutsideJson.h"
+#include "core/JsonNul.h"
 #include "link/StrictUtf8.h"
 
 #include <cstring>
@@ -81,10 +82,20 @@ std::optional<juce::var> OutsideJson::parseObject (const void* data, size_t size
         || ! isSafeForJuceReader (data, size, limits))
         return {};
 
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+
+    // The reader refuses a NUL in a text: it stands for the end of its input.
+    if (limits.nulInTexts && ::memmem (data, size, "\\u0000", 6) != nullptr)
+    {
+        juce::MemoryBlock copy (data, size);
+
+        if (JsonNul::replaceEscapedNuls (static_cast<char*> (copy.getData()), size))
+            text = juce::String::fromUTF8 (static_cast<const char*> (copy.getData()), (int) size);
+    }
+
     juce::var parsed;
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size), parsed).failed()
-        || parsed.getDynamicObject() == nullptr)
+    if (juce::JSON::parse (text, parsed).failed() || parsed.getDynamicObject() == nullptr)
         return {};
 
     return parsed;

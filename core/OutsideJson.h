@@ -28,6 +28,10 @@ public:
 
         /** The longest run of digits straight after a decimal point. */
         int maxFractionDigits = 18;
+
+        /** Texts may hold a NUL (the escape \u0000), read as JsonNul::standIn; otherwise the reader
+            refuses the document. */
+        bool nulInTexts = false;
     };
 
     /** No fraction is too long: the reader takes the digits after a point by way of its double reader,
@@ -48,6 +52,7 @@ public:
     static bool isSafeForJuceReader (const void* data, size_t size, const Limits& limits) noexcept;
 
     /** Parses the text when it is no larger than maxSize bytes, is safe for the reader and holds a JSON
-        object (not an array: var::isObject() is true for both); nothing otherwise. */
+        object (not an array: var::isObject() is true for both); nothing otherwise. A NUL in its texts is
+        read as the limits say. */
     static std::optional<juce::var> parseObject (const void* data, size_t size, size_t maxSize, const Limits& limits);
 };

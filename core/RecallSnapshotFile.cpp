@@ -1,5 +1,6 @@
 #include "core/RecallSnapshotFile.h"
 #include "core/AtomicFileWriter.h"
+#include "core/JsonNul.h"
 #include "core/OutsideFileReader.h"
 #include "core/OutsideJson.h"
 
@@ -216,7 +217,7 @@ void RecallSnapshotFile::embedMixScene (juce::var& document, const juce::var& sc
 juce::String RecallSnapshotFile::toText (const juce::var& document)
 {
     // The framework's multi-line layout already ends its lines with "\r\n"; line breaks inside texts are escaped.
-    return juce::JSON::toString (document, false, 15);
+    return JsonNul::writtenBack (juce::JSON::toString (document, false, 15));
 }
 
 AtomicFileWriter::Outcome RecallSnapshotFile::write (const juce::File& projectFolder, const juce::File& target, const juce::String& text)
@@ -242,7 +243,7 @@ std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t siz
     // The integer digits of our files never pass a channel's automation word, and a fraction is as long
     // as the shortest exact form of a double needs.
     auto parsed = OutsideJson::parseObject (bytes, size, (size_t) maxFileBytes,
-                                            { maxNesting, 9, OutsideJson::unlimitedDigits });
+                                            { maxNesting, 9, OutsideJson::unlimitedDigits, true });
 
     if (! parsed.has_value())
         return {};

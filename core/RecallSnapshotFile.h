@@ -104,7 +104,8 @@ public:
     /** Sets "embeddedMixScene" after every other member; a void scene leaves the document alone. */
     static void embedMixScene (juce::var& document, const juce::var& scene);
 
-    /** The document as text: one member per line, nested values indented, "\r\n" line ends. */
+    /** The document as text: one member per line, nested values indented, "\r\n" line ends; a NUL read
+        from a text (JsonNul::standIn) is written as \u0000 again. */
     static juce::String toText (const juce::var& document);
 
     /** Writes the text into a file of the project through AtomicFileWriter, so a failed write (a full disk
@@ -113,7 +114,8 @@ public:
     static AtomicFileWriter::Outcome write (const juce::File& projectFolder, const juce::File& target, const juce::String& text);
 
     //==============================================================================
-    /** Parses a file's bytes: nothing unless they are strict UTF-8 within the size cap and parse to a JSON object. */
+    /** Parses a file's bytes: nothing unless they are strict UTF-8 within the size cap and parse to a JSON
+        object. A NUL in a text (\u0000) is read as JsonNul::standIn. */
     static std::optional<juce::var> parse (const void* data, size_t size);
 
     /** Reads and parses a file; nothing when it is missing, not a regular file (a FIFO or a device is never

@@ -1,4 +1,5 @@
 #include "core/SnapshotFileIndex.h"
+#include "core/JsonNul.h"
 #include "core/OutsideFileReader.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace
 
     juce::String rowText (const juce::var& document, const juce::Identifier& key)
     {
-        return RecallSnapshotFile::textOf (document, key).substring (0, SnapshotFileIndex::maxTextLength);
+        return JsonNul::shown (RecallSnapshotFile::textOf (document, key).substring (0, SnapshotFileIndex::maxTextLength));
     }
 }
 

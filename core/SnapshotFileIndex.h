@@ -49,7 +49,8 @@ public:
     {
         /** The list the file belongs in; none when it is not a snapshot or not a JSON object. */
         RecallSnapshotFile::Kind kind = RecallSnapshotFile::Kind::none;
-        /** "title" ("Untitled" when absent), "artist", "date" and "comments": a recall row's four lines. */
+        /** "title" ("Untitled" when absent), "artist", "date" and "comments": a recall row's four lines.
+            The row texts show a NUL as JsonNul::mark. */
         juce::String title { "Untitled" }, artist, date, comments;
         /** "notes": the second line of a mix row. */
         juce::String notes;

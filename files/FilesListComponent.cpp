@@ -595,7 +595,9 @@ void FilesListComponent::askForNotes (juce::Component::SafePointer<FilesListComp
                                       bool mixNotes, const juce::String& original, const juce::String& text,
                                       const juce::String& message)
 {
-    MessageBoxes::askForText (editTitleOf (mixNotes), message, "notes", notesLabelOf (mixNotes), text, true, "Save", "Cancel",
+    // The field shows the note as it can: its CR LF as LF, its NULs as marks; restore gives them back.
+    MessageBoxes::askForText (editTitleOf (mixNotes), message, "notes", notesLabelOf (mixNotes), NoteLineEnds::asFieldHolds (text),
+                              true, "Save", "Cancel",
                               [list, entry, mixNotes, original] (bool save, const juce::String& typed)
     {
         if (list != nullptr)

@@ -16,6 +16,32 @@ namespace
     }
 }
 
+//==============================================================================
+/** Gives the file name field the keyboard whenever the page comes on screen, whichever of the page and
+    the pages around it was shown last: a completed scan opens the page for a name to be typed. */
+class SaveSnapComponent::ShowWatcher  : public juce::ComponentMovementWatcher
+{
+public:
+    explicit ShowWatcher (SaveSnapComponent& pageToWatch)
+        : juce::ComponentMovementWatcher (&pageToWatch), page (pageToWatch)
+    {
+    }
+
+    void componentVisibilityChanged() override
+    {
+        if (page.isShowing())
+            page.editors[0]->grabKeyboardFocus();
+    }
+
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentMovedOrResized (bool, bool) override    {}
+    void componentPeerChanged() override                  {}
+
+private:
+    SaveSnapComponent& page;
+};
+
+//==============================================================================
 SaveSnapComponent::SaveSnapComponent()
 {
     for (int i = 0; i < 6; ++i)
@@ -43,10 +69,12 @@ SaveSnapComponent::SaveSnapComponent()
     BoundedNoteInput::setWrapping (*editors[5], true);
 
     setPageLayout();
+    showWatcher = std::make_unique<ShowWatcher> (*this);
 }
 
 SaveSnapComponent::~SaveSnapComponent()
 {
+    showWatcher.reset();
     pageButtons.clear();
 }
 
@@ -103,7 +131,25 @@ void SaveSnapComponent::clearFields()
 void SaveSnapComponent::showNotes (const juce::String& notes)
 {
     notesShown = notes;
-    BoundedNoteInput::showNote (*editors[5], notes);
+    const auto length = BoundedNoteInput::measure (notes).length;
+    notesTooLongToEdit = length > BoundedNoteInput::maxTextLength;
+
+    // Notes longer than the field holds are shown in part and kept as they are: every key would otherwise
+    // be refused with a box of its own.
+    editors[5]->setReadOnly (notesTooLongToEdit);
+
+    const auto shown = NoteLineEnds::asFieldHolds (notes);
+
+    if (! notesTooLongToEdit)
+    {
+        BoundedNoteInput::showNote (*editors[5], shown);
+        return;
+    }
+
+    BoundedNoteInput::showNote (*editors[5], BoundedNoteInput::beginningOf (shown) + juce::String::charToString (0x2026));
+    MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Notes",
+                               "The notes are too long to edit here: " + juce::String (length) + " characters. The field edits up to "
+                                 + juce::String (BoundedNoteInput::maxTextLength) + " characters.\n\nThey are shown in part, and saved as they are.");
 }
 
 void SaveSnapComponent::saveClicked()
@@ -153,7 +199,7 @@ void SaveSnapComponent::saveFile()
     details.artist = editors[2]->getText();
     details.customer = editors[3]->getText();
     details.producer = editors[4]->getText();
-    details.comments = NoteLineEnds::restore (notesShown, editors[5]->getText());
+    details.comments = notesTooLongToEdit ? notesShown : NoteLineEnds::restore (notesShown, editors[5]->getText());
 
     const auto now = juce::Time::getCurrentTime();
     bool written = false;

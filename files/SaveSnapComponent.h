@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 
 /**
     The save page of the FILE page: a form in which a snapshot is named and described, then saved.
@@ -9,7 +10,8 @@
     In recall mode (the one a completed console scan opens) Save hands a recall snapshot document to
     onSaveRecall; in mix mode it hands a mix-mode document to onSaveMix. The form checks the required
     fields and the folder and asks before a file is replaced; it is cleared only once the handler reports
-    that the file was written, so a failed save keeps everything typed.
+    that the file was written, so a failed save keeps everything typed. Whenever the page comes on screen
+    its file name field has the keyboard.
 */
 class SaveSnapComponent : public juce::Component
 {
@@ -66,16 +68,25 @@ public:
     /** Empties every field and turns the required captions back to whitesmoke. */
     void clearFields();
 
-    /** Puts a stored note into the notes field; saved unchanged, it keeps its own line ends. */
+    /** Puts a stored note into the notes field; saved unchanged, it keeps its own line ends. Notes longer
+        than the field edits are shown in part, read-only, with a message, and saved whole. */
     void showNotes (const juce::String& notes);
 
     void resized() override;
 
 private:
+    class ShowWatcher;
+
     void markRequiredCaptions (juce::Colour colour);
 
     /** The note showNotes put into the notes field, whose line ends a save gives back to it. */
     juce::String notesShown;
+
+    /** The notes showNotes was given are longer than the field edits: the field shows them read-only, and
+        a save keeps them whole. */
+    bool notesTooLongToEdit = false;
+
+    std::unique_ptr<ShowWatcher> showWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SaveSnapComponent)
 };

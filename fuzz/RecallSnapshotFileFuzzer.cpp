@@ -1,6 +1,7 @@
 // Feeds arbitrary file bytes to the recall snapshot reader: what the FILE page's lists show and what the
 // RECALL page loads. Whatever it accepts must be written out and read back as the same kind of snapshot
-// with the same values, and the row the lists keep of it must be of that kind with texts of bounded length.
+// with the same values and texts (a NUL among them), and the row the lists keep of it must be of that kind
+// with texts of bounded length.
 
 #include "core/SnapshotFileIndex.h"
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto reread = RecallSnapshotFile::contentsOf (*again);
 
-    if (reread.values.size() != contents.values.size() || reread.title != contents.title)
+    if (reread.values.size() != contents.values.size() || reread.title != contents.title || reread.comments != contents.comments)
         __builtin_trap();
 
     for (size_t i = 0; i < contents.values.size(); ++i)

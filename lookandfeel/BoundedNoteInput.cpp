@@ -97,12 +97,19 @@ BoundedNoteInput::Measure BoundedNoteInput::measure (const juce::String& text)
 {
     Measure m;
     int run = 0;
+    juce::juce_wchar previous = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
-        ++m.length;
+        const auto c = *p;
 
-        if (endsARun (*p))
+        // A CR LF is one line end, as the field holds it.
+        if (! (c == '\n' && previous == '\r'))
+            ++m.length;
+
+        previous = c;
+
+        if (endsARun (c))
         {
             m.runCost += costOfRun (run);
             run = 0;
@@ -120,6 +127,12 @@ BoundedNoteInput::Measure BoundedNoteInput::measure (const juce::String& text)
 bool BoundedNoteInput::canHold (const Measure& text) noexcept
 {
     return text.length <= maxTextLength;
+}
+
+juce::String BoundedNoteInput::beginningOf (const juce::String& note)
+{
+    const auto asHeld = note.replace ("\r\n", "\n");
+    return asHeld.substring (0, wholeCharactersWithin (asHeld, maxTextLength - 1));
 }
 
 bool BoundedNoteInput::canWrap (const Measure& text) noexcept
@@ -166,24 +179,28 @@ juce::String BoundedNoteInput::cutMessage (const juce::String& name, int offered
 
 juce::String BoundedNoteInput::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
 {
-    // The field holds every CR LF as one LF: counted so, the cut falls where the text goes in.
+    // The field holds every CR LF as one LF, so what goes in is as long as the characters it counts.
     auto input = editor.isMultiLine() ? newInput.replace ("\r\n", "\n") : newInput;
     const auto text = editor.getText();
     const auto replaced = editor.getHighlightedRegion();
-    const auto room = juce::jmax (0, maxTextLength - (text.length() - replaced.getLength()));
+    const auto before = text.substring (0, replaced.getStart()), after = text.substring (replaced.getEnd());
+
+    // What goes in between a CR and an LF parts them into two characters.
+    const auto partsALineEnd = before.endsWithChar ('\r') && after.startsWithChar ('\n');
+    const auto room = juce::jmax (0, maxTextLength - measure (before + after).length - (partsALineEnd ? 1 : 0));
     const auto offered = input.length();
 
     if (offered > room)
     {
-        const auto kept = wholeCharactersWithin (input, room);
-        input = input.substring (0, kept);
+        const auto fits = wholeCharactersWithin (input, room);
+        input = input.substring (0, fits);
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Too long",
-                                   cutMessage (fieldName, offered, kept, input));
+                                   cutMessage (fieldName, offered, fits, input));
     }
 
     // Changing the mode lays out the text the field holds now, before the change: in time that grows with
     // its length alone, since it only ever stops wrapping here.
-    if (wraps (editor) && ! canWrap (measure (text.substring (0, replaced.getStart()) + input + text.substring (replaced.getEnd()))))
+    if (wraps (editor) && ! canWrap (measure (before + input + after)))
         setWrapping (editor, false);
 
     return input;

@@ -15,7 +15,9 @@
     needs it goes in, and only ever from wrapping to not wrapping while the field is being edited: undo and redo,
     which bypass the filter, only go back to texts the field held in the mode it is in or in one that wrapped.
 
-    A note's field holds at most maxTextLength characters. What would pass that bound is cut at a whole
+    A note's field holds at most maxTextLength characters, a CR LF counting as one, as it does in the field
+    and as the note's open check counts it: a note saved from the field always opens in it again, whatever
+    line ends it keeps in the file (see NoteLineEnds). What would pass that bound is cut at a whole
     character (never between CR and LF, nor before a combining mark, a joiner or a variation selector), and a
     warning says at once how much of it went in.
 */
@@ -37,6 +39,8 @@ public:
     /** What the bounds look at in a text. */
     struct Measure
     {
+        /** The characters, each CR LF counted as one, as the field holds it: so counted, a note is as long
+            in the file as in the field, whatever its line ends. */
         int length = 0;
         /** The longest run of characters without a space, tab or line break. */
         int longestRun = 0;
@@ -53,6 +57,10 @@ public:
 
     /** True when a note's field opens a text so measured: it is no longer than maxTextLength. */
     static bool canHold (const Measure& text) noexcept;
+
+    /** The beginning of a note too long for the field, as the field would hold it: fewer than
+        maxTextLength characters, cut at a whole character, CR LF as LF. */
+    static juce::String beginningOf (const juce::String& note);
 
     /** True when a field can wrap a text so measured and stay quick. */
     static bool canWrap (const Measure& text) noexcept;

@@ -1,4 +1,5 @@
 #include "lookandfeel/MessageBoxes.h"
+#include "lookandfeel/FieldFocusOnShow.h"
 #include "lookandfeel/MultiLineTextWindow.h"
 
 namespace
@@ -24,31 +25,41 @@ namespace
     void showTextWindow (const MessageBoxes::Box& box, MessageBoxes::TextAnswer answer)
     {
         juce::AlertWindow* window = nullptr;
-        std::function<juce::String()> fieldText;
+        juce::TextEditor* field = nullptr;
 
         if (box.multiLine)
         {
             auto* notes = new MultiLineTextWindow (box);
             window = notes;
-            fieldText = [notes] { return notes->getField().getText(); };
+            field = &notes->getField();
         }
         else
         {
             window = new juce::AlertWindow (box.title, box.message, box.icon);
             window->addTextEditor (box.textFieldName, box.text, box.textFieldLabel);
-            fieldText = [window, fieldName = box.textFieldName] { return window->getTextEditorContents (fieldName); };
+            field = window->getTextEditor (box.textFieldName);
         }
 
         for (int i = 0; i < box.buttons.size(); ++i)
             window->addButton (box.buttons[i], i == 0 ? 1 : 0,
                                i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress (juce::KeyPress::escapeKey));
 
+        // JUCE gives a box's buttons the first place in its focus order, so whenever the box takes the focus
+        // back (a warning over it has gone) it would go to the first button, where a typed key goes nowhere;
+        // the field shares that place and, standing above them, comes first.
+        field->setExplicitFocusOrder (1);
+
+        // Lives as long as the modal callback, which is deleted after the window.
+        const auto focus = std::make_shared<FieldFocusOnShow> (*field);
+
         // The window is deleted only after the callback, which can still read the field.
-        window->enterModalState (true, juce::ModalCallbackFunction::create ([fieldText, answer] (int result)
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([field, focus, answer] (int result)
         {
             if (answer != nullptr)
-                answer (result, fieldText());
+                answer (result, field->getText());
         }), true);
+
+        focus->focusField();
     }
 
     void showFolderChooser (const juce::String& title, const juce::File& start, std::function<void (const juce::File&)> onChosen)

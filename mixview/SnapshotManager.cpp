@@ -1,4 +1,5 @@
 #include "mixview/SnapshotManager.h"
+#include "core/JsonNul.h"
 #include "lookandfeel/MessageBoxes.h"
 
 namespace
@@ -163,14 +164,16 @@ void SnapshotManager::slotDoubleClicked (int slot)
     juce::Component::SafePointer<SnapshotManager> safeThis (this);
 
     // The answer names the page and slot the dialog was opened for, whatever the panel shows by then.
-    MessageBoxes::showTextInput ("Rename Slot", "Enter a name for this slot:", "slotName", "Slot Name:",
-                                 current.isEmpty() ? number : current,
-                                 [safeThis, page, slot, number] (const juce::String& entered)
+    const auto shown = current.isEmpty() ? number : JsonNul::shown (current);
+
+    MessageBoxes::showTextInput ("Rename Slot", "Enter a name for this slot:", "slotName", "Slot Name:", shown,
+                                 [safeThis, page, slot, number, current, shown] (const juce::String& entered)
     {
         if (safeThis == nullptr)
             return;
 
-        const auto name = entered == number ? juce::String() : entered;
+        // A name left as it was keeps what the field could only show, a NUL among it.
+        const auto name = entered == number ? juce::String() : entered == shown ? current : entered;
         safeThis->state.slotNames[(size_t) (page * SnapshotState::slotsPerPage + slot)] = name;
 
         if (safeThis->state.currentPage == page)
@@ -287,7 +290,7 @@ void SnapshotManager::updateButtonStates()
             button.isUtility = false;
             button.hasData = filled;
             button.isSelected = state.selectedSlot >= 0 && i == state.selectedSlot;
-            setCaption (button, filled && state.slotNames[index].isNotEmpty() ? state.slotNames[index] : juce::String (i + 1));
+            setCaption (button, filled && state.slotNames[index].isNotEmpty() ? JsonNul::shown (state.slotNames[index]) : juce::String (i + 1));
             button.setEnabled (filled || state.panelMode == SnapshotState::saveMode);
         }
 

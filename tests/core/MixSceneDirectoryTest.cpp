@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "FreshTestProcess.h"
 #include "SpecialFiles.h"
+#include "core/JsonNul.h"
 #include "core/MixSceneDirectory.h"
 
 namespace
@@ -141,4 +142,18 @@ TEST (MixSceneDirectory, OneScanReadsABoundedAmountAndTheRestFollowsInLaterScans
 
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (directory.getSlots()[(size_t) i].name, "Big" + juce::String (i));
+}
+
+TEST (MixSceneDirectory, ASceneWhoseTextsHoldANulIsReadAndKeepsItWhenRenamed)
+{
+    TempProject project;
+    const auto file = project.write (0, 4, R"({"id": 4, "project": "So\u0000ng", "slotName": "Verse\u0000", "data": []})");
+
+    MixSceneDirectory directory;
+    const auto& slots = directory.scan (project.folder);
+    EXPECT_TRUE (slots[4].filled);
+    EXPECT_EQ (slots[4].name, "Verse" + juce::String::charToString (JsonNul::standIn));
+
+    EXPECT_TRUE (MixSceneDirectory::writeSlotName (project.folder, 0, 4, "Chorus"));
+    EXPECT_EQ (file.loadFileAsString(), R"({"id": 4, "project": "So\u0000ng", "slotName": "Chorus", "data": []})");
 }

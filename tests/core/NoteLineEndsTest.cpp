@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/JsonNul.h"
 #include "core/NoteLineEnds.h"
 
 TEST (NoteLineEnds, AnEditedNoteKeepsTheLineEndsItHadAndNewLinesTakeTheOnesItUsesMost)
@@ -36,5 +37,31 @@ TEST (NoteLineEnds, AnEditedNoteKeepsTheLineEndsItHadAndNewLinesTakeTheOnesItUse
 
         // What the field was given comes back as the note itself.
         EXPECT_EQ (NoteLineEnds::restore (original, NoteLineEnds::asFieldHolds (original)), original);
+    }
+}
+
+TEST (NoteLineEnds, ANulOfTheNoteIsShownAsAMarkAndKeptWhereTheNoteWasLeftAsItWas)
+{
+    const auto nul = juce::String::charToString (JsonNul::standIn), mark = juce::String::charToString (JsonNul::mark);
+
+    struct Case
+    {
+        const char* name;
+        juce::String original, edited, saved;
+    };
+
+    const Case cases[] = {
+        { "unchanged",                        "a" + nul + "\r\nb",  "a" + mark + "\nb",        "a" + nul + "\r\nb" },
+        { "a letter typed after it",          "a" + nul,            "a" + mark + "z",          "a" + nul + "z" },
+        { "the letter before it deleted",     "a" + nul + "b",      mark + "b",                nul + "b" },
+        { "a mark typed stays a mark",        "a" + nul,            "a" + mark + mark,         "a" + nul + mark },
+        { "it deleted",                       "a" + nul + "b",      "ab",                      "ab" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_FALSE (NoteLineEnds::asFieldHolds (c.original).containsChar (JsonNul::standIn));
+        EXPECT_EQ (NoteLineEnds::restore (c.original, c.edited), c.saved);
     }
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include "core/JsonNul.h"
+#include "core/MixSceneFile.h"
 #include "core/OutsideJson.h"
+#include "core/RecallSnapshotFile.h"
 
+#include <optional>
 #include <string>
 
 namespace
@@ -91,4 +95,55 @@ TEST (OutsideJson, ParseObjectTakesOnlyObjectsWithinTheSizeCap)
     }
 
     EXPECT_FALSE (OutsideJson::parseObject (nullptr, 4, 64, tight).has_value());
+}
+
+TEST (OutsideJson, ANulInATextIsReadAsItsStandInWhereTheReaderTakesItAndWrittenBackAsItWas)
+{
+    const auto standIn = juce::String::charToString (JsonNul::standIn);
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        /** The text of "a" as read. */
+        juce::String read;
+        /** The text holds a NUL: a reader that does not take them refuses it. */
+        bool holdsNul;
+    };
+
+    const Case cases[] = {
+        { "a NUL in a text",                   R"({"a": "x\u0000y"})",            "x" + standIn + "y",            true },
+        { "NULs only",                         R"({"a": "\u0000\u0000"})",        standIn + standIn,              true },
+        { "a NUL in a key",                    R"({"k\u0000": 1, "a": ""})",      juce::String(),                 true },
+        { "a NUL in single quotes",            R"({"a": 'x\u0000'})",             "x" + standIn,                  true },
+        { "an escaped quote before it",        R"({"a": "\"\u0000"})",            "\"" + standIn,                 true },
+        { "an escaped backslash before u0000", R"({"a": "x\\u0000y"})",           juce::String ("x\\u0000y"),     false },
+        { "u0000 escaped in capitals",         R"({"a": "\U0000"})",              juce::String ("U0000"),         false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto size = c.text.size();
+        const auto taken = OutsideJson::parseObject (c.text.data(), size, size, { 32, 18, 18, true });
+        ASSERT_TRUE (taken.has_value());
+        EXPECT_EQ ((*taken)["a"].toString(), c.read);
+
+        // A reader that does not take NULs refuses the document whole, as JUCE's reader does.
+        EXPECT_EQ (OutsideJson::parseObject (c.text.data(), size, size, {}).has_value(), ! c.holdsNul);
+
+        // Both writers of the files write the NUL back as JSON has it, and it reads the same again.
+        for (const auto& written : { RecallSnapshotFile::toText (*taken), MixSceneFile::toText (*taken) })
+        {
+            EXPECT_FALSE (written.contains ("fdd0") || written.containsChar (JsonNul::standIn)) << written;
+            const auto again = OutsideJson::parseObject (written.toRawUTF8(), written.getNumBytesAsUTF8(), 1 << 20, { 32, 18, 18, true });
+            ASSERT_TRUE (again.has_value()) << written;
+            EXPECT_EQ ((*again)["a"].toString(), c.read) << written;
+        }
+    }
+
+    // JUCE's writer gives a BEL the escape \a, which JSON does not have.
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("a", "bell\a" + standIn);
+    EXPECT_TRUE (RecallSnapshotFile::toText (juce::var (object)).contains (R"("a": "bell\u0007\u0000")"));
 }

@@ -541,3 +541,85 @@ TEST (EditCommentsBox, WhatIsTypedOrPastedPastWhatTheBoxHoldsIsCutAtAWholeCharac
         EXPECT_TRUE (sameText (box.storedNote(), c.held));
     }
 }
+
+TEST (EditCommentsBox, ANoteWithCrLfLineEndsSavedFromTheBoxAlwaysOpensInItAgain)
+{
+    const auto maxText = BoundedNoteInput::maxTextLength;
+
+    // 625 lines ending CR LF: 20,000 characters in the file as the note's own code counts them, the line ends
+    // counted twice; the other 20,000 as the box counts them, each line end once.
+    const auto twiceCounted = juce::String::repeatedString ("Verse two: vocal up 2 dB here.\r\n", 625);
+    const auto onceCounted = juce::String::repeatedString ("Verse two: vocal up 2 dB, here.\r\n", 625);
+    ASSERT_EQ (twiceCounted.length(), maxText);
+    ASSERT_EQ (onceCounted.replace ("\r\n", "\n").length(), maxText);
+    const auto pasted = juce::String::repeatedString ("Z", 1000);
+    const auto ctrlV = juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0);
+    const auto z = juce::KeyPress ('Z', {}, 'Z');
+
+    struct Case
+    {
+        const char* name;
+        juce::String note;
+        std::vector<juce::KeyPress> keys;
+        /** What the warning says; empty: no warning. */
+        juce::String said;
+        /** The note saved; empty: nothing is written. */
+        juce::String saved;
+    };
+
+    const Case cases[] = {
+        { "three keys typed into a note of 20,000 with its line ends counted twice", twiceCounted, { ctrlEnd, z, z, z }, {}, twiceCounted + "ZZZ" },
+        { "a paste at the end, cut where the box is full",                  twiceCounted, { ctrlEnd, ctrlV }, "625 of the 1,000 characters pasted went in", twiceCounted + pasted.substring (0, 625) },
+        { "a key typed into a note of 20,000 with its line ends counted once", onceCounted, { ctrlEnd, z }, "the character typed did not go in", {} },
+    };
+
+    juce::StringArray notes;
+
+    for (const auto& c : cases)
+        notes.add (c.note);
+
+    PageWithNotes files (notes);
+    ASSERT_EQ (files.page.recallList.files.size(), files.files.size());
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.name);
+        const auto& file = files.files.getReference (i);
+        const auto stored = file.loadFileAsString();
+        juce::SystemClipboard::copyTextToClipboard (pasted);
+
+        auto* field = files.edit (file);
+        ASSERT_NE (field, nullptr) << files.dialogs.last();
+
+        for (const auto& key : c.keys)
+            field->getPeer()->handleKeyPress (key);
+
+        settle();
+
+        if (c.said.isEmpty())
+        {
+            EXPECT_TRUE (files.dialogs.boxes.empty()) << files.dialogs.last();
+        }
+        else
+        {
+            ASSERT_EQ (files.dialogs.boxes.size(), 1u);
+            EXPECT_TRUE (files.dialogs.boxes[0].message.contains (c.said)) << files.dialogs.last();
+        }
+
+        PageWithNotes::pressThenSave (*field, {});
+        const auto saved = c.saved.isEmpty() ? c.note : c.saved;
+
+        if (c.saved.isEmpty())
+            EXPECT_EQ (file.loadFileAsString(), stored) << "the file was written";
+        else
+            EXPECT_TRUE (sameText (RecallSnapshotFile::textOf (*RecallSnapshotFile::load (file), "comments"), saved));
+
+        // Edit opens the saved note again, whole, without a word.
+        field = files.edit (file);
+        ASSERT_NE (field, nullptr) << files.dialogs.last();
+        EXPECT_TRUE (files.dialogs.boxes.empty()) << files.dialogs.last();
+        EXPECT_TRUE (sameText (field->getText(), saved.replace ("\r\n", "\n")));
+        PageWithNotes::pressThenSave (*field, {});
+    }
+}

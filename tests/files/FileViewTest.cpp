@@ -812,3 +812,56 @@ TEST_F (FileViewTest, EachListIsAsTallAsItsRowsAndScrollsToItsLastRowAndNoFurthe
         }
     }
 }
+
+TEST_F (FileViewTest, ASnapshotWhoseTextsHoldANulIsARowThatShowsItAndKeepsItWhenItsNoteIsSaved)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto project = makeProject (projects, "Song");
+    const auto recall = project.getChildFile ("recall");
+    const auto mark = juce::String::charToString (0x2400);
+
+    // Recall snapshots as the program writes them, 48 channels, whose texts another program gave a NUL.
+    RealSizedSnapshots snapshots;
+    auto writeWith = [&] (const juce::String& name, const juce::String& from, const juce::String& to)
+    {
+        const auto file = recall.getChildFile (name + ".json");
+        const auto text = snapshots.text (name).replace (from, to);
+        EXPECT_TRUE (text.contains (to));
+        EXPECT_TRUE (file.replaceWithText (text));
+        return file;
+    };
+
+    const auto noted = writeWith ("noted", "\"comments\": \"\"", R"("comments": "Vocal\u0000up")");
+    const auto titled = writeWith ("titled", "\"title\": \"titled\"", R"("title": "Take\u0000one")");
+    ASSERT_GT (noted.getSize(), 100000);
+    noted.setLastModificationTime (juce::Time (2026, 0, 7, 12, 2, 0, 0, true));
+    titled.setLastModificationTime (juce::Time (2026, 0, 7, 12, 1, 0, 0, true));
+    project.getChildFile ("mix").getChildFile ("m.json").replaceWithText (R"({"filename":"m.json","titles":null,"notes":"a\u0000b"})");
+
+    page.loadProject ("Song");
+    ASSERT_EQ (page.recallList.files.size(), 2);
+    ASSERT_EQ (page.mixList.files.size(), 1);
+    EXPECT_EQ (shownRow (page.recallList, 0).lines[3].getText(), "Vocal" + mark + "up");
+    EXPECT_EQ (shownRow (page.recallList, 1).lines[0].getText(), "Take" + mark + "one");
+    EXPECT_EQ (shownRow (page.mixList, 0).lines[1].getText(), "a" + mark + "b");
+
+    // The box shows the NUL as the row does; saved unchanged, nothing is written.
+    const auto stored = noted.loadFileAsString();
+    dialogs.answer (true);
+    click (shownRow (page.recallList, 0).edit);
+    ASSERT_FALSE (dialogs.boxes.empty());
+    EXPECT_EQ (dialogs.boxes.back().text, "Vocal" + mark + "up");
+    EXPECT_EQ (noted.loadFileAsString(), stored);
+
+    // Edited, the note keeps its NUL where it was left as it was; a mark typed stays a mark.
+    dialogs.type ("Vocal" + mark + "up " + mark);
+    click (shownRow (page.recallList, page.recallList.files.indexOf (noted)).edit);
+    EXPECT_TRUE (noted.loadFileAsString().contains (R"("comments": "Vocal\u0000up \u2400")")) << noted.loadFileAsString().substring (0, 300);
+
+    // Another text of the file keeps its NUL when the note is saved.
+    dialogs.type ("mixed");
+    click (shownRow (page.recallList, page.recallList.files.indexOf (titled)).edit);
+    EXPECT_TRUE (titled.loadFileAsString().contains (R"("title": "Take\u0000one")"));
+    EXPECT_TRUE (titled.loadFileAsString().contains (R"("comments": "mixed")"));
+}

@@ -256,3 +256,25 @@ TEST_F (SavePageOnScreen, NotesPastedOrTypedAreKeptWholeOrCutWithAWarningAndTheE
         EXPECT_TRUE (dialogs.boxes[0].text == c.kept) << "the box holds another note";
     }
 }
+
+TEST_F (SavePageOnScreen, TheFileNameFieldHasTheKeyboardAsSoonAsThePageShows)
+{
+    auto& fields = page.savePage.editors;
+
+    // Opened by the end of a scan while the FILE page was on screen.
+    ASSERT_TRUE (page.savePage.isShowing());
+    EXPECT_TRUE (fields[0]->hasKeyboardFocus (false));
+    type ("Take");
+    EXPECT_EQ (fields[0]->getText(), "Take");
+
+    // Opened while another page was on screen: the field has the keyboard once the FILE page shows.
+    page.setListView (true, false);
+    page.setVisible (false);
+    page.setListView (false, false);
+    pump();
+    page.setVisible (true);
+    pump();
+    EXPECT_TRUE (fields[0]->hasKeyboardFocus (false));
+    type ("Verse");
+    EXPECT_EQ (fields[0]->getText(), "Verse");
+}

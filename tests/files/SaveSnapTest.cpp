@@ -383,3 +383,41 @@ TEST_F (SaveSnapTest, NotesOfASnapshotLinkedOutsideTheProjectAreRefusedNamingThe
     EXPECT_EQ (after, before);
     EXPECT_EQ (SymbolicLinks::textOf (recallFile ("Take.json")), outside.getFullPathName());
 }
+
+TEST_F (SaveSnapTest, NotesLongerThanTheFieldEditsAreShownInPartSaidToBeAndSavedWhole)
+{
+    // A snapshot whose notes another program made longer than the field edits, their line ends CR LF.
+    const auto notes = juce::String::repeatedString ("Ride the bass.\r\n", 2000);
+    ASSERT_GT (BoundedNoteInput::measure (notes).length, BoundedNoteInput::maxTextLength);
+    const auto file = project.getChildFile ("mix").getChildFile ("Long.json");
+    RecallSnapshotFile::Details details;
+    details.fileName = "Long";
+    details.title = "Long";
+    details.comments = notes;
+    ASSERT_TRUE (RecallSnapshotFile::write (project, file, RecallSnapshotFile::toText (RecallSnapshotFile::makeMixDocument (details, {}, 0, {}, {}))));
+
+    page.savePage.editedFile = file;
+    page.setListView (false, true);
+    finishFileJobs();
+
+    // Said once, as the page opens; the field shows the notes' beginning and takes no key.
+    ASSERT_EQ (dialogs.boxes.size(), 1u);
+    EXPECT_EQ (dialogs.last(), "Notes / The notes are too long to edit here: 30000 characters. The field edits up to 20000 characters."
+                               "\n\nThey are shown in part, and saved as they are.");
+    auto& field = *page.savePage.editors[5];
+    EXPECT_TRUE (field.isReadOnly());
+    EXPECT_TRUE (field.getText().startsWith ("Ride the bass.\nRide the bass.\n"));
+    EXPECT_LE (field.getText().length(), BoundedNoteInput::maxTextLength);
+    EXPECT_FALSE (field.keyPressed (juce::KeyPress ('x', {}, 'x')));
+    EXPECT_EQ (dialogs.boxes.size(), 1u) << dialogs.last();
+
+    // Saved under another name, the notes are whole, their line ends as they were.
+    page.savePage.editors[0]->setText ("Copy");
+    click (*page.savePage.pageButtons[0]);
+    const auto copy = RecallSnapshotFile::load (project.getChildFile ("mix").getChildFile ("Copy.json"));
+    ASSERT_TRUE (copy.has_value()) << dialogs.last();
+    EXPECT_EQ (RecallSnapshotFile::textOf (*copy, "comments"), notes);
+
+    // The cleared page edits notes again.
+    EXPECT_FALSE (field.isReadOnly());
+}

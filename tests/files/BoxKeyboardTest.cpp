@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "FilesTestSupport.h"
+#include "PumpUntil.h"
+#include "RealSizedSnapshots.h"
+#include "files/FilesListComponent.h"
+
+#include <X11/Xlib.h>
+#undef KeyPress
+
+void tolerateXErrorsLikeTheProgram();
+
+// A box with a text field, opened as the pages open it, on the test's own X server; the keys come from the
+// server itself (xdotool), to whichever window the server gives them, as a user's keys do.
+namespace
+{
+    bool pumpUntil (const std::function<bool()>& condition)
+    {
+        return pumpMessagesUntil (condition, 10000, 10);
+    }
+
+    /** Types on the display as a keyboard does: xdotool's keys reach the window that has the keyboard. */
+    bool typeOnDisplay (const juce::StringArray& xdotoolArguments)
+    {
+        juce::ChildProcess xdotool;
+        juce::StringArray command { "xdotool" };
+        command.addArray (xdotoolArguments);
+
+        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+    }
+
+    /** The test's own connection to the display: where the server sends the keys now. */
+    struct ServerConnection
+    {
+        ServerConnection()   { tolerateXErrorsLikeTheProgram(); }
+        ~ServerConnection()  { if (connection != nullptr) XCloseDisplay (connection); }
+
+        /** True when the keys go to this window or one inside it. */
+        bool keysGoTo (::Window window) const
+        {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus (connection, &focus, &revert);
+
+            for (; focus != 0 && focus != PointerRoot; )
+            {
+                if (focus == window)
+                    return true;
+
+                ::Window root = 0, parent = 0, *children = nullptr;
+                unsigned int count = 0;
+
+                if (XQueryTree (connection, focus, &root, &parent, &children, &count) == 0)
+                    return false;
+
+                if (children != nullptr)
+                    XFree (children);
+
+                focus = parent == root ? 0 : parent;
+            }
+
+            return false;
+        }
+
+        /** Keys go wherever the pointer is, as on a server that has just started. */
+        void keysFollowThePointer() const
+        {
+            XSetInputFocus (connection, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XSync (connection, False);
+        }
+
+        ::Display* connection = XOpenDisplay (nullptr);
+    };
+
+    juce::AlertWindow* boxOnScreen()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    /** The program's main window as a window manager leaves it: on screen, with the keyboard. */
+    struct MainWindow
+    {
+        MainWindow (juce::Component& content, const ServerConnection& display)
+        {
+            window.setSize (900, 600);
+            window.addAndMakeVisible (content);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            window.toFront (true);
+            const auto handle = (::Window) window.getPeer()->getNativeHandle();
+            pumpUntil ([&] { window.grabKeyboardFocus(); return display.keysGoTo (handle); });
+        }
+
+        ~MainWindow()   { window.removeFromDesktop(); }
+
+        juce::Component window;
+    };
+}
+
+TEST (BoxKeyboard, AKeyTypedAsSoonAsABoxWithAFieldIsOnScreenLandsInItsField)
+{
+    struct Case
+    {
+        const char* name;
+        /** The main window holds the keyboard when the box opens, as under a window manager. */
+        bool underWindowManager;
+        /** The Edit Comments box of a recall snapshot; otherwise a one-line box, as a slot's rename opens. */
+        bool editComments;
+    };
+
+    const Case cases[] = {
+        { "Edit Comments on a bare server",          false, true },
+        { "Edit Comments under a window manager",    true,  true },
+        { "a one-line box on a bare server",         false, false },
+        { "a one-line box under a window manager",   true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServerConnection display;
+        ASSERT_NE (display.connection, nullptr);
+        display.keysFollowThePointer();
+
+        TempFolder temp;
+        const auto recall = temp.folder.getChildFile ("Song").getChildFile ("recall");
+        ASSERT_TRUE (recall.createDirectory());
+        const auto file = RealSizedSnapshots().write (recall, "take", "Vocal up two dB");
+        ASSERT_TRUE (file.existsAsFile());
+
+        FilesListComponent list;
+        list.setSize (450, 100);
+        list.files.add (file);
+        std::unique_ptr<MainWindow> main;
+
+        if (c.underWindowManager)
+            main = std::make_unique<MainWindow> (list, display);
+
+        juce::String confirmed;
+
+        if (c.editComments)
+        {
+            list.editRow (0);
+            finishFileJobs();
+        }
+        else
+        {
+            MessageBoxes::showTextInput ("Rename Slot", "Enter a name for this slot:", "slotName", "Slot Name:", "Verse",
+                                         [&confirmed] (const juce::String& name) { confirmed = name; });
+        }
+
+        // The user types once the box is there to see, not a moment before: once the server has mapped its
+        // window and, after that, told the program so.
+        ASSERT_TRUE (pumpUntil ([] { return boxOnScreen() != nullptr && boxOnScreen()->getPeer() != nullptr; }));
+        juce::Component::SafePointer<juce::Component> box (boxOnScreen());
+        juce::TextEditor* field = nullptr;
+
+        for (auto* child : box->getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                field = editor;
+
+        ASSERT_NE (field, nullptr);
+        const auto handle = (::Window) box->getPeer()->getNativeHandle();
+        pumpUntil ([&] { return display.keysGoTo (handle); });
+
+        ASSERT_TRUE (typeOnDisplay ({ "type", "--delay", "1", "Z" }));
+        auto expected = c.editComments ? juce::String ("ZVocal up two dB") : juce::String ("Z");
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == expected; })) << field->getText();
+
+        // A warning over the box (one the field gives when a paste does not fit), answered with Return: the
+        // keys go to the field again, not to the box's Save button.
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Too long", "The comments hold at most 20,000 characters.");
+        ASSERT_TRUE (pumpUntil ([&] { return boxOnScreen() != nullptr && boxOnScreen() != box.getComponent()
+                                             && display.keysGoTo ((::Window) boxOnScreen()->getPeer()->getNativeHandle()); }));
+        ASSERT_TRUE (typeOnDisplay ({ "key", "Return" }));
+        ASSERT_TRUE (pumpUntil ([&] { return boxOnScreen() == box.getComponent(); }));
+        pumpUntil ([&] { return display.keysGoTo (handle); });
+
+        // A one-line field takes the keyboard with its text selected, as JUCE's boxes give it.
+        ASSERT_TRUE (typeOnDisplay ({ "type", "--delay", "1", "Y" }));
+        expected = c.editComments ? juce::String ("ZYVocal up two dB") : juce::String ("Y");
+        EXPECT_TRUE (pumpUntil ([&] { return field->getText() == expected; })) << field->getText();
+
+        // Return saves what was typed, and the box goes.
+        ASSERT_TRUE (typeOnDisplay ({ "key", "Return" }));
+        EXPECT_TRUE (pumpUntil ([&] { return box == nullptr; }));
+
+        if (c.editComments)
+        {
+            finishFileJobs();
+            EXPECT_EQ (RecallSnapshotFile::textOf (RecallSnapshotFile::load (file).value_or (juce::var()), "comments"), expected);
+        }
+        else
+        {
+            EXPECT_EQ (confirmed, expected);
+        }
+
+        if (box != nullptr)
+            box->exitModalState (0);
+
+        pumpUntil ([&] { return box == nullptr; });
+    }
+}
