@@ -16,7 +16,10 @@ int main (int argc, char* argv[])
     if (! display.isOpen())
     {
         std::cerr << StartupDisplay::describeUnreachable (std::getenv ("DISPLAY")) << std::endl;
-        return 1;
+
+        // Without the exit handlers: an opening given up on still waits inside Xlib, and libXau's handler would free
+        // a buffer under it. Nothing of the program's own needs them yet.
+        std::_Exit (1);
     }
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

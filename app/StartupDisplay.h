@@ -23,7 +23,9 @@ struct _XDisplay;
 
     Xlib gives the opening no deadline: a display whose port accepts and never answers (a stale forwarded display)
     would hold the start for ever, without a word. A display that has not answered the opening and the atoms within
-    handshakeDeadlineMs counts as one that is not there.
+    handshakeDeadlineMs counts as one that is not there. Xlib cannot be told to give up, so the opening then goes on
+    waiting on a thread of its own: a process that finds no display must end without running its exit handlers
+    (std::_Exit), since libXau's would free a buffer that thread may still use.
 */
 class StartupDisplay
 {

@@ -349,7 +349,9 @@ namespace
     public:
         SilentPort()
         {
-            for (int number = 4000; number < 4100 && fd < 0; ++number)
+            // Numbers apart from those the tests take for displays no server answers on: a local display (":N")
+            // that has no socket is tried over TCP too, and would reach this port.
+            for (int number = 4200; number < 4300 && fd < 0; ++number)
             {
                 const auto candidate = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
