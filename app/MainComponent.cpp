@@ -268,8 +268,10 @@ void MainComponent::leaveConsole()
         midiController->refusePluginFrames();
         midiController->sendWaitingFramesNow();
 
-        // Tells the hardware the program is leaving; the controller's sender thread drains its queue meanwhile.
+        // Tells the hardware the program is leaving, and sees the notice onto the wire before the link closes
+        // rather than trusting the sender thread to be given the processor within the wait.
         midiController->sendConfigUpdate (70, 0);
+        midiController->sendWaitingFramesNow();
         juce::Thread::sleep (50);
     }
 

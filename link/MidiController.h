@@ -79,9 +79,9 @@ public:
     /** Discards every message waiting in the send queue. */
     void resetState();
 
-    /** Sends every message waiting in the send queue on the calling thread, paced as the sender thread paces
-        them, and returns once the queue is empty (or no output is open). For the way out: what was queued has
-        then left, whatever the sender thread was doing. */
+    /** Sends every message waiting in the send queue on the calling thread, beside the sender thread and with
+        the same pause between any two frames whichever thread sends them, and returns once the queue is empty (or
+        no output is open). For the way out: what was queued has then left, whatever the sender thread was doing. */
     void sendWaitingFramesNow();
 
     /** For the way out: refuses every frame the plug-in sends from now on (its playback and its commands); those
