@@ -28,6 +28,10 @@ public:
     /** The open folder, for the *at() calls and AtomicFileWriter; it stays this object's. */
     int getDescriptor() const noexcept          { return descriptor; }
 
+    /** The whole content of the regular file of that name in the folder, at most maxBytes long; nothing for a
+        link, anything but a regular file, or a larger file. */
+    std::optional<juce::MemoryBlock> readFile (const juce::String& name, size_t maxBytes) const;
+
     /** The path it was opened at. */
     const juce::File& getPath() const noexcept  { return path; }
 

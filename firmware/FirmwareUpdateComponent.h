@@ -16,6 +16,9 @@ class ReleaseServerSettings;
 
     A running flash is never abandoned by the page: opening the page again and the Back button leave it
     running, and after a failure Start Update and Browse can be used again at once.
+
+    A downloaded image is flashed only as it came from the server: the page writes the checker's bytes into the
+    firmware folder, and Start Update refuses a file it wrote a download into once that file holds other bytes.
 */
 class FirmwareUpdateComponent : public juce::Component,
                                 public juce::Button::Listener,

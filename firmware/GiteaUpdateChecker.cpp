@@ -424,7 +424,6 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     // checked, and over the target only when complete, so an interrupted or failed download, or a full
     // disk, never leaves a partial image behind nor spoils the one downloaded before.
     AtomicFileWriter::Stream output (folder->getDescriptor(), settings.assetName);
-    juce::MemoryOutputStream image;
     juce::int64 bytesWritten = 0;
 
     if (! output.isOpen())
@@ -445,8 +444,6 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
 
         if (! output.write (bytes.getData(), bytes.getSize()))
             return fail (task, "Failed to create output file");
-
-        image.write (bytes.getData(), bytes.getSize());
 
         bytesWritten += (juce::int64) bytes.getSize();
 
@@ -469,10 +466,18 @@ void GiteaUpdateChecker::performDownload (int task, const TaskSettings& settings
     if (! output.finish())
         return fail (task, "Failed to create output file");
 
+    // What the writer has just checked against the bytes that came, read back from the folder nobody else can
+    // write, through the descriptor held since: the image as downloaded, for whoever flashes it later. Kept only
+    // once complete, so an answer too large never takes memory.
+    const auto image = folder->readFile (settings.assetName, FirmwareProtocol::maxImageSize);
+
+    if (! image || (juce::int64) image->getSize() != bytesWritten)
+        return fail (task, "Downloaded file not found");
+
     report (task, downloadedState, [&]
     {
         downloadedFile = target;
-        downloadedImage = image.getMemoryBlock();
+        downloadedImage = *image;
         downloadTask = false;
     });
 }

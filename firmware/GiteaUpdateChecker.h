@@ -18,7 +18,7 @@ class ReleaseServerSettings;
     The download goes only into a folder this user alone can write (see PrivateFolder): "AppUpdates" in the
     temporary folder when it is one, or made as one; otherwise (another user made it first, others may write
     into it, it is a link) the private fallback folder given at construction. Whoever else shares the
-    temporary folder can then neither swap the image nor keep the download from working. The bytes written are
+    temporary folder can then neither swap the image nor keep the download from working. A complete image is
     also kept in memory (downloadedImage), so that what is flashed can be compared with what came.
 
     Each start runs one task, a check or a download, on "GiteaUpdateCheckerThread"; every change of state
