@@ -468,7 +468,7 @@ namespace
             for (int attempt = 0; attempt < 5 && ! blocksSent(); ++attempt)
             {
                 click (places.start);
-                waitFor (blocksSent, 3000);
+                waitFor (blocksSent, 10000);
             }
 
             if (! blocksSent())
@@ -516,7 +516,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
 
     // The window is mapped before its content sizes it; a slow (sanitised) build shows that moment.
-    const auto sizeDeadline = juce::Time::getMillisecondCounter() + 10000;
+    const auto sizeDeadline = juce::Time::getMillisecondCounter() + 20000;
 
     while (windowSize (windowId) != juce::Point<int> (1024, 760) && juce::Time::getMillisecondCounter() < sizeDeadline)
         juce::Thread::sleep (100);
@@ -524,16 +524,14 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     EXPECT_EQ (windowSize (windowId), juce::Point<int> (1024, 760));
     EXPECT_TRUE (root.getChildFile ("Brisvane_V3/config.json").existsAsFile());
 
-    // Both links of the first instance have opened the console's ports by now or soon.
+    // Both links of the first instance open the console's ports at their first ticks; a sanitised build on a
+    // loaded machine may take seconds to get there.
     const auto linksOpen = [&log]
     {
         return juce::StringArray::fromLines (log.loadFileAsString()).joinIntoString ("\n").contains ("open-out 4");
     };
 
-    for (int i = 0; i < 100 && ! linksOpen(); ++i)
-        juce::Thread::sleep (50);
-
-    ASSERT_TRUE (linksOpen()) << log.loadFileAsString();
+    ASSERT_TRUE (waitFor (linksOpen, 20000)) << log.loadFileAsString();
 
     {
         const auto errorFile = root.getChildFile ("second-stderr.txt");

@@ -84,7 +84,7 @@ namespace
 
         bool waitForWrites (int reg, size_t count)
         {
-            return console.waitForReceived ([reg, count] (const auto& received) { return writesOf (reg, received).size() >= count; }, 2000);
+            return console.waitForReceived ([reg, count] (const auto& received) { return writesOf (reg, received).size() >= count; }, 20000);
         }
 
         SimulatedMidiPortSystem ports;

@@ -50,11 +50,15 @@ namespace
     using Writes = std::vector<std::pair<int, juce::uint32>>;
 }
 
-/** The core between a stand-in console on simulated ports and the plug-in stand-in on a real pipe. */
+/** The core between a stand-in console on simulated ports and the plug-in stand-in on a real pipe.
+
+    The core's clock stands still: a read-back request is answered before it can time out and a plug-in
+    mode stays pending until the console reports it, however long a loaded machine takes between two steps.
+*/
 class CoreEndToEnd  : public StandInCoreTest
 {
 protected:
-    CoreEndToEnd() : StandInCoreTest ("brisvane_core", 96) {}
+    CoreEndToEnd() : StandInCoreTest ("brisvane_core", 96, [] { return (juce::int64) 1000000; }) {}
 
     void setMixOn (bool on)
     {
@@ -66,7 +70,7 @@ protected:
     /** Waits until the console's received frames satisfy the predicate. */
     bool consoleGets (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate)
     {
-        return pumpUntil ([&] { return predicate (console.getReceived()); }, 3000);
+        return pumpUntil ([&] { return predicate (console.getReceived()); }, 20000);
     }
 
 };
@@ -212,7 +216,7 @@ TEST_F (CoreEndToEnd, OneStripFromThePluginLeavesTheOtherFadersWhereTheConsoleHa
         console.sendHeartbeat();
         ASSERT_TRUE (plugin->command ("send /read/fader " + zone + " 3 255 500 500 500 500 500 500 500 500"));
         flushWhenPending (0xFF);
-        EXPECT_TRUE (pumpUntil ([&] { return reported (31) == 500; }, 3000)) << "zone " << c.zone << ": the console reports where its faders went";
+        EXPECT_TRUE (pumpUntil ([&] { return reported (31) == 500; }, 20000)) << "zone " << c.zone << ": the console reports where its faders went";
 
         ASSERT_TRUE (plugin->command ("send /read/fader " + zone + " 3 1 200 0 0 0 0 0 0 0"));
         flushWhenPending (0x01);

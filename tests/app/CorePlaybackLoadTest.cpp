@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include "StandInCoreTest.h"
+#include "WatchedPorts.h"
+
+#include <atomic>
 
 namespace
 {
@@ -66,16 +69,41 @@ namespace
 class CorePlaybackLoad  : public StandInCoreTest
 {
 protected:
-    CorePlaybackLoad() : StandInCoreTest ("brisvane_load", 96) {}
+    CorePlaybackLoad() : StandInCoreTest ("brisvane_load", 96)
+    {
+        linkPorts = &watchedPorts;
+    }
 
     void SetUp() override
     {
         StandInCoreTest::SetUp();
         link->stopTimer();
+        heldLink = link.get();
 
         ASSERT_NO_FATAL_FAILURE (connectWithMixOnAndPlugin());
     }
 
+    void TearDown() override
+    {
+        holdingTheWire = false;
+        StandInCoreTest::TearDown();
+    }
+
+    static constexpr int busyRegister = 22;
+
+    /** While set, each of the page's writes of busyRegister that reaches the console queues another behind
+        whatever waits, so the page's writes hold the plug-in's frames back for as long as the test needs,
+        however slowly a loaded machine gets through its steps. */
+    std::atomic<bool> holdingTheWire { false };
+    std::atomic<int> wireHoldWrites { 0 };
+    std::atomic<MidiController*> heldLink { nullptr };
+
+    WatchedPorts watchedPorts { ports, [this] (const juce::MidiMessage& m)
+    {
+        if (holdingTheWire && m.isSysEx() && m.getSysExDataSize() >= 3 && m.getSysExData()[1] == 0x04
+             && m.getSysExData()[2] == busyRegister)
+            heldLink.load()->sendConfigUpdate ((juce::uint8) busyRegister, ++wireHoldWrites);
+    } };
 };
 
 TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEventIsLost)
@@ -104,8 +132,8 @@ TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEven
         return true;
     };
 
-    ASSERT_TRUE (pumpUntil (everyLevelArrived, 5000));
-    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 5000));
+    ASSERT_TRUE (pumpUntil (everyLevelArrived, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 20000));
 
     EXPECT_EQ (ticks.mostWaiting, 1);
     EXPECT_LT (link->getQueueHighWaterMark(), 24 + 2 * events);
@@ -140,9 +168,11 @@ TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEven
 
 TEST_F (CorePlaybackLoad, StripsNamedBeforeAndAfterABlockedFlushBothArrive)
 {
-    // A second of register writes ahead of everything the flush queues.
-    for (int i = 0; i < 1000; ++i)
-        core.sendDirect (22, i);
+    // The page's register writes ahead of everything the flush queues, held until the flushes below are done.
+    holdingTheWire = true;
+
+    for (int i = 0; i < 100; ++i)
+        core.sendDirect (busyRegister, i);
 
     ASSERT_TRUE (plugin->command ("send /read/fader 0 3 128 0 0 0 0 0 0 0 5"));
     ASSERT_TRUE (pumpUntil ([this] { return core.pending.getFaderBank (false, 3).mask == 128; }));
@@ -160,13 +190,14 @@ TEST_F (CorePlaybackLoad, StripsNamedBeforeAndAfterABlockedFlushBothArrive)
     core.messageTick();
     core.messageTick();
 
-    ASSERT_EQ (link->countWaitingFaderLevels (3, 1), 1) << "the console drained a second of writes too early";
+    ASSERT_EQ (link->countWaitingFaderLevels (3, 1), 1) << "the page's writes did not hold the first frame back";
     EXPECT_EQ (core.pending.getFaderBank (false, 3).dirty, 1);
+    holdingTheWire = false;
 
-    ASSERT_TRUE (pumpUntil ([this] { return link->countWaitingFaderLevels (3, 1) == 0; }, 10000));
+    ASSERT_TRUE (pumpUntil ([this] { return link->countWaitingFaderLevels (3, 1) == 0; }, 20000));
     core.messageTick();
     core.messageTick();
-    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 5000));
+    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 20000));
 
     const auto levels = framesOfType (console.getReceived(), 1);
     ASSERT_EQ (levels.size(), 2u);

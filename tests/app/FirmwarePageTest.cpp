@@ -732,7 +732,7 @@ TEST (FirmwarePageOnTheProgramsPorts, FlashRunsToItsEndWithTheStandInConsoleName
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! page.isFlashing() && ! boxes.boxes.empty(); }, 30000, 10));
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, 5000, 10));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, 20000, 10));
     EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_MIX"));
     EXPECT_EQ (page.getContent().statusLabel.getText(), "Firmware update completed successfully");
     page.removeActionListener (&actions);

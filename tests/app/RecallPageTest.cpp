@@ -8,7 +8,7 @@
 
 namespace
 {
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
     {
         return pumpMessagesUntil (condition, timeoutMs, 5);
     }

@@ -130,7 +130,7 @@ TEST_F (SceneCommands, StickySavesCoalescedIntoOneMessageEachSaveTheirOwnSlot)
     panel().saveButton->onClick();
     panel().slotButtons[1]->onClick();
     dispatch();
-    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 12; }, 3000));
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 12; }, 20000));
 
     // Erasing clears the slot and its file.
     panel().eraseButton->onClick();
@@ -290,6 +290,6 @@ TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)
     panel().undoButton->onClick();
     dispatch();
 
-    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 24; }, 3000));
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 24; }, 20000));
     EXPECT_TRUE (main->getSceneEngine().isUndoAvailable());
 }

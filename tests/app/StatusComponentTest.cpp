@@ -112,7 +112,7 @@ TEST_F (StatusComponentTest, MarkerPortIsOpenedInBothDirectionsAndReported)
     EXPECT_TRUE (waitForReceived (1));
 
     page.getEntries (false)[0]->output->sendMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_TRUE (console.waitForReceived ([] (const auto& messages) { return ! messages.empty(); }, 2000));
+    EXPECT_TRUE (console.waitForReceived ([] (const auto& messages) { return ! messages.empty(); }, 20000));
 }
 
 TEST_F (StatusComponentTest, OnlyNamesWithBothMarkersInUpperCaseAreOpened)

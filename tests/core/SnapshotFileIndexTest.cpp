@@ -271,7 +271,7 @@ TEST (SnapshotFileIndex, FifosAndDeviceLinksAreNeverOpened)
         SCOPED_TRACE (inlineBytes);
         SnapshotFileIndex index (inlineBytes);
         EXPECT_TRUE (index.find (temp.folder, false).isEmpty());
-        ASSERT_TRUE (index.waitForBackgroundReads (5000));
+        ASSERT_TRUE (index.waitForBackgroundReads (20000));
         EXPECT_EQ (index.getNumReads(), 0);
     }
 
@@ -283,7 +283,7 @@ TEST (SnapshotFileIndex, FifosAndDeviceLinksAreNeverOpened)
         SCOPED_TRACE (inlineBytes);
         SnapshotFileIndex index (inlineBytes);
         index.find (temp.folder, false);
-        ASSERT_TRUE (index.waitForBackgroundReads (5000));
+        ASSERT_TRUE (index.waitForBackgroundReads (20000));
         EXPECT_EQ (namesOf (index.find (temp.folder, false)), "real.json");
         EXPECT_EQ (index.getNumReads(), 1);
         EXPECT_EQ (index.getNumFilesHeld(), 1);

@@ -31,7 +31,10 @@ public:
         if (process.start (command, 0))
         {
             // Waiting for another process to come up, not for a tick of our own; one that could not listen ends.
-            for (int i = 0; i < 1000 && ! portFile.existsAsFile() && process.isRunning(); ++i)
+            // Python takes seconds to start on a loaded machine: the deadline only ends a server that hangs.
+            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+            while (! portFile.existsAsFile() && process.isRunning() && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (10);
 
             port = portFile.loadFileAsString().getIntValue();

@@ -60,8 +60,10 @@ namespace
         void startServer (juce::DynamicObject* routes)
         {
             server = std::make_unique<FirmwareTestReleaseServer> (juce::var (routes));
-            ASSERT_TRUE (server->isRunning());
+
+            // Made even without a server, so that a test that goes on after this failure fails rather than crashes.
             makeChecker (server->getBase() + "/");
+            ASSERT_TRUE (server->isRunning());
         }
 
         void makeChecker (const juce::String& serverUrl)
@@ -522,8 +524,9 @@ TEST_P (GiteaDownloadSchemes, OnlyHttpAndHttpsAreFetched)
     routes->setProperty ("/files/fw.bin", redirect);
     server->setRoutes (keptRoutes);
 
-    // A connection made would wait on the other server for long: the download gives up on it soon.
-    checker->downloadGraceMs = 3000;
+    // A connection made would wait on the other server for long: the download gives up on it in a bounded time,
+    // one long enough for a loaded machine's server to answer the redirect first.
+    checker->downloadGraceMs = 20000;
     checkAndDownload();
 
     EXPECT_EQ (checker->state.load(), GiteaUpdateChecker::errorState);

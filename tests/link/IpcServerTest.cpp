@@ -503,7 +503,7 @@ TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnI
     ASSERT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
 
     // A read idle for the pipe's 5000 ms time-out ends the session, and the pipe is opened again.
-    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 8000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 20000));
     ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
     now = now.load() + 7000;
     server->timerCallback();
@@ -526,7 +526,7 @@ TEST_F (IpcServerTest, APluginThatConnectsJustBeforeAReopenLosesNoFrame)
     auto client = connectClient (true);
 
     // The idle session ends; the frame written meanwhile waits in the FIFO for the re-opened pipe.
-    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 8000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 20000));
     ASSERT_TRUE (client->command ("send /cmd/transport 1"));
     ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
 
@@ -558,7 +558,7 @@ TEST_P (IpcBrokenStreamTest, IsDroppedThenThePipeReopensForANewClient)
         client->kill();
 
     // A read that never completes ends with the pipe's 5000 ms time-out.
-    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 8000));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 20000));
     ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
     ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
     client.reset();

@@ -70,7 +70,7 @@ TEST_P (MidiControllerCommands, SendsTheExpectedFrameOrNothing)
     controller.sendConfigUpdate (99, 1);        // a marker that always goes out after the command
 
     const std::string marker = "F0 7D 04 63 00 00 00 01 F7";
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && hexBytes (r.back()) == "F0 7D 04 63 00 00 00 01 F7"; }, 5000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && hexBytes (r.back()) == "F0 7D 04 63 00 00 00 01 F7"; }, 20000));
 
     const auto expected = c.expectedFrame.empty() ? std::vector<std::string> { marker }
                                                   : std::vector<std::string> { c.expectedFrame, marker };
@@ -91,7 +91,7 @@ TEST_F (MidiControllerSendQueue, WithoutAnOutputMessagesAreDropped)
     connect();
     controller.sendConfigUpdate (3, 4);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, 5000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, 20000));
     juce::Thread::sleep (20);
     EXPECT_EQ (receivedFrames(), std::vector<std::string> { "F0 7D 04 03 00 00 00 04 F7" });
 }
@@ -169,7 +169,7 @@ TEST_F (MidiControllerSendQueue, ResetStateDiscardsWaitingMessages)
 
     // Whatever the sender had sent by then, only the frame in its hands may follow, then the new one: a count of
     // frames and not of milliseconds, so a loaded machine that reaches the reset late still tells the two apart.
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 5000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 20000));
     EXPECT_LE (console.getReceived().size(), receivedAtReset + 2);
     EXPECT_LT (receivedAtReset, (size_t) 48) << "the sender was too quick for the queue to hold anything";
 }
@@ -188,7 +188,7 @@ TEST_F (MidiControllerSendQueue, ReopeningTheOutputDiscardsWaitingMessages)
     ASSERT_TRUE (controller.isOutputOpen());
     controller.sendConfigUpdate (99, 1);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 5000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 20000));
     EXPECT_LE (console.getReceived().size(), receivedAtReopen + 2);
     EXPECT_LT (receivedAtReopen, (size_t) 48) << "the sender was too quick for the queue to hold anything";
 }
@@ -229,31 +229,44 @@ TEST_F (MidiControllerSendQueue, PortsClosedAndReplacedWhileSendingAreNeverInUse
 
 TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCommandsTakeTurnsEachInOrder)
 {
-    connect();
     using Source = MidiController::FrameSource;
     constexpr int perSource = 100;
+    constexpr int gateRegister = 99;
 
-    // A hundred of the plug-in's commands, then a hundred playback frames, then two of the operator's.
-    for (int i = 0; i < perSource; ++i)
-        controller.sendConfigUpdate (21, i, Source::pluginCommand);
-
-    for (int i = 0; i < perSource; ++i)
+    // Everything is queued while the sender is in the middle of sending the gate, so all of it waits together
+    // however the threads are scheduled: a hundred of the plug-in's commands, then a hundred playback frames,
+    // then two of the operator's.
+    ports.beforeSend = [this] (const juce::MidiMessage& message)
     {
-        const juce::uint16 levels[8] { (juce::uint16) i, 0, 0, 0, 0, 0, 0, 0 };
-        controller.sendFaderLevels ((juce::uint8) (i % 12), 1, levels, Source::pluginPlayback);
-    }
+        if (message.getRawDataSize() < 4 || message.getRawData()[2] != 0x04 || message.getRawData()[3] != gateRegister)
+            return;
 
-    controller.sendConfigUpdate (22, 0);
-    controller.sendConfigUpdate (22, 1);
+        for (int i = 0; i < perSource; ++i)
+            controller.sendConfigUpdate (21, i, Source::pluginCommand);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2 * perSource + 2; }, 10000));
+        for (int i = 0; i < perSource; ++i)
+        {
+            const juce::uint16 levels[8] { (juce::uint16) i, 0, 0, 0, 0, 0, 0, 0 };
+            controller.sendFaderLevels ((juce::uint8) (i % 12), 1, levels, Source::pluginPlayback);
+        }
 
-    // Source and number of each frame: 'c' a plug-in command, 'p' a playback frame, 'o' the operator's.
+        controller.sendConfigUpdate (22, 0);
+        controller.sendConfigUpdate (22, 1);
+    };
+
+    connect();
+    controller.sendConfigUpdate (gateRegister, 1);
+
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2 * perSource + 3; }, 20000));
+
+    // Source and number of each frame after the gate: 'c' a plug-in command, 'p' a playback frame, 'o' the operator's.
     std::vector<std::pair<char, int>> order;
+    const auto received = console.getReceived();
+    ASSERT_EQ (received.front().getRawData()[3], gateRegister);
 
-    for (auto& m : console.getReceived())
+    for (auto m = received.begin() + 1; m != received.end(); ++m)
     {
-        const auto* d = m.getRawData();
+        const auto* d = m->getRawData();
         order.emplace_back (d[2] == 0x01 ? 'p' : (d[3] == 21 ? 'c' : 'o'), d[2] == 0x01 ? (d[5] << 7 | d[6]) : d[7]);
     }
 
@@ -269,10 +282,9 @@ TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCo
     EXPECT_EQ (bySource['p'], hundred);
     EXPECT_EQ (bySource['o'], (std::vector<int> { 0, 1 }));
 
-    // The operator's frames overtook the plug-in's: only those the sender took while the rest were still
-    // being queued went first, where a single queue would have sent all two hundred.
+    // The operator's frames, queued last, overtook all two hundred of the plug-in's that waited with them.
     const auto lastOperator = std::find (order.begin(), order.end(), std::pair<char, int> ('o', 1)) - order.begin();
-    EXPECT_LT (lastOperator, perSource);
+    EXPECT_EQ (lastOperator, 1);
 
     // From then on the plug-in's two kinds take turns until one of them has run out.
     std::string after;

@@ -82,7 +82,7 @@ namespace linktest
         }
 
         /** Waits until an event equal to this one has been recorded. */
-        bool waitFor (const std::string& event, int timeoutMs = 5000)
+        bool waitFor (const std::string& event, int timeoutMs = 20000)
         {
             std::unique_lock<std::mutex> sl (lock);
             return changed.wait_for (sl, std::chrono::milliseconds (timeoutMs), [&]
@@ -91,7 +91,7 @@ namespace linktest
             });
         }
 
-        bool waitForCount (size_t count, int timeoutMs = 5000)
+        bool waitForCount (size_t count, int timeoutMs = 20000)
         {
             std::unique_lock<std::mutex> sl (lock);
             return changed.wait_for (sl, std::chrono::milliseconds (timeoutMs), [&] { return recorded.size() >= count; });

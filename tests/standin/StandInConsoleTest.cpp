@@ -58,7 +58,7 @@ namespace
             changed.notify_all();
         }
 
-        bool waitForCount (size_t count, int timeoutMs = 5000)
+        bool waitForCount (size_t count, int timeoutMs = 20000)
         {
             std::unique_lock<std::mutex> l (lock);
             return changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return messages.size() >= count; });

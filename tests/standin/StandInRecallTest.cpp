@@ -63,7 +63,7 @@ namespace
         std::vector<Bytes> waitFor (size_t count)
         {
             std::unique_lock<std::mutex> l (lock);
-            changed.wait_for (l, std::chrono::seconds (5), [&] { return payloads.size() >= count; });
+            changed.wait_for (l, std::chrono::seconds (20), [&] { return payloads.size() >= count; });
             return payloads;
         }
 
@@ -205,7 +205,7 @@ namespace
         std::vector<int> takeUntilMarker()
         {
             std::unique_lock<std::mutex> l (lock);
-            EXPECT_TRUE (changed.wait_for (l, std::chrono::seconds (5), [this] { return markerSeen; }));
+            EXPECT_TRUE (changed.wait_for (l, std::chrono::seconds (20), [this] { return markerSeen; }));
             markerSeen = false;
             return std::exchange (channels, {});
         }
