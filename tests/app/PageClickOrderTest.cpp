@@ -111,6 +111,10 @@ public:
 
     void TearDown() override
     {
+        // The reset's busy cursor is taken away by a timer of its own, which must have run before the page goes.
+        if (resetClicked)
+            EXPECT_TRUE (pumpUntil ([this] { return cursorRestored; }, 10 * StatusComponent::busyCursorMs));
+
         plugin.reset();
         StandInProgramTest::TearDown();
     }
@@ -146,6 +150,7 @@ public:
     StatusComponent* statusView = nullptr;
     std::unique_ptr<PluginClientProcess> plugin;
     int settled = 0, marked = 0;
+    bool resetClicked = false, cursorRestored = false;
 };
 
 namespace
@@ -209,7 +214,12 @@ namespace
                   EXPECT_EQ (lastWriteOf (received, 34), 5);
               } },
             { "StatusPageReset", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.statusView; },
-              [] (PageClickOrder& t) { t.statusView->resetButton.onClick(); },
+              [] (PageClickOrder& t)
+              {
+                  t.resetClicked = true;
+                  t.statusView->restoreCursor = [&t] { t.cursorRestored = true; };
+                  t.statusView->resetButton.onClick();
+              },
               "/cmd/config 127 0",
               [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
               {
