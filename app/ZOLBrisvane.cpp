@@ -160,7 +160,8 @@ void ZOLBrisvane::MainWindow::quitWithoutDisplay()
 {
     if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
     {
-        content->saveConfig();
+        // A box saying the save failed could never be shown now: standard error says it, as at any other quit.
+        content->saveConfigOnQuit();
         content->leaveConsole();
     }
 }

@@ -65,8 +65,8 @@ public:
         /** The one way out of the program: saves the configuration, then asks the application to quit. */
         void saveConfigurationAndQuit();
 
-        /** What can run of the quit once the X connection is lost: saves the configuration and leaves the console
-            (MainComponent::leaveConsole), making no call to the window system. */
+        /** What can run of the quit once the X connection is lost: saves the configuration (a failure said on
+            standard error) and leaves the console (MainComponent::leaveConsole), making no call to the window system. */
         void quitWithoutDisplay();
 
         /** Leaves the console now (MainComponent::leaveConsole), before anything of the window goes. */

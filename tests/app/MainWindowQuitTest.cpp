@@ -18,6 +18,8 @@
 #include "standin/StandInFirmwareDevice.h"
 
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 namespace
 {
@@ -494,6 +496,43 @@ TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionB
     }
 
     ports.removeConsole (console);
+}
+
+// Once the X connection is lost no box can be shown, so a settings save that fails then is said on standard error,
+// as it is at any other quit, rather than in a box that never comes.
+TEST (MainWindow, WithTheDisplayLostASettingsSaveThatFailsIsSaidOnStandardError)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+
+    ScopedProgramEnvironment environment { "brisvane_lost_display_save" };
+    QuitRequestCounter application;
+
+    // The settings live in a synced folder through a link, and that folder goes while the program runs.
+    const auto synced = environment.folder.getChildFile ("synced");
+    ASSERT_TRUE (synced.createDirectory().wasOk());
+    ASSERT_TRUE (synced.getChildFile ("config.json").replaceWithText ("{}"));
+    const auto configFile = environment.configFile();
+    ASSERT_TRUE (configFile.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (synced.getChildFile ("config.json").createSymbolicLink (configFile, true));
+
+    ZOLBrisvane::MainWindow window ("BRISVANE");
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+
+    ASSERT_TRUE (synced.deleteRecursively());
+
+    std::ostringstream said;
+    auto* standardError = std::cerr.rdbuf (said.rdbuf());
+    window.quitWithoutDisplay();
+    std::cerr.rdbuf (standardError);
+
+    EXPECT_TRUE (said.str().find ("could not be written") != std::string::npos) << said.str();
+    EXPECT_TRUE (said.str().find (configFile.getFullPathName().toStdString()) != std::string::npos) << said.str();
 }
 
 // The device reports done, and the flasher queues its finish command: a quit that comes right then still sends
