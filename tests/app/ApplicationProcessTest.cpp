@@ -395,6 +395,13 @@ namespace
         return run ((display.isEmpty() ? juce::String() : "DISPLAY=" + display + " ") + "xdotool " + arguments);
     }
 
+    /** The colour of one pixel of a window, as ImageMagick prints it; empty when the window could not be read. */
+    juce::String pixelOf (const juce::String& windowId, juce::Point<int> at, const juce::String& display = {})
+    {
+        return run ((display.isEmpty() ? juce::String() : "DISPLAY=" + display + " ") + "import -window " + windowId
+                    + " -crop 1x1+" + juce::String (at.x) + "+" + juce::String (at.y) + " txt:- 2>/dev/null").fromLastOccurrenceOf (" ", false, false).trim();
+    }
+
     /** A release of 256 KiB (4096 blocks) on a local release server, which the real program downloads and flashes
         when its window is clicked as a user clicks it. */
     struct ReleaseToFlash
@@ -440,12 +447,27 @@ namespace
             // they take.
             const auto checkAsked = [this] { return ! server.getRequests().isEmpty(); };
 
+            // The page changes, and scrolls, on the program's message loop some time after the click or the wheel:
+            // the wheel must reach the SETUP page rather than the one before it, and the Updates click the page
+            // scrolled, or a slow (sanitised) program under load takes it on whatever stands there (Calibrate,
+            // whose window then covers the next tries). A first try waits for each change; a later one finds the
+            // page already there and scrolled, and its waits end without one.
+            const auto waitForChangeAt = [&] (juce::Point<int> at, const juce::String& before)
+            {
+                waitFor ([&] { return pixelOf (windowId, at, display) != before; }, attemptChangeMs);
+            };
+
             for (int attempt = 0; attempt < 10 && ! checkAsked(); ++attempt)
             {
+                const auto pageBefore = pixelOf (windowId, places.setupScrollPoint, display);
                 click (places.setupTab);
+                waitForChangeAt (places.setupScrollPoint, pageBefore);
+
+                const auto updatesBefore = pixelOf (windowId, places.updates, display);
                 xdotool ("mousemove --window " + windowId + " " + juce::String (places.setupScrollPoint.x) + " "
                          + juce::String (places.setupScrollPoint.y) + " click --repeat 60 --delay 10 5", display);
                 juce::Thread::sleep (300);
+                waitForChangeAt (places.updates, updatesBefore);
                 click (places.updates);
                 click (places.check);
 
@@ -488,6 +510,8 @@ namespace
             return blocks;
         }
 
+        /** How long a try waits for the page to change under a click or the wheel. */
+        static constexpr int attemptChangeMs = 5000;
         static constexpr int imageSize = 256 * 1024;
         static constexpr int imageBlocks = 4096;
         FirmwareTestReleaseServer server;
