@@ -318,6 +318,29 @@ namespace
         return places;
     }
 
+    /** A connection of the test's own to its display, held while the test starts programs on it. An X server
+        resets when its last client leaves (a program that quit, a window search) and refuses connections while
+        it does: without one held, a program started at that moment finds no display, and how long the moment
+        lasts depends on the machine's load. Connecting waits out a reset already under way. */
+    struct DisplayHeldOpen
+    {
+        DisplayHeldOpen()
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while ((display = XOpenDisplay (nullptr)) == nullptr && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (50);
+        }
+
+        ~DisplayHeldOpen()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        ::Display* display = nullptr;
+    };
+
     /** What the real program is started with in these tests: a shared-data root of the test's own, a plug-in
         pipe of its own and a 96-channel stand-in console that logs every frame it receives. */
     struct ProgramSurroundings
@@ -348,6 +371,8 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
     ASSERT_FALSE (run ("which xdotool xwininfo").isEmpty());
     ASSERT_TRUE (waitUntilNoInstanceRuns (60000)) << "another BRISVANE keeps running";
+    const DisplayHeldOpen heldDisplay;
+    ASSERT_NE (heldDisplay.display, nullptr);
 
     ProgramSurroundings surroundings { "brisvane_process" };
     ASSERT_TRUE (surroundings.rootMade);
@@ -442,6 +467,8 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
     };
 
     const Case cases[] = { { "SIGTERM", { SIGTERM } }, { "SIGTERM and at once SIGHUP, as at a session's end", { SIGTERM, SIGHUP } } };
+    const DisplayHeldOpen heldDisplay;
+    ASSERT_NE (heldDisplay.display, nullptr);
 
     for (const auto& c : cases)
     {
@@ -514,6 +541,8 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     FirmwareTestReleaseServer server { juce::var (routes) };
     ASSERT_TRUE (server.isRunning());
 
+    const DisplayHeldOpen heldDisplay;
+    ASSERT_NE (heldDisplay.display, nullptr);
     const auto places = findProgramButtonPlaces();
     ASSERT_TRUE (places.has_value());
 
