@@ -219,6 +219,18 @@ namespace
         return waitFor ([&log] { return log.loadFileAsString().contains (readBackEnd); }, 20000);
     }
 
+    /** Waits until the program's own start-up saves (its window's size, the console's size) are in its
+        configuration, so that a file the test writes after them is not replaced by one of them. */
+    bool waitForStartUpSaves (const juce::File& configFile)
+    {
+        return waitFor ([&configFile]
+        {
+            const auto stored = ConfigFile::loadObject (configFile);
+            return stored.has_value() && (int) stored->getProperty ("windowWidth", {}) == 1024
+                   && (int) stored->getProperty ("systemSize", {}) == 96;
+        }, 20000);
+    }
+
     /** The index of the last frame the console received, of any of the program's links; -1 for none. */
     int lastFrameIndex (const juce::StringArray& lines)
     {
@@ -484,8 +496,11 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
         ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
         ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
 
-        // Whatever the configuration holds now is kept, and the quit adds the window's size to it.
+        // Whatever the configuration holds now is kept, and the quit adds the window's size to it. The file is
+        // written once the program's own start-up saves (the window's size, the console's) are in it, which a
+        // sanitised build on a loaded machine may make after the read-back has ended.
         const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+        ASSERT_TRUE (waitForStartUpSaves (configFile)) << configFile.loadFileAsString();
         ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
         for (auto signalNumber : c.signals)
@@ -656,6 +671,7 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
     ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
 
     const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+    ASSERT_TRUE (waitForStartUpSaves (configFile)) << configFile.loadFileAsString();
     ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
     {
