@@ -222,6 +222,18 @@ namespace
         return waitFor ([&log] { return log.loadFileAsString().contains (readBackEnd); }, 20000);
     }
 
+    /** Waits until the program's own start-up saves (its window's size, the console's size) are in its
+        configuration, so that a file the test writes after them is not replaced by one of them. */
+    bool waitForStartUpSaves (const juce::File& configFile)
+    {
+        return waitFor ([&configFile]
+        {
+            const auto stored = ConfigFile::loadObject (configFile);
+            return stored.has_value() && (int) stored->getProperty ("windowWidth", {}) == 1024
+                   && (int) stored->getProperty ("systemSize", {}) == 96;
+        }, 20000);
+    }
+
     /** The index of the last frame the console received, of any of the program's links; -1 for none. */
     int lastFrameIndex (const juce::StringArray& lines)
     {
@@ -320,6 +332,29 @@ namespace
         ports.removeConsole (console);
         return places;
     }
+
+    /** A connection of the test's own to its display, held while the test starts programs on it. An X server
+        resets when its last client leaves (a program that quit, a window search) and refuses connections while
+        it does: without one held, a program started at that moment finds no display, and how long the moment
+        lasts depends on the machine's load. Connecting waits out a reset already under way. */
+    struct DisplayHeldOpen
+    {
+        DisplayHeldOpen()
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while ((display = XOpenDisplay (nullptr)) == nullptr && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (50);
+        }
+
+        ~DisplayHeldOpen()
+        {
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        ::Display* display = nullptr;
+    };
 
     /** What the real program is started with in these tests: a shared-data root of the test's own, a plug-in
         pipe of its own and a 96-channel stand-in console that logs every frame it receives. */
@@ -526,6 +561,8 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
     ASSERT_FALSE (run ("which xdotool xwininfo").isEmpty());
     ASSERT_TRUE (waitUntilNoInstanceRuns (60000)) << "another BRISVANE keeps running";
+    const DisplayHeldOpen heldDisplay;
+    ASSERT_NE (heldDisplay.display, nullptr);
 
     ProgramSurroundings surroundings { "brisvane_process" };
     ASSERT_TRUE (surroundings.rootMade);
@@ -620,6 +657,8 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
     };
 
     const Case cases[] = { { "SIGTERM", { SIGTERM } }, { "SIGTERM and at once SIGHUP, as at a session's end", { SIGTERM, SIGHUP } } };
+    const DisplayHeldOpen heldDisplay;
+    ASSERT_NE (heldDisplay.display, nullptr);
 
     for (const auto& c : cases)
     {
@@ -635,8 +674,11 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
         ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
         ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
 
-        // Whatever the configuration holds now is kept, and the quit adds the window's size to it.
+        // Whatever the configuration holds now is kept, and the quit adds the window's size to it. The file is
+        // written once the program's own start-up saves (the window's size, the console's) are in it, which a
+        // sanitised build on a loaded machine may make after the read-back has ended.
         const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+        ASSERT_TRUE (waitForStartUpSaves (configFile)) << configFile.loadFileAsString();
         ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
         for (auto signalNumber : c.signals)
@@ -684,6 +726,8 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     ReleaseToFlash release;
     ASSERT_TRUE (release.server.isRunning());
 
+    const DisplayHeldOpen heldDisplay;
+    ASSERT_NE (heldDisplay.display, nullptr);
     const auto places = findProgramButtonPlaces();
     ASSERT_TRUE (places.has_value());
 
@@ -750,6 +794,7 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
     ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
 
     const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+    ASSERT_TRUE (waitForStartUpSaves (configFile)) << configFile.loadFileAsString();
     ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
     {
