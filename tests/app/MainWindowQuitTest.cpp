@@ -351,8 +351,17 @@ TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
 
+    // The window's ports are the process's default ones: a stand-in console whose device never reports done, so
+    // the flash runs on however slowly the keys are handled (a flash that ends takes the question back).
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
-    ::setenv ("BRISVANE_SIMULATED_CONSOLE", "Quorvella 9k:48", 1);
+    ::unsetenv ("BRISVANE_SIMULATED_CONSOLE");
+
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9k", 48 };
+    StandInFirmwareDevice device { console };
+    device.setReportsDone (false);
+    ports.addConsole (console);
+    MidiPortSystem::setDefault (ports);
 
     ScopedProgramEnvironment environment { "brisvane_quit_question" };
     QuitRequestCounter application;
