@@ -137,6 +137,24 @@ namespace
     }
 
     /** An image large enough that a flash of it still sends blocks when the test acts. */
+    /** The process's default ports, holding a stand-in console whose firmware device reports a flash done only
+        when the test says so, so that a flash runs on however slowly the test's steps are handled. */
+    struct HeldFlashConsole
+    {
+        HeldFlashConsole()
+        {
+            device.setReportsDone (false);
+            ports.addConsole (console);
+            MidiPortSystem::setDefault (ports);
+        }
+
+        ~HeldFlashConsole()  { ports.removeConsole (console); }
+
+        SimulatedMidiPortSystem ports;
+        StandInConsole console { "Quorvella 9k", 48 };
+        StandInFirmwareDevice device { console };
+    };
+
     juce::File writeFirmwareImage (const juce::File& folder)
     {
         const auto image = folder.getChildFile ("fw.hex");
@@ -356,12 +374,7 @@ TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
     ::unsetenv ("BRISVANE_SIMULATED_CONSOLE");
 
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 48 };
-    StandInFirmwareDevice device { console };
-    device.setReportsDone (false);
-    ports.addConsole (console);
-    MidiPortSystem::setDefault (ports);
+    const HeldFlashConsole heldConsole;
 
     ScopedProgramEnvironment environment { "brisvane_quit_question" };
     QuitRequestCounter application;
@@ -438,12 +451,7 @@ TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionB
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
     ::unsetenv ("BRISVANE_SIMULATED_CONSOLE");
 
-    SimulatedMidiPortSystem ports;
-    StandInConsole console { "Quorvella 9k", 48 };
-    StandInFirmwareDevice device { console };
-    device.setReportsDone (false);
-    ports.addConsole (console);
-    MidiPortSystem::setDefault (ports);
+    const HeldFlashConsole heldConsole;
 
     ScopedProgramEnvironment environment { "brisvane_quit_question_done" };
     QuitRequestCounter application;
@@ -503,8 +511,6 @@ TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionB
         EXPECT_TRUE (pumpUntil ([&] { return application.requests == 1; }));
         EXPECT_EQ (shownAlert(), nullptr);
     }
-
-    ports.removeConsole (console);
 }
 
 // Once the X connection is lost no box can be shown, so a settings save that fails then is said on standard error,
