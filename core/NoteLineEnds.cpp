@@ -33,6 +33,11 @@ namespace
     };
 }
 
+juce::String NoteLineEnds::forField (const juce::String& note)
+{
+    return JsonNul::shown (note);
+}
+
 juce::String NoteLineEnds::asFieldHolds (const juce::String& note)
 {
     return JsonNul::shown (note.replace ("\r\n", "\n"));

@@ -596,16 +596,16 @@ void FilesListComponent::askForNotes (juce::Component::SafePointer<FilesListComp
                                       const juce::String& message)
 {
     // The field shows the note as it can: its CR LF as LF, its NULs as marks; restore gives them back.
-    MessageBoxes::askForText (editTitleOf (mixNotes), message, "notes", notesLabelOf (mixNotes), NoteLineEnds::asFieldHolds (text),
+    MessageBoxes::askForText (editTitleOf (mixNotes), message, "notes", notesLabelOf (mixNotes), NoteLineEnds::forField (text),
                               true, "Save", "Cancel",
-                              [list, entry, mixNotes, original] (bool save, const juce::String& typed)
+                              [list, entry, mixNotes, original, text] (bool save, const juce::String& typed)
     {
         if (list != nullptr)
             list->editsUnderway.removeFirstMatchingValue (entry);
 
-        // The field holds every CR LF of the note as LF: the note keeps its own line ends, and one left as
-        // it was is not written at all.
-        const auto note = NoteLineEnds::restore (original, typed);
+        // The field holds every CR LF of the text it was given as LF: the note keeps its own line ends, and
+        // one left as it was in the file is not written at all.
+        const auto note = NoteLineEnds::restore (text, typed);
 
         if (save && note != original)
             saveNotes (list, entry, mixNotes, original, note);

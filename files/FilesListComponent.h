@@ -145,8 +145,9 @@ private:
     static juce::String editTitleOf (bool mixNotes);
     /** Says, in place of the Edit box, that the notes are too long to edit in one. */
     static void showTooLongToEdit (bool mixNotes, const NotesRead& notes);
-    /** Opens the Edit box on the text; Save hands what was typed, with the line ends of the original note
-        the file held, to saveNotes, unless it is that note. */
+    /** Opens the Edit box on the text (the original note the file held, or the note not saved yet); Save hands
+        what was typed, with the characters of the text where it was left as it was, to saveNotes, unless it is
+        the original note. */
     static void askForNotes (juce::Component::SafePointer<FilesListComponent> list, const juce::File& entry,
                              bool mixNotes, const juce::String& original, const juce::String& text,
                              const juce::String& message);

@@ -138,15 +138,14 @@ void SaveSnapComponent::showNotes (const juce::String& notes)
     // be refused with a box of its own.
     editors[5]->setReadOnly (notesTooLongToEdit);
 
-    const auto shown = NoteLineEnds::asFieldHolds (notes);
-
     if (! notesTooLongToEdit)
     {
-        BoundedNoteInput::showNote (*editors[5], shown);
+        BoundedNoteInput::showNote (*editors[5], NoteLineEnds::forField (notes));
         return;
     }
 
-    BoundedNoteInput::showNote (*editors[5], BoundedNoteInput::beginningOf (shown) + juce::String::charToString (0x2026));
+    BoundedNoteInput::showNote (*editors[5], BoundedNoteInput::beginningOf (NoteLineEnds::asFieldHolds (notes))
+                                               + juce::String::charToString (0x2026));
     MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Notes",
                                "The notes are too long to edit here: " + juce::String (length) + " characters. The field edits up to "
                                  + juce::String (BoundedNoteInput::maxTextLength) + " characters.\n\nThey are shown in part, and saved as they are.");

@@ -2,8 +2,10 @@
 
 #include "FilesTestSupport.h"
 #include "FreshTestProcess.h"
+#include "PumpUntil.h"
 #include "RealSizedSnapshots.h"
 #include "Screenshots.h"
+#include "core/JsonNul.h"
 #include "files/FileViewComponent.h"
 #include "lookandfeel/BoundedNoteInput.h"
 #include "lookandfeel/MultiLineTextWindow.h"
@@ -76,19 +78,24 @@ namespace
     }
 
     /** The FILE page of a console with recall, with a project of real-sized recall snapshots holding these
-        comments, each its own file; Edit is clicked on a row as the user clicks it. */
+        comments and real-sized mix snapshots holding these scene notes, each its own file; Edit is clicked
+        on a row as the user clicks it. */
     struct PageWithNotes
     {
-        explicit PageWithNotes (const juce::StringArray& notes)
+        explicit PageWithNotes (const juce::StringArray& notes, const juce::StringArray& sceneNotes = {})
         {
             tolerateXErrorsLikeTheProgram();
             const auto projects = temp.folder.getChildFile ("projects");
             const auto recall = projects.getChildFile ("Song").getChildFile ("recall");
+            const auto mix = projects.getChildFile ("Song").getChildFile ("mix");
             recall.createDirectory();
-            projects.getChildFile ("Song").getChildFile ("mix").createDirectory();
+            mix.createDirectory();
 
             for (int i = 0; i < notes.size(); ++i)
                 files.add (snapshots.write (recall, "take" + juce::String (i), notes[i]));
+
+            for (int i = 0; i < sceneNotes.size(); ++i)
+                mixFiles.add (writeMix (mix, "scene" + juce::String (i), sceneNotes[i]));
 
             MessageBoxes::setTextPresenter ({});
             page.setSize (1024, 672);
@@ -98,8 +105,30 @@ namespace
 
             const auto until = juce::Time::getMillisecondCounter() + 20000;
 
-            while (page.recallList.files.size() < files.size() && juce::Time::getMillisecondCounter() < until)
+            while ((page.recallList.files.size() < files.size() || page.mixList.files.size() < mixFiles.size())
+                   && juce::Time::getMillisecondCounter() < until)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        /** A mix snapshot as large as a recall snapshot of 48 channels, its strips titled, holding the notes. */
+        juce::File writeMix (const juce::File& mix, const juce::String& name, const juce::String& notes) const
+        {
+            auto document = juce::JSON::parse (snapshots.text (name));
+            juce::Array<juce::var> titles;
+
+            for (int channel = 1; channel <= 48; ++channel)
+                titles.add ("Strip " + juce::String (channel));
+
+            document.getDynamicObject()->setProperty ("titles", titles);
+            document.getDynamicObject()->setProperty ("notes", notes);
+            const auto target = RecallSnapshotFile::fileFor (mix, name);
+            return RecallSnapshotFile::write (mix.getParentDirectory(), target, RecallSnapshotFile::toText (document)) ? target : juce::File();
+        }
+
+        /** The list whose row shows the file: the mix list for a mix snapshot, else the recall list. */
+        FilesListComponent& listOf (const juce::File& file)
+        {
+            return mixFiles.contains (file) ? page.mixList : page.recallList;
         }
 
         /** Clicks Edit on the file's row; the field of the box it opened, or nullptr. */
@@ -116,7 +145,8 @@ namespace
 
             // Clicked at once: a click delivered later could land after the page's rescan has put the
             // file saved last at the top, on the row of another file.
-            auto& edit = shownRow (page.recallList, page.recallList.files.indexOf (file)).edit;
+            auto& list = listOf (file);
+            auto& edit = shownRow (list, list.files.indexOf (file)).edit;
             ASSERT_TRUE (edit.isVisible() && edit.isEnabled());
             edit.onClick();
             finishFileJobs();
@@ -143,7 +173,7 @@ namespace
 
         TempFolder temp;
         RealSizedSnapshots snapshots;
-        juce::Array<juce::File> files;
+        juce::Array<juce::File> files, mixFiles;
         DialogAnswerer dialogs;
         FileViewComponent page;
     };
@@ -621,5 +651,100 @@ TEST (EditCommentsBox, ANoteWithCrLfLineEndsSavedFromTheBoxAlwaysOpensInItAgain)
         EXPECT_TRUE (files.dialogs.boxes.empty()) << files.dialogs.last();
         EXPECT_TRUE (sameText (field->getText(), saved.replace ("\r\n", "\n")));
         PageWithNotes::pressThenSave (*field, {});
+    }
+}
+
+TEST (EditCommentsBox, EveryCharacterOfANoteOutsideTheEditComesBackAsItWasInTheFileTheRowAndTheBox)
+{
+    const auto nul = juce::String::charToString (JsonNul::standIn), mark = juce::String::charToString (JsonNul::mark);
+    const juce::KeyPress q ('Q', {}, 'Q'), x ('X', {}, 'X'), backspace (juce::KeyPress::backspaceKey);
+
+    struct Edit
+    {
+        const char* name;
+        juce::String note;
+        /** Where the caret is put in the box before the key; -1: at the end, with Ctrl+End. */
+        int caret;
+        juce::KeyPress key;
+        juce::String saved;
+        /** The first line of the saved note, as the row shows it. */
+        juce::String row;
+    };
+
+    // Notes as other programs write them: every kind of line end, mixed, and NULs. Whatever the user did
+    // not touch is saved as it was, byte for byte.
+    const auto reported = juce::String ("line1\r\r\nline2\r\r\nline3\r"), mixed = "z\ra\r\r\nb\n\rc\r\n" + nul;
+    const auto nulsAmongLineEnds = nul + "\r\n" + nul + "\r" + nul + "\n" + nul + "\r\r\n" + nul + "\n\r" + nul;
+
+    const Edit edits[] = {
+        { "CR CR LF and a lone CR at the end, Q typed at the end", reported,                     -1, q, reported + "Q",  "line1" },
+        { "every kind mixed, then a NUL, Q typed at the end",      mixed,                        -1, q, mixed + "Q",     "z" },
+        { "CR LF only, Q typed at the end",    "Verse: vocal up 2 dB.\r\nBridge: bass hot.\r\n", -1, q, "Verse: vocal up 2 dB.\r\nBridge: bass hot.\r\nQ", "Verse: vocal up 2 dB." },
+        { "LF only, Q typed at the end",       "Intro\nVerse\n",                                 -1, q, "Intro\nVerse\nQ", "Intro" },
+        { "lone CR only, Q typed at the end",  "Intro\rVerse\rOutro",                            -1, q, "Intro\rVerse\rOutroQ", "Intro" },
+        { "CR CR LF only, Q typed at the end", "Intro\r\r\nVerse\r\r\n",                         -1, q, "Intro\r\r\nVerse\r\r\nQ", "Intro" },
+        { "a NUL, Q typed at the end",         "Vocal" + nul + "up",                             -1, q, "Vocal" + nul + "upQ", "Vocal" + mark + "upQ" },
+        { "real U+2400 around a NUL, Q typed at the end", "Take " + mark + nul + mark,           -1, q, "Take " + mark + nul + mark + "Q", "Take " + mark + mark + mark + "Q" },
+        { "NULs beside every kind of line end, Q typed at the end", nulsAmongLineEnds,           -1, q, nulsAmongLineEnds + "Q", mark },
+        { "line ends alone after one another, Q typed at the end", "A\n\r\n\r\r\n\r\n\n\r\r",    -1, q, "A\n\r\n\r\r\n\r\n\n\r\rQ", "A" },
+
+        // The box holds "line1\r\nline2\r\nline3\r": the caret goes after "line2".
+        { "CR CR LF, X typed inside",          reported,                                         12, x, "line1\r\r\nline2X\r\r\nline3\r", "line1" },
+        // The box holds "z\ra\r\nb\n\rc\n" and the mark: the caret goes after "b".
+        { "every kind mixed, a letter deleted inside", mixed,                                    6, backspace, "z\ra\r\r\n\n\rc\r\n" + nul, "z" },
+        { "X typed between a real U+2400 and a NUL", "a" + mark + nul + "b",                     2, x, "a" + mark + "X" + nul + "b", "a" + mark + "X" + mark + "b" },
+    };
+
+    // Each edit is made once in Edit Comments (the recall list) and once in Edit Scene Notes (the mix list).
+    juce::StringArray notes;
+
+    for (const auto& e : edits)
+        notes.add (e.note);
+
+    PageWithNotes files (notes, notes);
+    ASSERT_EQ (files.page.recallList.files.size(), files.files.size());
+    ASSERT_EQ (files.page.mixList.files.size(), files.mixFiles.size());
+
+    for (const bool scene : { false, true })
+    {
+        const auto key = scene ? "notes" : "comments";
+
+        for (int i = 0; i < (int) std::size (edits); ++i)
+        {
+            const auto& e = edits[i];
+            SCOPED_TRACE (juce::String (scene ? "Edit Scene Notes: " : "Edit Comments: ") + e.name);
+            const auto file = (scene ? files.mixFiles : files.files)[i];
+
+            auto* field = files.edit (file);
+            ASSERT_NE (field, nullptr) << files.dialogs.last();
+            EXPECT_EQ (files.dialogs.boxes.size(), 0u) << files.dialogs.last();
+
+            if (e.caret < 0)
+                field->getPeer()->handleKeyPress (ctrlEnd);
+            else
+                field->setCaretPosition (e.caret);
+
+            field->getPeer()->handleKeyPress (e.key);
+            const auto typed = field->getText();
+            PageWithNotes::pressThenSave (*field, {});
+            ASSERT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+            // The file: the note read back, and its bytes (a NUL written as \u0000, U+2400 as \u2400).
+            const auto stored = file.loadFileAsString();
+            EXPECT_TRUE (sameText (RecallSnapshotFile::textOf (*RecallSnapshotFile::load (file), key), e.saved));
+            EXPECT_TRUE (stored.contains ("\"" + juce::String (key) + "\": " + JsonNul::writtenBack (juce::JSON::toString (e.saved))));
+
+            // The row shows the saved note's first line, a NUL as the mark.
+            auto& list = files.listOf (file);
+            const auto rowLine = [&] { return shownRow (list, list.files.indexOf (file)).lines[scene ? 1 : 3].getText(); };
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return rowLine() == e.row; }, 20000, 10)) << rowLine();
+
+            // The box opens again holding what was typed; saved as it is, the file is not written again.
+            field = files.edit (file);
+            ASSERT_NE (field, nullptr) << files.dialogs.last();
+            EXPECT_TRUE (sameText (field->getText(), typed));
+            PageWithNotes::pressThenSave (*field, {});
+            EXPECT_EQ (file.loadFileAsString(), stored);
+        }
     }
 }

@@ -52,7 +52,7 @@ inline int countRowsOnScreen (const FilesListComponent& list)
 
 /**
     Stands in for the user at every dialog of the dialog seam: records each box and answers it at once from
-    the queued answers (first button when none is queued; text boxes keep their text).
+    the queued answers (first button when none is queued; text boxes keep their text, as their field holds it).
 */
 struct DialogAnswerer
 {
@@ -79,8 +79,9 @@ struct DialogAnswerer
             boxes.push_back (box);
             const auto reply = next();
 
+            // A text kept is handed back as the box's field holds it: a multi-line field takes each CR LF as LF.
             if (answer != nullptr)
-                answer (reply.first ? 1 : 0, reply.keepText ? box.text : reply.text);
+                answer (reply.first ? 1 : 0, ! reply.keepText ? reply.text : box.multiLine ? box.text.replace ("\r\n", "\n") : box.text);
         });
 
         MessageBoxes::setFolderPresenter ([this] (const juce::String& title, const juce::File& start,

@@ -6,6 +6,7 @@
 #include "RealSizedSnapshots.h"
 #include "SymbolicLinks.h"
 #include "core/AtomicFileWriter.h"
+#include "core/JsonNul.h"
 #include "files/FileViewComponent.h"
 
 namespace
@@ -420,4 +421,40 @@ TEST_F (SaveSnapTest, NotesLongerThanTheFieldEditsAreShownInPartSaidToBeAndSaved
 
     // The cleared page edits notes again.
     EXPECT_FALSE (field.isReadOnly());
+}
+
+TEST_F (SaveSnapTest, NotesOfAnEditedFileComeBackAsTheyWereWithAKeyTypedAtTheEnd)
+{
+    const auto nul = juce::String::charToString (JsonNul::standIn), mark = juce::String::charToString (JsonNul::mark);
+    const juce::String notes[] = {
+        "line1\r\r\nline2\r\r\nline3\r",
+        "z\ra\r\r\nb\n\rc\r\n" + nul,
+        "Take " + mark + nul + "\r\r\n" + nul + "\r",
+        "Verse\r\nBridge\nOutro\r",
+    };
+
+    for (int i = 0; i < (int) std::size (notes); ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto file = project.getChildFile ("mix").getChildFile ("Take" + juce::String (i) + ".json");
+        RecallSnapshotFile::Details details;
+        details.fileName = "Take" + juce::String (i);
+        details.title = "Take";
+        details.comments = notes[i];
+        ASSERT_TRUE (RecallSnapshotFile::write (project, file, RecallSnapshotFile::toText (RecallSnapshotFile::makeMixDocument (details, {}, 0, {}, {}))));
+
+        page.savePage.editedFile = file;
+        page.setListView (false, true);
+        finishFileJobs();
+
+        auto& field = *page.savePage.editors[5];
+        field.moveCaretToEnd();
+        EXPECT_TRUE (field.keyPressed (juce::KeyPress ('Q', {}, 'Q')));
+        page.savePage.editors[0]->setText ("Copy" + juce::String (i));
+        click (*page.savePage.pageButtons[0]);
+
+        const auto copy = RecallSnapshotFile::load (project.getChildFile ("mix").getChildFile ("Copy" + juce::String (i) + ".json"));
+        ASSERT_TRUE (copy.has_value()) << dialogs.last();
+        EXPECT_EQ (RecallSnapshotFile::textOf (*copy, "comments"), notes[i] + "Q");
+    }
 }
