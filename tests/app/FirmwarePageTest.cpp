@@ -35,6 +35,18 @@ namespace
         return juce::var (object);
     }
 
+    /** The routes of a release server offering V3.1.0 with a 3000-byte "fw.hex". */
+    juce::var newerRelease()
+    {
+        auto* routes = new juce::DynamicObject();
+        routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                                     "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+        auto* file = new juce::DynamicObject();
+        file->setProperty ("bodySize", 3000);
+        routes->setProperty ("/files/fw.hex", juce::var (file));
+        return juce::var (routes);
+    }
+
     /** Records every message box the page shows, answering each with OK. */
     struct BoxRecorder
     {
@@ -148,13 +160,7 @@ namespace
 
 TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
 {
-    auto* routes = new juce::DynamicObject();
-    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
-                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
-    auto* file = new juce::DynamicObject();
-    file->setProperty ("bodySize", 3000);
-    routes->setProperty ("/files/fw.hex", juce::var (file));
-    FirmwareTestReleaseServer server { juce::var (routes) };
+    FirmwareTestReleaseServer server { newerRelease() };
     ASSERT_TRUE (server.isRunning());
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase() + "/")));
@@ -303,13 +309,7 @@ TEST_F (FirmwarePageTest, AnotherUsersAppUpdatesCannotChooseTheFirmware)
 // The image in the firmware folder changes between its download and Start Update: nothing is flashed.
 TEST_F (FirmwarePageTest, AFirmwareFileChangedAfterItsDownloadIsNotFlashed)
 {
-    auto* routes = new juce::DynamicObject();
-    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
-                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
-    auto* file = new juce::DynamicObject();
-    file->setProperty ("bodySize", 3000);
-    routes->setProperty ("/files/fw.hex", juce::var (file));
-    FirmwareTestReleaseServer server { juce::var (routes) };
+    FirmwareTestReleaseServer server { newerRelease() };
     ASSERT_TRUE (server.isRunning());
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
@@ -365,13 +365,7 @@ TEST_F (FirmwarePageTest, ADownloadIsReadyOnlyWithAFileToFlash)
           true },
     };
 
-    auto* routes = new juce::DynamicObject();
-    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
-                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
-    auto* file = new juce::DynamicObject();
-    file->setProperty ("bodySize", 3000);
-    routes->setProperty ("/files/fw.hex", juce::var (file));
-    FirmwareTestReleaseServer server { juce::var (routes) };
+    FirmwareTestReleaseServer server { newerRelease() };
     ASSERT_TRUE (server.isRunning());
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
 
