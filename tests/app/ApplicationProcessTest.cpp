@@ -541,8 +541,9 @@ namespace
             if (! applicationDataOf (root).getChildFile ("Brisvane/AppUpdates").isDirectory())
                 return ::testing::AssertionFailure() << "the download did not go to the private folder";
 
-            // The application-data folder is the one the variable names, whatever lies under the home folder.
-            if (listFiles (homeOf (root)).isNotEmpty())
+            // The application-data folder is the one the variable names: nothing of the program's lands under the
+            // home folder (where libraries keep caches of their own, dconf's for one).
+            if (listFiles (homeOf (root)).containsIgnoreCase ("Brisvane"))
                 return ::testing::AssertionFailure() << "written under the home folder: " << listFiles (homeOf (root));
 
             const auto blocksSent = [&log] { return log.loadFileAsString().contains (" f0 7d 05 02 "); };
