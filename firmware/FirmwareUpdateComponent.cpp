@@ -149,7 +149,7 @@ void FirmwareUpdateComponent::ContentComponent::resized()
 //==============================================================================
 FirmwareUpdateComponent::FirmwareUpdateComponent (MidiPortSystem& ports, const juce::File& applicationDataFolder,
                                                   const juce::File& temporaryFolder)
-    : updateChecker (temporaryFolder, applicationDataFolder.getChildFile ("Brisvane").getChildFile ("AppUpdates")),
+    : updateChecker (temporaryFolder, GiteaUpdateChecker::getFallbackFolder (applicationDataFolder)),
       applicationData (applicationDataFolder)
 {
     link = std::make_unique<MidiController> (ports);
@@ -220,7 +220,7 @@ void FirmwareUpdateComponent::stopSending()
 
 juce::File FirmwareUpdateComponent::getFirmwareFolder() const
 {
-    return applicationData.getChildFile ("Brisvane").getChildFile ("fw");
+    return ApplicationDataFolder::getProgramFolder (applicationData).getChildFile ("fw");
 }
 
 void FirmwareUpdateComponent::resized()
@@ -483,7 +483,10 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
                 // Not after Back, which cancelled the check and left the state idle.
                 if (*stillAlive && updateChecker.state.load() == GiteaUpdateChecker::updateAvailableState
                     && ! updateChecker.isThreadRunning() && updateChecker.downloadUrl.isNotEmpty())
+                {
+                    downloadHandled = false;
                     updateChecker.startDownload();
+                }
             });
             break;
         }
@@ -500,9 +503,17 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
             break;
 
         case GiteaUpdateChecker::downloadedState:
-            updateDownloaded = true;
-            updateStatusDisplay();
-            moveDownloadedFile();
+            // Two change notices can both find the checker downloaded: the second finds the download handled.
+            if (downloadHandled)
+                break;
+
+            // Ready to install only with a file to flash: otherwise the status keeps saying why there is none.
+            downloadHandled = true;
+            updateDownloaded = moveDownloadedFile();
+
+            if (updateDownloaded)
+                updateStatusDisplay();
+
             break;
 
         case GiteaUpdateChecker::errorState:
@@ -516,14 +527,15 @@ void FirmwareUpdateComponent::changeListenerCallback (juce::ChangeBroadcaster* s
     }
 }
 
-void FirmwareUpdateComponent::moveDownloadedFile()
+bool FirmwareUpdateComponent::moveDownloadedFile()
 {
     const auto downloaded = updateChecker.downloadedFile;
 
-    // Two change notices can both find the checker downloaded; the second finds the file moved already
-    // and must not point the path editor back at the temporary folder.
     if (! downloaded.existsAsFile())
-        return;
+    {
+        showStatus ("Error: Downloaded file not found");
+        return false;
+    }
 
     // From here on whatever is flashed from these files must be these bytes, whoever changes the files.
     downloadedImage = updateChecker.downloadedImage;
@@ -533,16 +545,18 @@ void FirmwareUpdateComponent::moveDownloadedFile()
 
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to create application support directory");
-        return;
+        const juce::String message ("Failed to create application support directory");
+        showStatus ("Error: " + message);
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", message);
+        return false;
     }
 
     const auto target = folder.getChildFile (downloaded.getFileName());
     auto moved = downloaded == target;
 
-    // The bytes that came from the server are written, not the file read back: nothing that changed the file
-    // since can reach the firmware folder. Through the checked writer, so the image kept before is replaced
-    // only by a complete one.
+    // The bytes the checker kept as the download completed are written, not the file read again now: nothing
+    // that changed the file since can reach the firmware folder. Through the checked writer, so the image kept
+    // before is replaced only by a complete one.
     if (! moved)
     {
         moved = AtomicFileWriter::write (target, downloadedImage.getData(), downloadedImage.getSize());
@@ -564,6 +578,8 @@ void FirmwareUpdateComponent::moveDownloadedFile()
         content->pathEditor.setText (path, true);
         setMode (localFile);
     });
+
+    return true;
 }
 
 void FirmwareUpdateComponent::midiConnectionStatusChanged (bool connected, const juce::String& inputName, const juce::String&)

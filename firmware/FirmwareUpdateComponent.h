@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "core/ApplicationDataFolder.h"
 #include "firmware/FirmwareFlasher.h"
 #include "firmware/GiteaUpdateChecker.h"
 #include "link/MidiController.h"
@@ -37,7 +38,7 @@ public:
         Downloads go into "AppUpdates" in temporaryFolder when that is this user's alone, otherwise into
         "Brisvane"/"AppUpdates" inside applicationDataFolder, and are then moved into "Brisvane"/"fw" there. */
     explicit FirmwareUpdateComponent (MidiPortSystem& ports = MidiPortSystem::getDefault(),
-                                      const juce::File& applicationDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
+                                      const juce::File& applicationDataFolder = ApplicationDataFolder::get(),
                                       const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory));
     ~FirmwareUpdateComponent() override;
 
@@ -132,7 +133,8 @@ public:
 
     bool updateAvailable = false;
 
-    /** The release the last check found has been downloaded; cleared by every later answer of the server. */
+    /** The release the last check found has been downloaded and a file of it waits to be flashed; cleared by every
+        later answer of the server. */
     bool updateDownloaded = false;
     juce::String currentVersion;
     juce::String latestVersion;
@@ -141,7 +143,10 @@ public:
 private:
     void startUpdate();
     void showStatus (const juce::String& text);
-    void moveDownloadedFile();
+    /** Keeps the checker's download in the firmware folder, where Start Update flashes it from, or where it was
+        downloaded when it cannot be written there. False, with the reason in the status, when there is no
+        file to flash. */
+    bool moveDownloadedFile();
 
     /** True when the bytes read from the file are not those downloaded into it: a file the page wrote a
         download into flashes only the bytes that came from the server. */
@@ -157,6 +162,9 @@ private:
     /** The last download, as it came from the server, and the files the page knows to hold it. */
     juce::MemoryBlock downloadedImage;
     juce::Array<juce::File> filesOfDownload;
+
+    /** The download the page last started has been reported and handled. */
+    bool downloadHandled = false;
     int mode = onlineCheck;
     std::unique_ptr<ContentComponent> content;
 

@@ -200,9 +200,9 @@ std::optional<PrivateFolder> GiteaUpdateChecker::openDownloadFolder() const
     return PrivateFolder::open (fallbackFolder, true);
 }
 
-juce::File GiteaUpdateChecker::getDefaultFallbackFolder()
+juce::File GiteaUpdateChecker::getFallbackFolder (const juce::File& applicationData)
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brisvane").getChildFile ("AppUpdates");
+    return ApplicationDataFolder::getProgramFolder (applicationData).getChildFile ("AppUpdates");
 }
 
 bool GiteaUpdateChecker::isVersionNewer (const juce::String& latest, const juce::String& current)

@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "core/ApplicationDataFolder.h"
 #include "core/PrivateFolder.h"
 #include "firmware/DetachedWebRequest.h"
 
@@ -63,7 +64,7 @@ public:
     /** Creates the checker; the folder "AppUpdates" is created inside the given temporary folder, or the
         fallback folder when that one cannot be used. */
     explicit GiteaUpdateChecker (const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory),
-                                 const juce::File& privateFallbackFolder = getDefaultFallbackFolder());
+                                 const juce::File& privateFallbackFolder = getFallbackFolder (ApplicationDataFolder::get()));
 
     /** Cancels the task under way and stops the thread, waiting up to 5000 ms. */
     ~GiteaUpdateChecker() override;
@@ -94,8 +95,8 @@ public:
     /** Opens the folder downloads go to (see getDownloadFolder). */
     std::optional<PrivateFolder> openDownloadFolder() const;
 
-    /** "Brisvane"/"AppUpdates" in the user's application-data folder. */
-    static juce::File getDefaultFallbackFolder();
+    /** The private fallback folder, "Brisvane"/"AppUpdates", in the given application-data folder. */
+    static juce::File getFallbackFolder (const juce::File& applicationData);
 
     /** True when the latest version's numbers are greater than the current version's. Each text is read as
         an optional "v" or "V", then numbers separated by dots; whatever follows (a suffix, a date) is ignored,

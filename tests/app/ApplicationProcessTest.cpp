@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -456,14 +457,30 @@ namespace
             return juce::var (routeTable);
         }
 
-        /** The program's settings for this server, with the test's root as its home. */
-        void addTo (juce::StringPairArray& environment, const juce::File& root) const
+        /** The program's home and application-data folders under the test's root: apart, as users may set them. */
+        static juce::File homeOf (const juce::File& root)             { return root.getChildFile ("home"); }
+        static juce::File applicationDataOf (const juce::File& root)  { return root.getChildFile ("settings"); }
+
+        /** The program's settings for this server, with its home, application-data and temporary folders under the
+            test's root. "AppUpdates" in that temporary folder is another user's, so the download goes to the
+            private folder in the application-data folder. */
+        ::testing::AssertionResult addTo (juce::StringPairArray& environment, const juce::File& root) const
         {
-            environment.set ("HOME", root.getFullPathName());
-            environment.set ("XDG_CONFIG_HOME", root.getChildFile (".config").getFullPathName());
+            const auto temporary = root.getChildFile ("tmp");
+            const auto othersAppUpdates = temporary.getChildFile ("AppUpdates");
+            const auto* nobody = ::getpwnam ("nobody");
+
+            if (nobody == nullptr || ! homeOf (root).createDirectory().wasOk() || ! othersAppUpdates.createDirectory().wasOk()
+                || ::chown (othersAppUpdates.getFullPathName().toRawUTF8(), nobody->pw_uid, nobody->pw_gid) != 0)
+                return ::testing::AssertionFailure() << "could not make another user's AppUpdates in " << temporary.getFullPathName();
+
+            environment.set ("HOME", homeOf (root).getFullPathName());
+            environment.set ("XDG_CONFIG_HOME", applicationDataOf (root).getFullPathName());
+            environment.set ("TMPDIR", temporary.getFullPathName());
             environment.set ("BRISVANE_RELEASE_URL", server.getBase() + "/");
             environment.set ("BRISVANE_RELEASE_OWNER", "zol");
             environment.set ("BRISVANE_RELEASE_TOKEN", "0123456789abcdef0123456789abcdef01234567");
+            return ::testing::AssertionSuccess();
         }
 
         /** Clicks SETUP, Updates and the online check in the program's window, which downloads the release, then
@@ -514,10 +531,20 @@ namespace
             if (! checkAsked())
                 return ::testing::AssertionFailure() << "the release server was never asked";
 
-            const auto downloaded = root.getChildFile (".config/Brisvane/fw/fw.hex");
+            const auto downloaded = applicationDataOf (root).getChildFile ("Brisvane/fw/fw.hex");
 
             if (! waitFor ([&] { return downloaded.getSize() == imageSize; }, 20000))
-                return ::testing::AssertionFailure() << "the release was not downloaded; requests: " << server.getRequests().size();
+                return ::testing::AssertionFailure() << "the release was not downloaded into " << downloaded.getFullPathName()
+                                                     << "; requests: " << server.getRequests().size()
+                                                     << "; under the home folder: " << listFiles (homeOf (root));
+
+            if (! applicationDataOf (root).getChildFile ("Brisvane/AppUpdates").isDirectory())
+                return ::testing::AssertionFailure() << "the download did not go to the private folder";
+
+            // The application-data folder is the one the variable names: nothing of the program's lands under the
+            // home folder (where libraries keep caches of their own, dconf's for one).
+            if (listFiles (homeOf (root)).containsIgnoreCase ("Brisvane"))
+                return ::testing::AssertionFailure() << "written under the home folder: " << listFiles (homeOf (root));
 
             const auto blocksSent = [&log] { return log.loadFileAsString().contains (" f0 7d 05 02 "); };
 
@@ -532,6 +559,17 @@ namespace
                 return ::testing::AssertionFailure() << "the flash did not start";
 
             return ::testing::AssertionSuccess();
+        }
+
+        /** Every file under the folder, by its path there, one a line. */
+        static juce::String listFiles (const juce::File& folder)
+        {
+            juce::StringArray paths;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+                paths.add (entry.getFile().getRelativePathFrom (folder));
+
+            return paths.joinIntoString ("\n");
         }
 
         /** The firmware blocks among the lines of the console's log. */
@@ -736,7 +774,7 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     const auto& root = surroundings.root;
     const auto& log = surroundings.log;
     auto environment = surroundings.environment;
-    release.addTo (environment, root);
+    ASSERT_TRUE (release.addTo (environment, root));
 
     AppProcess program (environment, {}, true);
     ASSERT_TRUE (program.started());
@@ -861,7 +899,7 @@ TEST (ApplicationProcess, WhenTheXServerGoesTheConsoleStillHearsTheProgramLeave)
 
         ReleaseToFlash release;
         ASSERT_TRUE (release.server.isRunning());
-        release.addTo (environment, root);
+        ASSERT_TRUE (release.addTo (environment, root));
 
         AppProcess program (environment, {}, true);
         ASSERT_TRUE (program.started());

@@ -35,6 +35,18 @@ namespace
         return juce::var (object);
     }
 
+    /** The routes of a release server offering V3.1.0 with a 3000-byte "fw.hex". */
+    juce::var newerRelease()
+    {
+        auto* routes = new juce::DynamicObject();
+        routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
+                                                     "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
+        auto* file = new juce::DynamicObject();
+        file->setProperty ("bodySize", 3000);
+        routes->setProperty ("/files/fw.hex", juce::var (file));
+        return juce::var (routes);
+    }
+
     /** Records every message box the page shows, answering each with OK. */
     struct BoxRecorder
     {
@@ -148,13 +160,7 @@ namespace
 
 TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
 {
-    auto* routes = new juce::DynamicObject();
-    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
-                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
-    auto* file = new juce::DynamicObject();
-    file->setProperty ("bodySize", 3000);
-    routes->setProperty ("/files/fw.hex", juce::var (file));
-    FirmwareTestReleaseServer server { juce::var (routes) };
+    FirmwareTestReleaseServer server { newerRelease() };
     ASSERT_TRUE (server.isRunning());
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase() + "/")));
@@ -303,13 +309,7 @@ TEST_F (FirmwarePageTest, AnotherUsersAppUpdatesCannotChooseTheFirmware)
 // The image in the firmware folder changes between its download and Start Update: nothing is flashed.
 TEST_F (FirmwarePageTest, AFirmwareFileChangedAfterItsDownloadIsNotFlashed)
 {
-    auto* routes = new juce::DynamicObject();
-    routes->setProperty (latestPath, route (200, "{\"tag_name\": \"V3.1.0\", \"assets\": [{\"name\": \"fw.hex\", "
-                                                 "\"browser_download_url\": \"{base}/files/fw.hex\"}]}"));
-    auto* file = new juce::DynamicObject();
-    file->setProperty ("bodySize", 3000);
-    routes->setProperty ("/files/fw.hex", juce::var (file));
-    FirmwareTestReleaseServer server { juce::var (routes) };
+    FirmwareTestReleaseServer server { newerRelease() };
     ASSERT_TRUE (server.isRunning());
 
     ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
@@ -335,6 +335,90 @@ TEST_F (FirmwarePageTest, AFirmwareFileChangedAfterItsDownloadIsNotFlashed)
     click (content().startButton);
     ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
+}
+
+// A download the page cannot keep in the firmware folder is called ready to install only when a file is left to
+// flash: where the image can still be flashed from the download folder the path field names it there; where the
+// firmware folder cannot be made at all, nothing is offered and the status says why.
+TEST_F (FirmwarePageTest, ADownloadIsReadyOnlyWithAFileToFlash)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File& firmwareFolder)> spoil;
+        bool ready;
+    };
+
+    const Case cases[] = {
+        { "the firmware folder a link to a folder that is gone",
+          [] (const juce::File& fw)
+          {
+              return fw.getParentDirectory().createDirectory().wasOk()
+                     && ::symlink (fw.getSiblingFile ("gone").getFullPathName().toRawUTF8(), fw.getFullPathName().toRawUTF8()) == 0;
+          },
+          false },
+        { "the firmware folder a file",
+          [] (const juce::File& fw) { return fw.getParentDirectory().createDirectory().wasOk() && fw.replaceWithText ("x"); },
+          false },
+        { "the image's name in the firmware folder a folder",
+          [] (const juce::File& fw) { return fw.getChildFile ("fw.hex").createDirectory().wasOk(); },
+          true },
+    };
+
+    FirmwareTestReleaseServer server { newerRelease() };
+    ASSERT_TRUE (server.isRunning());
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor (server.getBase())));
+
+    int requestsSoFar = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        boxes.boxes.clear();
+        ASSERT_TRUE (applicationData.deleteRecursively());
+        ASSERT_TRUE (c.spoil (page.getFirmwareFolder()));
+
+        if (page.getMode() == FirmwareUpdateComponent::localFile)
+            click (content().backButton);
+
+        click (content().checkButton);
+        requestsSoFar += 2;
+
+        // Done once the page has offered the file or said why there is none.
+        ASSERT_TRUE (pumpUntil ([&]
+        {
+            return server.getRequests().size() == requestsSoFar && ! page.getChecker().isThreadRunning()
+                   && page.getChecker().state.load() == GiteaUpdateChecker::downloadedState
+                   && (page.getMode() == FirmwareUpdateComponent::localFile || ! boxes.boxes.empty());
+        })) << content().statusLabel.getText();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        const auto status = content().statusLabel.getText();
+        EXPECT_EQ (page.updateDownloaded, c.ready);
+
+        if (c.ready)
+        {
+            const juce::File offered (content().pathEditor.getText());
+            EXPECT_EQ (status, "Update downloaded and ready to install");
+            EXPECT_EQ (page.getMode(), FirmwareUpdateComponent::localFile);
+            ASSERT_TRUE (offered.existsAsFile()) << offered.getFullPathName();
+            EXPECT_EQ (offered.getSize(), 3000);
+            EXPECT_TRUE (boxes.boxes.empty());
+        }
+        else
+        {
+            EXPECT_EQ (status, "Error: Failed to create application support directory");
+            EXPECT_EQ (page.getMode(), FirmwareUpdateComponent::onlineCheck);
+            EXPECT_TRUE (content().pathEditor.isEmpty());
+            EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Error / Failed to create application support directory" });
+        }
+
+        // A later notice of the same download changes nothing.
+        page.changeListenerCallback (&page.getChecker());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (content().statusLabel.getText(), status);
+        EXPECT_EQ (boxes.boxes.size(), c.ready ? 0u : 1u);
+    }
 }
 
 TEST_F (FirmwarePageTest, FailedFlashEnablesStartAndBrowseForARetry)
