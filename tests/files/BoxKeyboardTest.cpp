@@ -92,6 +92,22 @@ namespace
         return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
     }
 
+    /** A real-sized snapshot, its comments "Vocal up two dB", in a folder ("recall" or "mix") of the project
+        "Song", the projects folder a temporary one. */
+    struct SnapshotInProject
+    {
+        explicit SnapshotInProject (const char* folderName)
+        {
+            const auto folder = temp.folder.getChildFile ("Song").getChildFile (folderName);
+
+            if (folder.createDirectory())
+                file = RealSizedSnapshots().write (folder, "take", "Vocal up two dB");
+        }
+
+        TempFolder temp;
+        juce::File file;
+    };
+
     /** The text field of the box on screen; null when it has none. */
     juce::TextEditor* fieldOf (juce::Component& box)
     {
@@ -171,10 +187,8 @@ TEST (BoxKeyboard, AKeyTypedAsSoonAsABoxWithAFieldIsOnScreenLandsInItsField)
         ASSERT_NE (display.connection, nullptr);
         display.keysFollowThePointer();
 
-        TempFolder temp;
-        const auto recall = temp.folder.getChildFile ("Song").getChildFile ("recall");
-        ASSERT_TRUE (recall.createDirectory());
-        const auto file = RealSizedSnapshots().write (recall, "take", "Vocal up two dB");
+        const SnapshotInProject snapshot ("recall");
+        const auto& file = snapshot.file;
         ASSERT_TRUE (file.existsAsFile());
 
         FilesListComponent list;
@@ -274,18 +288,16 @@ TEST (BoxKeyboard, OneEscapeCancelsABoxWithAField)
         ASSERT_NE (display.connection, nullptr);
         display.keysFollowThePointer();
 
-        TempFolder temp;
         const auto mixNotes = c.box == Opened::editSceneNotes;
-        const auto folder = temp.folder.getChildFile ("Song").getChildFile (mixNotes ? "mix" : "recall");
-        ASSERT_TRUE (folder.createDirectory());
-        const auto file = RealSizedSnapshots().write (folder, "take", "Vocal up two dB");
+        const SnapshotInProject snapshot (mixNotes ? "mix" : "recall");
+        const auto& file = snapshot.file;
         ASSERT_TRUE (file.existsAsFile());
         juce::MemoryBlock before;
         ASSERT_TRUE (file.loadFileAsData (before));
 
         FileViewComponent page;
         page.setSize (900, 600);
-        page.projectsFolder = temp.folder;
+        page.projectsFolder = snapshot.temp.folder;
         FilesListComponent list;
         list.setSize (450, 100);
         list.isMixList = mixNotes;
@@ -323,7 +335,7 @@ TEST (BoxKeyboard, OneEscapeCancelsABoxWithAField)
         juce::MemoryBlock after;
         ASSERT_TRUE (file.loadFileAsData (after));
         EXPECT_TRUE (after == before);
-        EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (snapshot.temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
         if (box != nullptr)
             box->exitModalState (0);
