@@ -865,7 +865,8 @@ void MainComponent::saveMixScene (int page, int slot)
         case MixSceneEngine::SaveResult::writeFailed:
             MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Scene Not Saved",
                                        "The scene could not be written to "
-                                       + MixSceneFile::getSlotFile (project, page, slot).getFullPathName() + ".");
+                                       + MixSceneFile::getSlotFile (project, page, slot).getFullPathName()
+                                       + (whyRefused.isEmpty() ? juce::String() : ": " + whyRefused) + ".");
             return;
 
         case MixSceneEngine::SaveResult::linkLeadsOutside:

@@ -38,7 +38,12 @@ namespace
 
             // 0 would loop for ever; a short write is followed by another try, which then reports the error.
             if (written <= 0)
+            {
+                if (written == 0)
+                    errno = EIO;
+
                 return false;
+            }
 
             bytes += written;
             size -= (size_t) written;
@@ -286,6 +291,9 @@ namespace
     {
         AtomicFileWriter::Outcome failed;
 
+        if (target.isDirectory())
+            failed.error = EISDIR;
+
         if (target == juce::File() || target.isDirectory() || ! target.isAChildOf (folder))
             return failed;
 
@@ -310,7 +318,10 @@ namespace
             return refused (folder, target, *boundary, joined (*existingPath, target.getRelativePathFrom (existing).toStdString()));
 
         if (! parent.createDirectory() || ! destination.open (parent.getFullPathName().toStdString()))
+        {
+            failed.error = errno;
             return failed;
+        }
 
         destination.name = target.getFileName().toStdString();
 
@@ -365,35 +376,47 @@ namespace
     }
 
     /** Flushes the temporary file, lets the check look at it, closes it and renames it over the target in
-        the same folder; on any failure removes it instead. */
+        the same folder; on any failure removes it instead. error is the errno of a write that failed before,
+        0 when they all succeeded; returns 0 once the target is replaced, else the errno of the first step that
+        failed (EIO when the file holds other bytes than meant). */
     template <typename Check>
-    bool commit (int descriptor, int folder, const std::string& temporaryName, const std::string& targetName,
-                 bool ok, Check&& holdsWhatWasMeant)
+    int commit (int descriptor, int folder, const std::string& temporaryName, const std::string& targetName,
+                int error, Check&& holdsWhatWasMeant)
     {
-        ok = ok && ::fsync (descriptor) == 0 && holdsWhatWasMeant();
-        ok = (::close (descriptor) == 0) && ok;
-        ok = ok && ::renameat (folder, temporaryName.c_str(), folder, targetName.c_str()) == 0;
+        if (error == 0 && ::fsync (descriptor) != 0)
+            error = errno;
 
-        if (! ok)
+        if (error == 0 && ! holdsWhatWasMeant())
+            error = EIO;
+
+        if (::close (descriptor) != 0 && error == 0)
+            error = errno;
+
+        if (error == 0 && ::renameat (folder, temporaryName.c_str(), folder, targetName.c_str()) != 0)
+            error = errno;
+
+        if (error != 0)
         {
             ::unlinkat (folder, temporaryName.c_str(), 0);
-            return false;
+            return error;
         }
 
         ::fsync (folder);
-        return true;
+        return 0;
     }
 
-    bool writeTo (const Destination& destination, const void* data, size_t size)
+    /** Replaces the destination's file with the bytes; 0 once written, else the errno of the step that failed. */
+    int writeTo (const Destination& destination, const void* data, size_t size)
     {
         std::string temporaryName;
         const auto descriptor = openTemporaryIn (destination, temporaryName);
 
         if (descriptor < 0)
-            return false;
+            return errno != 0 ? errno : EIO;
 
         const auto* bytes = static_cast<const char*> (data);
-        return commit (descriptor, destination.folder, temporaryName, destination.name, writeAll (descriptor, bytes, size),
+        const auto error = writeAll (descriptor, bytes, size) ? 0 : errno;
+        return commit (descriptor, destination.folder, temporaryName, destination.name, error,
                        [&] { return holdsExactly (descriptor, bytes, size); });
     }
 
@@ -436,14 +459,14 @@ namespace
 bool AtomicFileWriter::write (const juce::File& target, const void* data, size_t size)
 {
     Destination destination;
-    return findDestination (target, destination, false) && writeTo (destination, data, size);
+    return findDestination (target, destination, false) && writeTo (destination, data, size) == 0;
 }
 
 bool AtomicFileWriter::writeTextThroughLinks (const juce::File& target, const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
     Destination destination;
-    return findDestination (target, destination, true) && writeTo (destination, utf8, std::strlen (utf8));
+    return findDestination (target, destination, true) && writeTo (destination, utf8, std::strlen (utf8)) == 0;
 }
 
 AtomicFileWriter::Outcome AtomicFileWriter::writeInside (const juce::File& folder, const juce::File& target,
@@ -452,8 +475,13 @@ AtomicFileWriter::Outcome AtomicFileWriter::writeInside (const juce::File& folde
     Destination destination;
     auto outcome = findDestinationInside (folder, target, destination);
 
-    if (outcome.wasWritten() && ! writeTo (destination, data, size))
-        outcome.state = Outcome::State::failed;
+    if (outcome.wasWritten())
+    {
+        outcome.error = writeTo (destination, data, size);
+
+        if (outcome.error != 0)
+            outcome.state = Outcome::State::failed;
+    }
 
     return outcome;
 }
@@ -503,6 +531,36 @@ juce::File AtomicFileWriter::resolveLinks (const juce::File& target)
     }
 
     return {};
+}
+
+juce::String AtomicFileWriter::describeError (int error)
+{
+    switch (error)
+    {
+        case 0:             return {};
+        case ENOSPC:        return "the disk is full";
+        case EDQUOT:        return "the disk quota is used up";
+        case EACCES:
+        case EPERM:         return "there is no permission to write there";
+        case EROFS:         return "the disk is read-only";
+        case EFBIG:         return "the file is larger than the system lets this program write";
+        case EISDIR:        return "a folder of that name is in the way";
+        case ENAMETOOLONG:  return "the name is too long";
+        case ENOENT:        return "a folder on its way is missing";
+        case EEXIST:
+        case ENOTDIR:       return "a file stands where a folder should be";
+        case EIO:           return "the disk did not keep what was written";
+        default:            break;
+    }
+
+    const auto text = juce::String (std::strerror (error));
+    return text.substring (0, 1).toLowerCase() + text.substring (1);
+}
+
+juce::String AtomicFileWriter::describeFailure (const juce::String& whatFailed, int error)
+{
+    const auto reason = describeError (error);
+    return whatFailed + (reason.isEmpty() ? juce::String() : ": " + reason) + ".";
 }
 
 bool AtomicFileWriter::isTemporaryName (const char* name) noexcept
@@ -606,6 +664,6 @@ bool AtomicFileWriter::Stream::finish()
 
     const auto open = descriptor;
     descriptor = -1;
-    return commit (open, folder, temporaryName, targetName, ! failed,
-                   [&] { return holdsChecksum (open, bytesWritten, checksum); });
+    return commit (open, folder, temporaryName, targetName, failed ? EIO : 0,
+                   [&] { return holdsChecksum (open, bytesWritten, checksum); }) == 0;
 }

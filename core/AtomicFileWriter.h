@@ -63,6 +63,10 @@ public:
         /** With linkLeadsOutside: the path the links lead to, every link on it followed. */
         juce::String leadsTo;
 
+        /** With failed: the system's error number of the step that failed (ENOSPC for a full disk), so the
+            user can be told why (describeError); 0 when nothing says. */
+        int error = 0;
+
         bool wasWritten() const noexcept          { return state == State::written; }
         explicit operator bool() const noexcept  { return wasWritten(); }
     };
@@ -78,6 +82,14 @@ public:
 
     /** writeInside for text, as UTF-8 without a byte-order mark. */
     static Outcome writeTextInside (const juce::File& folder, const juce::File& target, const juce::String& text);
+
+    /** Why a write failed, in words a message can end with ("the disk is full"), from its Outcome's error;
+        empty for 0. */
+    static juce::String describeError (int error);
+
+    /** The message for a failed write: what failed ("The snapshot could not be saved"), then why, when the
+        error says, and a full stop. */
+    static juce::String describeFailure (const juce::String& whatFailed, int error);
 
     /** The path the target's chain of symbolic links finally names, in a real folder, whatever stands there
         or does not (the target itself when it is no link); juce::File() for a loop, a link that names a

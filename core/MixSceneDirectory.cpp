@@ -91,6 +91,8 @@ bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page
 
     if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside && whyRefused != nullptr)
         *whyRefused = ProjectFolder::describeLinkOutside (projectFolder, outcome);
+    else if (! outcome && whyRefused != nullptr)
+        *whyRefused = AtomicFileWriter::describeError (outcome.error);
 
     return outcome.wasWritten();
 }

@@ -154,6 +154,9 @@ MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder
             return SaveResult::linkLeadsOutside;
 
         case AtomicFileWriter::Outcome::State::failed:
+            if (whyRefused != nullptr)
+                *whyRefused = AtomicFileWriter::describeError (outcome.error);
+
             break;
     }
 

@@ -64,7 +64,8 @@ public:
         "slotName": a re-saved slot shows its number until it is named again. Nothing is written without
         a project or for a page or slot outside 0..7; a write that fails leaves any earlier file as it was.
         @param whyRefused  when given, receives with linkLeadsOutside which link leads where
-                           (ProjectFolder::describeLinkOutside) */
+                           (ProjectFolder::describeLinkOutside), and with writeFailed why the write failed
+                           (AtomicFileWriter::describeError; empty when nothing says) */
     SaveResult save (const juce::File& projectFolder, int page, int slot, juce::String* whyRefused = nullptr);
 
     /** Reads the slot's file and applies it; false when nothing was sent (no project, no file, a file

@@ -204,7 +204,7 @@ std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
 
 AtomicFileWriter::Outcome MixSceneFile::write (const juce::File& projectFolder, const juce::File& file, const juce::var& object)
 {
-    if (projectFolder == juce::File() || file == juce::File() || object.getDynamicObject() == nullptr || file.isDirectory())
+    if (projectFolder == juce::File() || file == juce::File() || object.getDynamicObject() == nullptr)
         return {};
 
     return AtomicFileWriter::writeTextInside (projectFolder, file, toText (object));

@@ -1,6 +1,7 @@
 #include "core/ProjectFolder.h"
 #include "core/AtomicFileWriter.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 juce::String ProjectFolder::cleanName (const juce::String& typedText)
@@ -95,16 +96,30 @@ juce::Result ProjectFolder::create (const juce::File& projectFolder, const juce:
     if (projectFolder == juce::File() || ::lstat (projectFolder.getFullPathName().toRawUTF8(), &info) == 0)
         return juce::Result::fail ("A project with this name already exists.");
 
-    const auto made = projectFolder.createDirectory().wasOk()
-                   && projectFolder.getChildFile ("mix").createDirectory().wasOk()
-                   && projectFolder.getChildFile ("recall").createDirectory().wasOk()
-                   && AtomicFileWriter::writeText (projectFolder.getChildFile ("project.json"),
-                                                   makeProjectFileText (name, created, systemType));
+    // The error number of the first step that failed, to say why.
+    int error = 0;
 
-    if (made)
-        return juce::Result::ok();
+    for (const auto& folder : { projectFolder, projectFolder.getChildFile ("mix"), projectFolder.getChildFile ("recall") })
+    {
+        if (! folder.createDirectory().wasOk())
+        {
+            error = errno;
+            break;
+        }
+    }
+
+    if (error == 0)
+    {
+        const auto outcome = AtomicFileWriter::writeTextInside (projectFolder, projectFolder.getChildFile ("project.json"),
+                                                                makeProjectFileText (name, created, systemType));
+
+        if (outcome)
+            return juce::Result::ok();
+
+        error = outcome.error;
+    }
 
     // The folder did not exist before, so everything in it is ours to take away again.
     projectFolder.deleteRecursively();
-    return juce::Result::fail ("The project could not be created.");
+    return juce::Result::fail (AtomicFileWriter::describeFailure ("The project could not be created", error));
 }

@@ -66,7 +66,7 @@ public:
     static juce::String describeLinkOutside (const juce::File& projectFolder, const AtomicFileWriter::Outcome& refusal);
 
     /** Creates the project folder with "mix", "recall" and "project.json" (written through a checked
-        temporary file). Fails, leaving nothing behind, when any of it cannot be made, and when anything
-        stands at the folder's path, a dangling link included. */
+        temporary file). Fails, leaving nothing behind, when any of it cannot be made (the message says why,
+        when the system does), and when anything stands at the folder's path, a dangling link included. */
     static juce::Result create (const juce::File& projectFolder, const juce::String& name, juce::Time created, int systemType);
 };

@@ -402,7 +402,7 @@ void FileViewComponent::fillSavePageFromEditedFile()
         editors[0]->setText (fileName.length() > 5 ? fileName.dropLastCharacters (5) : juce::String(), false);
 
         for (int i = 1; i < 5; ++i)
-            editors[i]->setText (texts[i], false);
+            page->savePage.showDetail (i, texts[i]);
 
         page->savePage.showNotes (texts[5]);
 
@@ -416,7 +416,7 @@ juce::String FileViewComponent::describeFailedSave (const AtomicFileWriter::Outc
     if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside)
         return "The snapshot was not saved: " + ProjectFolder::describeLinkOutside (getProjectFolder(), outcome) + ".";
 
-    return "The snapshot could not be saved.";
+    return AtomicFileWriter::describeFailure ("The snapshot could not be saved", outcome.error);
 }
 
 bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const juce::String& typedName)

@@ -619,11 +619,11 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
     // when the list has gone meanwhile.
     juce::SharedResourcePointer<BackgroundFileJobs> jobs;
 
-    static constexpr const char* notSaved = "Failed to save notes to file.";
+    static constexpr const char* notSaved = "Failed to save notes to file";
 
     auto failed = []
     {
-        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", notSaved);
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", AtomicFileWriter::describeFailure (notSaved, 0));
     };
 
     // The job's result says why nothing was written; empty when the note was.
@@ -632,7 +632,7 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
         auto document = RecallSnapshotFile::load (entry);
 
         if (! document)
-            return notSaved;
+            return AtomicFileWriter::describeFailure (notSaved, 0);
 
         document->getDynamicObject()->setProperty (key, text);
 
@@ -643,7 +643,7 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
         if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside)
             return "The notes were not saved: " + ProjectFolder::describeLinkOutside (project, outcome) + ".";
 
-        return outcome ? juce::String() : notSaved;
+        return outcome ? juce::String() : AtomicFileWriter::describeFailure (notSaved, outcome.error);
     },
     [list, entry] (juce::String whyNotSaved)
     {

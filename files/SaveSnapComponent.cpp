@@ -120,12 +120,21 @@ void SaveSnapComponent::markRequiredCaptions (juce::Colour colour)
 
 void SaveSnapComponent::clearFields()
 {
-    for (int i = 0; i < 5; ++i)
-        editors[i]->clear();
+    editors[0]->clear();
+
+    for (int i = 1; i < 5; ++i)
+        showDetail (i, {});
 
     showNotes ({});
 
     markRequiredCaptions (juce::Colours::whitesmoke);
+}
+
+void SaveSnapComponent::showDetail (int field, const juce::String& text)
+{
+    jassert (field >= 1 && field < 5);
+    detailsShown.set (field, text);
+    editors[field]->setText (NoteLineEnds::asFieldHolds (text), false);
 }
 
 void SaveSnapComponent::showNotes (const juce::String& notes)
@@ -194,10 +203,12 @@ void SaveSnapComponent::saveFile()
 {
     RecallSnapshotFile::Details details;
     details.fileName = editors[0]->getText();
-    details.title = editors[1]->getText();
-    details.artist = editors[2]->getText();
-    details.customer = editors[3]->getText();
-    details.producer = editors[4]->getText();
+    // A field shows a stored NUL as a mark: what the user left as it was keeps it as a NUL.
+    const auto detail = [this] (int field) { return NoteLineEnds::restore (detailsShown[field], editors[field]->getText()); };
+    details.title = detail (1);
+    details.artist = detail (2);
+    details.customer = detail (3);
+    details.producer = detail (4);
     details.comments = notesTooLongToEdit ? notesShown : NoteLineEnds::restore (notesShown, editors[5]->getText());
 
     const auto now = juce::Time::getCurrentTime();

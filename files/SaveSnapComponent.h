@@ -68,6 +68,10 @@ public:
     /** Empties every field and turns the required captions back to whitesmoke. */
     void clearFields();
 
+    /** Puts a stored title, artist, customer or producer into its field (1 to 4), a NUL shown as a mark;
+        saved unchanged, it keeps its NULs. */
+    void showDetail (int field, const juce::String& text);
+
     /** Puts a stored note into the notes field; saved unchanged, it keeps its own line ends. Notes longer
         than the field edits are shown in part, read-only, with a message, and saved whole. */
     void showNotes (const juce::String& notes);
@@ -78,6 +82,9 @@ private:
     class ShowWatcher;
 
     void markRequiredCaptions (juce::Colour colour);
+
+    /** The texts showDetail put into the fields 1 to 4 (index 0 unused), whose NULs a save gives back to them. */
+    juce::StringArray detailsShown { "", "", "", "", "" };
 
     /** The note showNotes put into the notes field, whose line ends a save gives back to it. */
     juce::String notesShown;

@@ -1,6 +1,7 @@
 #include "lookandfeel/MessageBoxes.h"
 #include "lookandfeel/FieldFocusOnShow.h"
 #include "lookandfeel/MultiLineTextWindow.h"
+#include "lookandfeel/RepaintBehindBox.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ namespace
 
         // Lives as long as the modal callback, which is deleted after the window.
         const auto focus = std::make_shared<FieldFocusOnShow> (*field);
+        RepaintBehindBox::watch (*window);
 
         // The window is deleted only after the callback, which can still read the field.
         window->enterModalState (true, juce::ModalCallbackFunction::create ([field, focus, answer] (int result)
@@ -87,6 +89,7 @@ namespace
             if (auto* button = dynamic_cast<juce::TextButton*> (child))
                 button->setWantsKeyboardFocus (button->getButtonText() != box.buttons[0]);
 
+        RepaintBehindBox::watch (*window);
         window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
         {
             if (answer != nullptr)
@@ -111,6 +114,10 @@ namespace
             if (answer != nullptr)
                 answer (result);
         });
+
+        // JUCE's box is on screen, and modal, once showAsync returns on the message thread.
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+            RepaintBehindBox::watch (*box);
 
         return nullptr;
     }

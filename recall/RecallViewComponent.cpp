@@ -1,4 +1,5 @@
 #include "recall/RecallViewComponent.h"
+#include "core/JsonNul.h"
 #include "core/RecallSnapshotFile.h"
 #include "recall/ConsoleLayoutDocument.h"
 #include "recall/RecallImages.h"
@@ -309,7 +310,7 @@ RecallViewComponent::SnapshotContent RecallViewComponent::readSnapshot (const ju
         return content;
 
     content.loaded = true;
-    content.status = "Current: " + title;
+    content.status = "Current: " + JsonNul::shown (title);
 
     if (auto* data = document["data"].getArray())
     {

@@ -163,12 +163,15 @@ TEST_F (MixSceneEngineTest, FailedSaveIsReported)
     // A folder where the slot file should be.
     const auto file = MixSceneFile::getSlotFile (project, 0, 0);
     ASSERT_TRUE (file.createDirectory());
-    EXPECT_EQ (engine.save (project, 0, 0), MixSceneEngine::SaveResult::writeFailed);
+    juce::String why;
+    EXPECT_EQ (engine.save (project, 0, 0, &why), MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_EQ (why, "a folder of that name is in the way");
     EXPECT_TRUE (file.isDirectory());
 
     // A file where the page folder should be.
     ASSERT_TRUE (project.getChildFile ("mix/B").replaceWithText ("not a folder"));
-    EXPECT_EQ (engine.save (project, 1, 0), MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_EQ (engine.save (project, 1, 0, &why), MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_EQ (why, "a file stands where a folder should be");
     EXPECT_EQ (project.getChildFile ("mix/B").loadFileAsString(), "not a folder");
     EXPECT_EQ (project.getChildFile ("mix").getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
 }
@@ -185,14 +188,18 @@ TEST_F (MixSceneEngineTest, ASaveOrARenameOnAFullDiskLeavesTheSlotFileByteForByt
 
     auto saved = MixSceneEngine::SaveResult::saved;
     bool renamed = true;
+    juce::String whySaveFailed, whyRenameFailed;
     {
         ScopedFileSizeLimit full (4096);
-        saved = engine.save (project, 0, 1);
-        renamed = MixSceneDirectory::writeSlotName (project, 0, 1, "Bridge");
+        saved = engine.save (project, 0, 1, &whySaveFailed);
+        renamed = MixSceneDirectory::writeSlotName (project, 0, 1, "Bridge", &whyRenameFailed);
     }
 
+    // Each says why, as the system told the writer.
     EXPECT_EQ (saved, MixSceneEngine::SaveResult::writeFailed);
+    EXPECT_EQ (whySaveFailed, "the file is larger than the system lets this program write");
     EXPECT_FALSE (renamed);
+    EXPECT_EQ (whyRenameFailed, whySaveFailed);
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
     EXPECT_EQ (after, before);

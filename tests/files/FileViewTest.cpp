@@ -258,7 +258,7 @@ TEST_F (FileViewTest, NewProjectThatCannotBeWrittenIsReportedAndNotOpened)
     dialogs.type ("Brisvane Test Project");
     click (page.newProjectButton);
 
-    EXPECT_EQ (dialogs.last(), "Error / The project could not be created.");
+    EXPECT_EQ (dialogs.last(), "Error / The project could not be created: a folder on its way is missing.");
     EXPECT_TRUE (page.currentProjectName.isEmpty());
     EXPECT_EQ (page.listState, FileViewComponent::projectListState);
     EXPECT_TRUE (projectChanges.isEmpty());

@@ -2,6 +2,7 @@
 #include "JsonKeys.h"
 
 #include "FilesTestSupport.h"
+#include "FreshTestProcess.h"
 #include "ScopedFileSizeLimit.h"
 #include "RealSizedSnapshots.h"
 #include "SymbolicLinks.h"
@@ -202,7 +203,7 @@ TEST_F (SaveSnapTest, RefusedWithoutAProjectOrFolderAndFailedWritesKeepTheFields
     recallFile ("Take.json").getChildFile ("inside").create();
     dialogs.answer (true);
     click (*page.savePage.pageButtons[0]);
-    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved.");
+    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved: a folder of that name is in the way.");
     EXPECT_EQ (page.savePage.editors[0]->getText(), "Take");
     EXPECT_EQ (page.savePage.editors[5]->getText(), "two\nlines");
     EXPECT_FALSE (page.listViewShown);
@@ -264,7 +265,7 @@ TEST_F (SaveSnapTest, AFullDiskKeepsTheSnapshotSavedBeforeByteForByteAndSaysSo)
         click (*page.savePage.pageButtons[0]);
     }
 
-    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved.");
+    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved: the file is larger than the system lets this program write.");
     juce::MemoryBlock after;
     ASSERT_TRUE (recallFile ("keep.json").loadFileAsData (after));
     EXPECT_EQ (after, before);
@@ -457,4 +458,106 @@ TEST_F (SaveSnapTest, NotesOfAnEditedFileComeBackAsTheyWereWithAKeyTypedAtTheEnd
         ASSERT_TRUE (copy.has_value()) << dialogs.last();
         EXPECT_EQ (RecallSnapshotFile::textOf (*copy, "comments"), notes[i] + "Q");
     }
+}
+
+TEST_F (SaveSnapTest, ANulInTheDetailsShowsAsItsMarkAndIsSavedAsANulUnlessTyped)
+{
+    const auto nul = juce::String::charToString (JsonNul::standIn), mark = juce::String::charToString (JsonNul::mark);
+
+    struct Field { const char* key; int index; juce::String stored; juce::String typedAtEnd; juce::String saved; };
+
+    const Field fields[] = {
+        { "title",    1, "Ver" + nul + "se",   "!",  "Ver" + nul + "se!" },
+        { "artist",   2, nul + "Band",         "",   nul + "Band" },
+        { "customer", 3, "Label" + nul,        mark, "Label" + nul + mark },
+        { "producer", 4, nul + nul,            "x",  nul + nul + "x" },
+    };
+
+    // A mix snapshot written by another tool, a NUL in each of its details.
+    const auto file = project.getChildFile ("mix").getChildFile ("Nul.json");
+    RecallSnapshotFile::Details details;
+    details.fileName = "Nul";
+    details.title = fields[0].stored;
+    details.artist = fields[1].stored;
+    details.customer = fields[2].stored;
+    details.producer = fields[3].stored;
+    ASSERT_TRUE (RecallSnapshotFile::write (project, file, RecallSnapshotFile::toText (RecallSnapshotFile::makeMixDocument (details, {}, 0, {}, {}))));
+    ASSERT_TRUE (file.loadFileAsString().contains ("Ver\\u0000se"));
+
+    page.savePage.editedFile = file;
+    page.setListView (false, true);
+    finishFileJobs();
+
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE (f.key);
+        auto& field = *page.savePage.editors[f.index];
+        EXPECT_EQ (field.getText(), JsonNul::shown (f.stored));
+        EXPECT_FALSE (field.getText().containsChar (JsonNul::standIn));
+        field.moveCaretToEnd();
+        field.insertTextAtCaret (f.typedAtEnd);
+    }
+
+    dialogs.answer (true);
+    click (*page.savePage.pageButtons[0]);
+    const auto saved = RecallSnapshotFile::load (file);
+    ASSERT_TRUE (saved.has_value()) << dialogs.last();
+
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE (f.key);
+        EXPECT_EQ (RecallSnapshotFile::textOf (*saved, f.key), f.saved);
+    }
+}
+
+// A disk of the test's own, filled to the last byte: only root may mount one, in a mount namespace of the copy's own.
+TEST_F (SaveSnapTest, OnAFullDiskTheMessageSaysTheDiskIsFull)
+{
+    static constexpr const char* diskVariable = "BRISVANE_TEST_SMALL_DISK";
+
+    if (! FreshTestProcess::isThisOne())
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root, for a small disk of the test's own";
+
+        const auto disk = temp.folder.getChildFile ("disk");
+        ASSERT_TRUE (disk.createDirectory());
+        ::setenv (diskVariable, disk.getFullPathName().toRawUTF8(), 1);
+        const std::string script = std::string ("mount -t tmpfs -o size=1m tmpfs \"$") + diskVariable + "\" && exec \"$0\" \"$@\"";
+        EXPECT_TRUE (FreshTestProcess::passesTheCurrentTest (120, { "/usr/bin/unshare", "-m", "/bin/sh", "-c", script }))
+            << "the copy failed, or hung until its alarm";
+        ::unsetenv (diskVariable);
+        return;
+    }
+
+    const juce::File disk (juce::String::fromUTF8 (std::getenv (diskVariable)));
+    const auto smallProjects = disk.getChildFile ("projects");
+    ASSERT_TRUE (smallProjects.getChildFile ("Song").getChildFile ("recall").createDirectory());
+    ASSERT_TRUE (smallProjects.getChildFile ("Song").getChildFile ("mix").createDirectory());
+    ASSERT_TRUE (smallProjects.getChildFile ("Song").getChildFile ("project.json").replaceWithText ("{}"));
+    page.setProjectsFolder (smallProjects.getFullPathName());
+    page.loadProject ("Song");
+    page.setListView (false, false);
+
+    for (int i = 0; i < 48 * 136; ++i)
+        page.savePage.recallValues.add (RecallSnapshotFile::storedValue ((float) (i % 128) / 127.0f));
+
+    // Everything but the last few bytes of the disk taken, then those too.
+    {
+        juce::FileOutputStream filler (disk.getChildFile ("filler"));
+        ASSERT_TRUE (filler.openedOk());
+        const juce::HeapBlock<char> block (4096, true);
+
+        while (filler.write (block, 4096) && filler.getStatus().wasOk() && filler.getPosition() < 4 * 1024 * 1024)
+            filler.flush();
+    }
+
+    ASSERT_LT (disk.getChildFile ("filler").getSize(), 4 * 1024 * 1024) << "the disk has no end";
+
+    fill ("full", "Full");
+    click (*page.savePage.pageButtons[0]);
+
+    EXPECT_EQ (dialogs.last(), "Error / The snapshot could not be saved: the disk is full.");
+    EXPECT_FALSE (smallProjects.getChildFile ("Song").getChildFile ("recall").getChildFile ("full.json").exists());
+    EXPECT_EQ (page.savePage.editors[1]->getText(), "Full") << "what was typed stays";
 }

@@ -356,6 +356,7 @@ TEST (RecallView, StatusTextsAndTargets)
         { "cut short",        full.substring (0, full.length() / 2),                    "Error loading snapshot", false },
         { "default title",    SnapshotFixture::withData ("Default Snapshot", 96 * 136, [] (int, int) { return 0.5f; }), "No snapshot loaded", false },
         { "no title",         "{\"data\": []}",                                         "Current: ",              false },
+        { "a NUL in the title, shown as its mark", "{\"title\": \"Ver\\u0000se\", \"data\": []}", u8"Current: Ver\u2400se", false },
         { "a number too long for the reader", "{\"title\": \"x\", \"data\": [1234567890123456789012]}", "Error loading snapshot", false },
         { "an exponent too long", "{\"title\": \"x\", \"data\": [1e99999]}",                 "Error loading snapshot", false },
         { "nested too deeply", "{\"title\": \"x\", \"data\": " + juce::String::repeatedString ("[", 40)
