@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace
@@ -14,6 +16,17 @@ namespace
 
     /** Tells the watcher's thread to end; signals go into the pipe as their numbers, which are never 0. */
     constexpr char stopByte = 0;
+
+    sigset_t quitSignalSet()
+    {
+        sigset_t set;
+        sigemptyset (&set);
+
+        for (auto s : QuitSignalWatcher::quitSignals)
+            sigaddset (&set, s);
+
+        return set;
+    }
 
     void onQuitSignal (int signalNumber)
     {
@@ -40,19 +53,22 @@ QuitSignalWatcher::QuitSignalWatcher (std::function<void()> callback, std::funct
     writeEnd = ends[1];
     ::fcntl (readEnd, F_SETFD, FD_CLOEXEC);
     ::fcntl (writeEnd, F_SETFD, FD_CLOEXEC);
+    ::fcntl (readEnd, F_SETFL, O_NONBLOCK);    // the thread waits in ppoll alone
     ::fcntl (writeEnd, F_SETFL, O_NONBLOCK);   // the handler never waits
 
     signalPipe = writeEnd;
+
+    // Blocked here before the watcher's thread starts; it and every thread started from here on inherit the mask.
+    // The watcher's thread lets them in only inside its wait (see run), so a signal that comes before that waits.
+    const auto signals = quitSignalSet();
+    ::pthread_sigmask (SIG_BLOCK, &signals, &previousMask);
     startThread();
 
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset (&action.sa_mask);
 
     // One handler at a time: a second signal that arrives while the first is being written waits for it.
-    for (auto s : quitSignals)
-        sigaddset (&action.sa_mask, s);
+    action.sa_mask = signals;
 
     for (size_t i = 0; i < std::size (quitSignals); ++i)
         ::sigaction (quitSignals[i], &action, &previous[i]);
@@ -74,22 +90,43 @@ QuitSignalWatcher::~QuitSignalWatcher()
 
     ::close (readEnd);
     ::close (writeEnd);
+
+    // Last: a signal held meanwhile now meets the handling given back above.
+    ::pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
 }
 
 void QuitSignalWatcher::run()
 {
+    // The signals are let in only while the thread waits, and the wait ends when one comes: its handler has run
+    // by the time the pipe is read. A handler that ran anywhere else could find the thread on its way into a wait
+    // that nothing ends: ThreadSanitizer's run-time, for one, holds a signal until the thread's next call into it
+    // returns, and a read of the pipe only its handler writes to would never return.
+    sigset_t waitMask;
+    ::pthread_sigmask (SIG_BLOCK, nullptr, &waitMask);
+
+    for (auto s : quitSignals)
+        sigdelset (&waitMask, s);
+
     for (;;)
     {
-        char byte = stopByte;
-        const auto got = ::read (readEnd, &byte, 1);
+        pollfd reader { readEnd, POLLIN, 0 };
 
-        if (got < 0 && errno == EINTR)
-            continue;
-
-        if (got <= 0 || byte == stopByte)
+        if (::ppoll (&reader, 1, nullptr, &waitMask) < 0 && errno != EINTR)
             return;
 
-        takeSignal ((int) byte);
+        char bytes[16];
+        const auto got = ::read (readEnd, bytes, sizeof (bytes));
+
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+            return;
+
+        for (ssize_t i = 0; i < got; ++i)
+        {
+            if (bytes[i] == stopByte)
+                return;
+
+            takeSignal ((int) bytes[i]);
+        }
     }
 }
 
@@ -109,9 +146,14 @@ void QuitSignalWatcher::takeSignal (int signalNumber)
         return;
 
     // A quit is under way and someone insists: end now, as the signal does when nobody handles it. Raised on
-    // this thread, which does not block it, so the process ends before raise returns.
+    // this thread, which then lets it in, so the process ends before the mask call returns.
     ::signal (signalNumber, SIG_DFL);
     ::raise (signalNumber);
+
+    sigset_t raised;
+    sigemptyset (&raised);
+    sigaddset (&raised, signalNumber);
+    ::pthread_sigmask (SIG_UNBLOCK, &raised, nullptr);
 }
 
 void QuitSignalWatcher::handleAsyncUpdate()

@@ -24,16 +24,17 @@ void ZOLBrisvane::initialise (const juce::String&)
 {
     initialised = true;
 
-    // Before anything measures text: JUCE keeps the typeface a Font first found.
-    fonts = std::make_unique<FontFallbackLookAndFeel::ScopedDefault>();
-
     // A logout, Ctrl+C in the terminal or a service stop leaves as the user's quit does. Installed first, so that
-    // a signal while the window is being built is acted on once the message loop runs.
+    // a signal while the window is being built is acted on once the message loop runs, and before any thread of
+    // the program starts, so that every one of them leaves the signals to the watcher's own thread.
     quitSignals = std::make_unique<QuitSignalWatcher> ([this]
     {
         if (mainWindow != nullptr)
             mainWindow->saveConfigurationAndQuit();
     });
+
+    // Before anything measures text: JUCE keeps the typeface a Font first found.
+    fonts = std::make_unique<FontFallbackLookAndFeel::ScopedDefault>();
 
     // JUCE installs its own handler of a lost X connection when it opens its display, here at the latest; the
     // program's replaces it before the window opens any link.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChildStartUp.h"
+
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -48,7 +50,7 @@ public:
         std::string number;
         pollfd reader { fds[0], POLLIN, 0 };
 
-        while (pid > 0 && ::poll (&reader, 1, 20000) > 0)
+        while (pid > 0 && ::poll (&reader, 1, ChildStartUp::patientWaitMs) > 0)
         {
             char c = 0;
 

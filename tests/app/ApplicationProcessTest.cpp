@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 #include "BareXServer.h"
+#include "ChildStartUp.h"
 #include "ScopedIpcPipe.h"
 #include "WindowManagerConnection.h"
 #include "PumpUntil.h"
@@ -102,27 +103,37 @@ namespace
         {
             const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-            while (juce::Time::getMillisecondCounter() < end)
+            while (isRunning())
             {
-                int status = 0;
-
-                if (waitpid (pid, &status, WNOHANG) == pid)
-                {
-                    exited = true;
-                    exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-                    return true;
-                }
+                if (juce::Time::getMillisecondCounter() >= end)
+                    return false;
 
                 juce::Thread::sleep (10);
             }
 
+            return true;
+        }
+
+        /** False once the process has ended, whose exit code is then kept. */
+        bool isRunning()
+        {
+            if (exited)
+                return false;
+
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) != pid)
+                return true;
+
+            exited = true;
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
             return false;
         }
 
-        bool isRunning()
+        /** Waits, as for any child of a test, until the program has come up this far; false when it ended first. */
+        bool waitUntilUp (const std::function<bool()>& isUp)
         {
-            int status = 0;
-            return ! exited && waitpid (pid, &status, WNOHANG) == 0;
+            return ChildStartUp::waitUntilUp (isUp, [this] { return isRunning(); });
         }
 
         int exitCode = -1;
@@ -144,28 +155,24 @@ namespace
         return output;
     }
 
-    /** The id of the window named "BRISVANE" that the process itself mapped, once it is mapped; empty on
-        time-out. Without --all xdotool takes a window that meets any one condition, such as another test's
-        window of the same name.
+    /** The id of the window named "BRISVANE" that the process itself mapped, once it is mapped; empty when the
+        program ended first or hangs. Without --all xdotool takes a window that meets any one condition, such as
+        another test's window of the same name.
     */
-    juce::String waitForMainWindow (pid_t pid, int timeoutMs, const juce::String& display = {})
+    juce::String waitForMainWindow (AppProcess& program, const juce::String& display = {})
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         const auto onDisplay = display.isEmpty() ? juce::String() : "DISPLAY=" + display + " ";
+        juce::StringArray ids;
 
-        while (juce::Time::getMillisecondCounter() < end)
+        program.waitUntilUp ([&]
         {
-            auto ids = juce::StringArray::fromLines (run (onDisplay + "xdotool search --all --onlyvisible --pid " + juce::String (pid)
-                                                          + " --name '^BRISVANE$' 2>/dev/null").trim());
+            ids = juce::StringArray::fromLines (run (onDisplay + "xdotool search --all --onlyvisible --pid " + juce::String (program.getPid())
+                                                     + " --name '^BRISVANE$' 2>/dev/null").trim());
             ids.removeEmptyStrings();
+            return ! ids.isEmpty();
+        });
 
-            if (! ids.isEmpty())
-                return ids[0];
-
-            juce::Thread::sleep (50);
-        }
-
-        return {};
+        return ids[0];
     }
 
     juce::Point<int> windowSize (const juce::String& windowId)
@@ -218,21 +225,22 @@ namespace
     const juce::String readBackEnd = "to-console 4 f0 7d 04 7b 00 00 00 00 f7";
     const juce::String leaveNotice = "to-console 4 f0 7d 04 46 00 00 00 00 f7";
 
-    bool waitForReadBackEnd (const juce::File& log)
+    bool waitForReadBackEnd (AppProcess& program, const juce::File& log)
     {
-        return waitFor ([&log] { return log.loadFileAsString().contains (readBackEnd); }, 20000);
+        return program.waitUntilUp ([&log] { return log.loadFileAsString().contains (readBackEnd); });
     }
 
     /** Waits until the program's own start-up saves (its window's size, the console's size) are in its
-        configuration, so that a file the test writes after them is not replaced by one of them. */
-    bool waitForStartUpSaves (const juce::File& configFile)
+        configuration, so that a file the test writes after them is not replaced by one of them, nor a check that
+        the quit saved the configuration passed by a late one. */
+    bool waitForStartUpSaves (AppProcess& program, const juce::File& configFile)
     {
-        return waitFor ([&configFile]
+        return program.waitUntilUp ([&configFile]
         {
             const auto stored = ConfigFile::loadObject (configFile);
             return stored.has_value() && (int) stored->getProperty ("windowWidth", {}) == 1024
                    && (int) stored->getProperty ("systemSize", {}) == 96;
-        }, 20000);
+        });
     }
 
     /** The index of the last frame the console received, of any of the program's links; -1 for none. */
@@ -611,15 +619,11 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     AppProcess first (environment);
     ASSERT_TRUE (first.started());
 
-    const auto windowId = waitForMainWindow (first.getPid(), 20000);
+    const auto windowId = waitForMainWindow (first);
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
 
     // The window is mapped before its content sizes it; a slow (sanitised) build shows that moment.
-    const auto sizeDeadline = juce::Time::getMillisecondCounter() + 20000;
-
-    while (windowSize (windowId) != juce::Point<int> (1024, 760) && juce::Time::getMillisecondCounter() < sizeDeadline)
-        juce::Thread::sleep (100);
-
+    first.waitUntilUp ([&windowId] { return windowSize (windowId) == juce::Point<int> (1024, 760); });
     EXPECT_EQ (windowSize (windowId), juce::Point<int> (1024, 760));
     EXPECT_TRUE (root.getChildFile ("Brisvane_V3/config.json").existsAsFile());
 
@@ -630,7 +634,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
         return juce::StringArray::fromLines (log.loadFileAsString()).joinIntoString ("\n").contains ("open-out 4");
     };
 
-    ASSERT_TRUE (waitFor (linksOpen, 20000)) << log.loadFileAsString();
+    ASSERT_TRUE (first.waitUntilUp (linksOpen)) << log.loadFileAsString();
 
     {
         const auto errorFile = root.getChildFile ("second-stderr.txt");
@@ -709,14 +713,14 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
 
         AppProcess program (surroundings.environment, {}, true);
         ASSERT_TRUE (program.started());
-        ASSERT_TRUE (waitForMainWindow (program.getPid(), 20000).isNotEmpty()) << "no BRISVANE window appeared";
-        ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+        ASSERT_TRUE (waitForMainWindow (program).isNotEmpty()) << "no BRISVANE window appeared";
+        ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString();
 
         // Whatever the configuration holds now is kept, and the quit adds the window's size to it. The file is
         // written once the program's own start-up saves (the window's size, the console's) are in it, which a
         // sanitised build on a loaded machine may make after the read-back has ended.
         const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
-        ASSERT_TRUE (waitForStartUpSaves (configFile)) << configFile.loadFileAsString();
+        ASSERT_TRUE (waitForStartUpSaves (program, configFile)) << configFile.loadFileAsString();
         ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
         for (auto signalNumber : c.signals)
@@ -778,9 +782,9 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
 
     AppProcess program (environment, {}, true);
     ASSERT_TRUE (program.started());
-    const auto windowId = waitForMainWindow (program.getPid(), 20000);
+    const auto windowId = waitForMainWindow (program);
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
-    ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+    ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString();
     ASSERT_TRUE (release.startFlash (windowId, *places, root, log));
 
     // Well into the image, far from its end.
@@ -826,13 +830,13 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
     // Each search for the window is a client of the X server, which resets, forgetting every atom, when its last
     // client leaves, and refuses connections while it does: the searches wait until the program holds its own
     // connection, which it opens before its ports (the log's first lines).
-    ASSERT_TRUE (waitFor ([&log] { return log.getSize() > 0; }, 20000)) << "the program opened no port";
-    const auto windowId = waitForMainWindow (program.getPid(), 20000, server.getName());
+    ASSERT_TRUE (program.waitUntilUp ([&log] { return log.getSize() > 0; })) << "the program opened no port";
+    const auto windowId = waitForMainWindow (program, server.getName());
     ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
-    ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+    ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString();
 
     const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
-    ASSERT_TRUE (waitForStartUpSaves (configFile)) << configFile.loadFileAsString();
+    ASSERT_TRUE (waitForStartUpSaves (program, configFile)) << configFile.loadFileAsString();
     ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
     {
@@ -906,15 +910,18 @@ TEST (ApplicationProcess, WhenTheXServerGoesTheConsoleStillHearsTheProgramLeave)
 
         // The server resets when its last client leaves: the searches for the window wait until the program holds
         // its own connection, which it opens before its ports.
-        ASSERT_TRUE (waitFor ([&log] { return log.getSize() > 0; }, 20000)) << "the program opened no port";
-        const auto windowId = waitForMainWindow (program.getPid(), 20000, server.getName());
+        ASSERT_TRUE (program.waitUntilUp ([&log] { return log.getSize() > 0; })) << "the program opened no port";
+        const auto windowId = waitForMainWindow (program, server.getName());
         ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
-        ASSERT_TRUE (waitForReadBackEnd (log)) << log.loadFileAsString();
+        ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString();
 
         if (c.flashing)
             ASSERT_TRUE (release.startFlash (windowId, *places, root, log, server.getName()));
 
+        // Written once the program's own start-up saves are in, so that only the quit's save can add the
+        // window's size to it.
         const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+        ASSERT_TRUE (waitForStartUpSaves (program, configFile)) << configFile.loadFileAsString();
         ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
 
         // Everything the console has received so far came before the loss.

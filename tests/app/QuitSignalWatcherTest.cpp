@@ -3,12 +3,14 @@
 #include "FreshTestProcess.h"
 #include "PumpUntil.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -22,13 +24,23 @@ namespace
         return now.sa_handler;
     }
 
+    /** Whether the calling thread blocks every quit signal, or none of them. */
+    bool blocksQuitSignals (bool every)
+    {
+        sigset_t mask;
+        ::pthread_sigmask (SIG_BLOCK, nullptr, &mask);
+
+        return std::all_of (std::begin (QuitSignalWatcher::quitSignals), std::end (QuitSignalWatcher::quitSignals),
+                            [&] (int s) { return (sigismember (&mask, s) == 1) == every; });
+    }
+
     bool pumpUntil (const std::function<bool()>& condition)
     {
         return pumpMessagesUntil (condition, 20000, 5);
     }
 
     /** Gets the first signal handled (the quit is then under way and never ends), then, once the watcher's clock
-        has moved on by the given time, sends the second to this thread; it returns only when the process outlives
+        has moved on by the given time, sends the second to the process; it returns only when the process outlives
         the second signal and the watcher has judged it. */
     void quitThatHangsThenASecondSignal (int first, int second, juce::int64 later)
     {
@@ -45,7 +57,7 @@ namespace
                 std::_Exit (2);
 
             now += later;
-            ::pthread_kill (::pthread_self(), second);
+            ::kill (::getpid(), second);
 
             if (! pumpUntil ([&] { return signalsJudged.load() == 2; }))
                 std::_Exit (3);
@@ -95,6 +107,33 @@ TEST (QuitSignalWatcher, EachQuitSignalAsksOnceOnTheMessageThreadAndGivesTheSign
 
         EXPECT_EQ (handlerOf (signalNumber), before);
     }
+}
+
+// A signal sent to the process is taken by the watcher's own thread, which waits for it: the thread that made the
+// watcher and every thread it starts after block the signals, until the watcher gives the thread its mask back.
+// One taken by another thread could sit there for good: ThreadSanitizer's run-time holds a signal until the thread
+// that took it next calls into it, and a thread in a wait it does not watch never does.
+TEST (QuitSignalWatcher, OnlyItsOwnThreadTakesTheSignals)
+{
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+
+    ASSERT_TRUE (blocksQuitSignals (false));
+
+    {
+        std::atomic<int> quitRequests { 0 };
+        QuitSignalWatcher watcher ([&] { ++quitRequests; });
+
+        EXPECT_TRUE (blocksQuitSignals (true)) << "the thread that made the watcher";
+
+        bool laterThreadBlocks = false;
+        std::thread ([&] { laterThreadBlocks = blocksQuitSignals (true); }).join();
+        EXPECT_TRUE (laterThreadBlocks) << "a thread started after the watcher";
+
+        ::kill (::getpid(), SIGTERM);
+        ASSERT_TRUE (pumpUntil ([&] { return quitRequests.load() == 1; }));
+    }
+
+    EXPECT_TRUE (blocksQuitSignals (false)) << "the mask was not given back";
 }
 
 // Someone who sends another quit signal a clear while after the first insists: the quit may hang.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScriptedTestServer.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -17,11 +19,27 @@ class ForwardingTestProxy
 public:
     /** hosts: name to address; refuse: answer every request with 403. */
     explicit ForwardingTestProxy (const std::map<juce::String, juce::String>& hosts, bool refuse = false)
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("brisvane-proxy-" + juce::Uuid().toString()))
+        : server ("forwarding_proxy.py", configuration (hosts, refuse))
     {
-        folder.createDirectory();
+    }
 
+    bool isRunning() const          { return server.getPort() > 0; }
+    juce::String getUrl() const     { return "http://127.0.0.1:" + juce::String (server.getPort()); }
+
+    /** Every request so far, each an object with "method", "target" and "headers". */
+    juce::Array<juce::var> getRequests() const  { return server.getRequests(); }
+
+    /** Everything the client sent into the proxy's tunnels, as it passed through the proxy. */
+    juce::MemoryBlock getTunnelBytes() const
+    {
+        juce::MemoryBlock bytes;
+        juce::File (server.getLogFile().getFullPathName() + ".tunnel").loadFileAsData (bytes);
+        return bytes;
+    }
+
+private:
+    static juce::var configuration (const std::map<juce::String, juce::String>& hosts, bool refuse)
+    {
         auto* names = new juce::DynamicObject();
 
         for (auto& [name, address] : hosts)
@@ -30,57 +48,10 @@ public:
         auto* config = new juce::DynamicObject();
         config->setProperty ("hosts", juce::var (names));
         config->setProperty ("refuse", refuse);
-        folder.getChildFile ("config.json").replaceWithText (juce::JSON::toString (juce::var (config)));
-
-        const auto script = juce::File (__FILE__).getSiblingFile ("forwarding_proxy.py");
-        const auto portFile = folder.getChildFile ("port");
-
-        if (process.start (juce::StringArray { "python3", script.getFullPathName(), folder.getChildFile ("config.json").getFullPathName(),
-                                               portFile.getFullPathName(), getLogFile().getFullPathName() }, 0))
-        {
-            // Waiting for another process to come up, not for a tick of our own; one that could not listen ends.
-            for (int i = 0; i < 1000 && ! portFile.existsAsFile() && process.isRunning(); ++i)
-                juce::Thread::sleep (10);
-
-            port = portFile.loadFileAsString().getIntValue();
-        }
+        return juce::var (config);
     }
 
-    ~ForwardingTestProxy()
-    {
-        process.kill();
-        folder.deleteRecursively();
-    }
-
-    bool isRunning() const          { return port > 0; }
-    juce::String getUrl() const     { return "http://127.0.0.1:" + juce::String (port); }
-
-    /** Every request so far, each an object with "method", "target" and "headers". */
-    juce::Array<juce::var> getRequests() const
-    {
-        juce::Array<juce::var> requests;
-
-        for (auto& line : juce::StringArray::fromLines (getLogFile().loadFileAsString()))
-            if (line.isNotEmpty())
-                requests.add (juce::JSON::parse (line));
-
-        return requests;
-    }
-
-    /** Everything the client sent into the proxy's tunnels, as it passed through the proxy. */
-    juce::MemoryBlock getTunnelBytes() const
-    {
-        juce::MemoryBlock bytes;
-        juce::File (getLogFile().getFullPathName() + ".tunnel").loadFileAsData (bytes);
-        return bytes;
-    }
-
-private:
-    juce::File getLogFile() const { return folder.getChildFile ("requests.log"); }
-
-    juce::File folder;
-    juce::ChildProcess process;
-    int port = 0;
+    ScriptedTestServer server;
 };
 
 /** Sets the proxy variables of the environment for a test's lifetime, the others unset, and restores them all. */
