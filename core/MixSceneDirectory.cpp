@@ -87,7 +87,7 @@ bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page
         return false;
 
     scene->getDynamicObject()->setProperty ("slotName", name);
-    const auto outcome = MixSceneFile::write (projectFolder, file, *scene);
+    const auto outcome = MixSceneFile::write (projectFolder, file, *scene, whyRefused);
 
     if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside && whyRefused != nullptr)
         *whyRefused = ProjectFolder::describeLinkOutside (projectFolder, outcome);

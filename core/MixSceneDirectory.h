@@ -43,8 +43,9 @@ public:
 
     /** Sets "slotName" in an existing slot file whose content is a JSON object, keeping every other
         member in its place, and writes it back on one line through a temporary file. False when the
-        slot is out of range, there is no such file, it is not a scene object, the write failed or a link would
-        carry it out of the project; in that last case whyRefused, when given, receives which link leads where. */
+        slot is out of range, there is no such file, it is not a scene object, the write failed, a link would
+        carry it out of the project or the scene would pass what its reader takes (a name of hundreds of
+        kilobytes); in the last two cases whyRefused, when given, receives which link leads where, or that. */
     static bool writeSlotName (const juce::File& projectFolder, int page, int slot, const juce::String& name,
                                juce::String* whyRefused = nullptr);
 
