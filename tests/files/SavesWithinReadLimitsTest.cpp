@@ -168,40 +168,45 @@ namespace
         return document;
     }
 
+    /** A snapshot whose note the user gives one more key in the Edit box of its list, then Save. */
+    Kind noteKind (const char* name, const char* path, std::function<juce::var()> document, bool mix, const juce::String& note)
+    {
+        const auto line = mix ? 1 : 3;
+        const juce::String key (mix ? "notes" : "comments");
+        const auto listOf = [mix] (Studio& studio) -> FilesListComponent& { return mix ? studio.page.mixList : studio.page.recallList; };
+
+        return { name, RecallSnapshotFile::maxFileBytes, path, std::move (document),
+                 [=] (Studio& studio, const juce::File& file, juce::String& message)
+                 {
+                     return studio.editNote (listOf (studio), file, line, note, note + "Q", message);
+                 },
+                 // Listed, and read as the RECALL page and the Edit box read it.
+                 [=] (Studio& studio, const juce::File& file) -> std::optional<juce::String>
+                 {
+                     const auto read = RecallSnapshotFile::load (file);
+
+                     if (! read || ! showsRow (studio.page, listOf (studio), file, line, note + "Q"))
+                         return {};
+
+                     return RecallSnapshotFile::textOf (*read, key);
+                 },
+                 note + "Q" };
+    }
+
+    /** The kind's file as another program wrote it, tightly, `bytes` long. */
+    juce::File placeFile (Studio& studio, const Kind& kind, juce::int64 bytes)
+    {
+        const auto file = studio.project.getChildFile (kind.path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (tightTextOf (kind.document(), bytes));
+        return file;
+    }
+
     std::vector<Kind> kinds()
     {
         return {
-            { "recall snapshot, Edit Comments", RecallSnapshotFile::maxFileBytes, "recall/Take7.json", recallSnapshot,
-              [] (Studio& studio, const juce::File& file, juce::String& message)
-              {
-                  return studio.editNote (studio.page.recallList, file, 3, recallNote, recallNote + "Q", message);
-              },
-              [] (Studio& studio, const juce::File& file) -> std::optional<juce::String>
-              {
-                  const auto document = RecallSnapshotFile::load (file);
-
-                  if (! document || ! showsRow (studio.page, studio.page.recallList, file, 3, recallNote + "Q"))
-                      return {};
-
-                  return RecallSnapshotFile::contentsOf (*document).comments;
-              },
-              recallNote + "Q" },
-
-            { "mix snapshot, Edit Scene Notes", RecallSnapshotFile::maxFileBytes, "mix/Mix3.json", mixSnapshot,
-              [] (Studio& studio, const juce::File& file, juce::String& message)
-              {
-                  return studio.editNote (studio.page.mixList, file, 1, mixNote, mixNote + "Q", message);
-              },
-              [] (Studio& studio, const juce::File& file) -> std::optional<juce::String>
-              {
-                  const auto document = RecallSnapshotFile::load (file);
-
-                  if (! document || ! showsRow (studio.page, studio.page.mixList, file, 1, mixNote + "Q"))
-                      return {};
-
-                  return RecallSnapshotFile::textOf (*document, "notes");
-              },
-              mixNote + "Q" },
+            noteKind ("recall snapshot, Edit Comments", "recall/Take7.json", recallSnapshot, false, recallNote),
+            noteKind ("mix snapshot, Edit Scene Notes", "mix/Mix3.json", mixSnapshot, true, mixNote),
 
             { "mix scene, slot renamed", MixSceneFile::maxFileSize, "mix/B/snapshot_2.json",
               []
@@ -296,11 +301,9 @@ TEST (SavesWithinReadLimits, AFileJustUnderItsReadersCapStaysReadableWithTheEdit
     {
         SCOPED_TRACE (kind.name);
         Studio studio;
-        const auto file = studio.project.getChildFile (kind.path);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-        // As the report found it: 208 bytes under the cap of 8 MB, 8,388,400 bytes for a snapshot.
-        ASSERT_TRUE (file.replaceWithText (tightTextOf (kind.document(), kind.cap - 208)));
+        // As the report found it: 208 bytes under the cap, 8,388,400 bytes for a snapshot.
+        const auto file = placeFile (studio, kind, kind.cap - 208);
         ASSERT_EQ (file.getSize(), kind.cap - 208);
 
         juce::String message;
@@ -316,12 +319,11 @@ TEST (SavesWithinReadLimits, AnEditThatWouldPassTheCapInEveryLayoutIsRefusedSayi
     {
         SCOPED_TRACE (kind.name);
         Studio studio;
-        const auto file = studio.project.getChildFile (kind.path);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
         // Exactly at the cap, in the tightest layout: the edit adds to it.
-        ASSERT_TRUE (file.replaceWithText (tightTextOf (kind.document(), kind.cap)));
+        const auto file = placeFile (studio, kind, kind.cap);
         const auto before = bytesOf (file);
+        ASSERT_EQ ((juce::int64) before.getSize(), kind.cap);
 
         juce::String message;
         EXPECT_FALSE (kind.saveEdit (studio, file, message));
