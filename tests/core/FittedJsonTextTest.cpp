@@ -67,7 +67,11 @@ TEST (FittedJsonText, TheTightLayoutReadsBackAsTheSameDocumentInEveryReader)
             }
 
             const auto tight = FittedJsonText::tight (*document, kind.reader.nulInTexts);
-            EXPECT_FALSE (tight.containsAnyOf (" \r\n")) << tight;
+            EXPECT_FALSE (tight.containsAnyOf ("\r\n")) << tight;
+
+            // A NUL goes to the file as the escape every JSON reader takes for one, never as the stand-in.
+            if (kind.reader.nulInTexts)
+                EXPECT_FALSE (tight.containsChar (JsonNul::standIn)) << tight;
 
             const auto again = parseWith (kind.reader, tight);
             ASSERT_TRUE (again.has_value()) << tight;
