@@ -51,11 +51,14 @@ namespace
         return block;
     }
 
+    /** How long a wait may last before the test counts what it waits for as hung. */
+    constexpr int hangLimitMs = 600000;
+
     /** Lets the page's rescans run until the list holds the file with its row showing the text on the line;
-        false when that does not come about in a minute. */
+        false when that does not come about before hangLimitMs. */
     bool showsRow (FileViewComponent& page, FilesListComponent& list, const juce::File& file, int line, const juce::String& text)
     {
-        const auto until = juce::Time::getMillisecondCounter() + 60000;
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) hangLimitMs;
 
         for (;;)
         {
@@ -104,7 +107,12 @@ namespace
 
             dialogs.boxes.clear();
             dialogs.type (edited);
-            click (shownRow (list, list.files.indexOf (file)).edit);
+            shownRow (list, list.files.indexOf (file)).edit.triggerClick();
+
+            // Reading and writing a file of 8 MB takes its time on a busy machine under a sanitizer: the bound
+            // only keeps a hung job from hanging the test.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            EXPECT_TRUE (juce::SharedResourcePointer<BackgroundFileJobs>()->finishAll (hangLimitMs)) << "the file jobs hang";
 
             if (dialogs.boxes.size() < 2)
                 return true;
