@@ -1,5 +1,6 @@
 #include "core/ConfigFile.h"
 #include "core/AtomicFileWriter.h"
+#include "core/FittedJsonText.h"
 #include "core/OutsideFileReader.h"
 #include "core/ProjectFolder.h"
 #include "core/SharedDataRoot.h"
@@ -253,10 +254,20 @@ bool ConfigFile::save (const State& state) const
     }
 
     object->setProperty ("version", "1.0");
-    return writeTextSafely (file, juce::JSON::toString (*document, false));
+    return writeDocument (file, *document);
 }
 
 bool ConfigFile::writeTextSafely (const juce::File& target, const juce::String& text)
 {
     return AtomicFileWriter::writeTextThroughLinks (target, withCrLf (text));
+}
+
+bool ConfigFile::writeDocument (const juce::File& target, const juce::var& document)
+{
+    // Keys kept from a file that others wrote tightly could take the usual layout past maxFileSize, and the
+    // next start would then find no settings and set the file aside.
+    const auto text = FittedJsonText::choose (document, withCrLf (juce::JSON::toString (document, false)),
+                                              { (juce::int64) maxFileSize, documentLimits.nulInTexts, &parseDocument });
+
+    return text.fits() && AtomicFileWriter::writeTextThroughLinks (target, text.text);
 }

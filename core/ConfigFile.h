@@ -99,6 +99,11 @@ public:
         that is a link stays one: its target receives the text. */
     static bool writeTextSafely (const juce::File& target, const juce::String& text);
 
+    /** Writes a settings document as writeTextSafely does, in the usual layout (one member per line) when
+        loadObject takes that back, else on one line without blanks; false, with nothing written, when not
+        even that fits within maxFileSize. */
+    static bool writeDocument (const juce::File& target, const juce::var& document);
+
     /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
         the user; an empty regular file is simply replaced later. For a link to a regular file, what moves
         is that file, to a sibling of its own, so the link stays; a link to something else that stands

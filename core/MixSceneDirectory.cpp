@@ -87,11 +87,11 @@ bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page
         return false;
 
     scene->getDynamicObject()->setProperty ("slotName", name);
-    const auto outcome = MixSceneFile::write (projectFolder, file, *scene);
+    const auto outcome = MixSceneFile::write (projectFolder, file, *scene, whyRefused);
 
     if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside && whyRefused != nullptr)
         *whyRefused = ProjectFolder::describeLinkOutside (projectFolder, outcome);
-    else if (! outcome && whyRefused != nullptr)
+    else if (! outcome && whyRefused != nullptr && whyRefused->isEmpty())
         *whyRefused = AtomicFileWriter::describeError (outcome.error);
 
     return outcome.wasWritten();

@@ -43,9 +43,10 @@ public:
 
     /** Sets "slotName" in an existing slot file whose content is a JSON object, keeping every other
         member in its place, and writes it back on one line through a temporary file. False when the
-        slot is out of range, there is no such file, it is not a scene object, the write failed or a link would
-        carry it out of the project; in those last two cases whyRefused, when given, receives why the write
-        failed (AtomicFileWriter::describeError, empty when nothing says) or which link leads where. */
+        slot is out of range, there is no such file, it is not a scene object, the write failed, a link would
+        carry it out of the project or the scene would pass what its reader takes (a name of hundreds of
+        kilobytes); in those last three cases whyRefused, when given, receives why the write failed
+        (AtomicFileWriter::describeError, empty when nothing says), which link leads where, or that. */
     static bool writeSlotName (const juce::File& projectFolder, int page, int slot, const juce::String& name,
                                juce::String* whyRefused = nullptr);
 

@@ -1,88 +1,11 @@
 #include "MixSceneFile.h"
 #include "AtomicFileWriter.h"
-#include "JsonNul.h"
+#include "FittedJsonText.h"
 #include "OutsideFileReader.h"
 #include "OutsideJson.h"
 
 namespace
 {
-    void writeString (juce::MemoryOutputStream& out, const juce::String& text)
-    {
-        out << '"';
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            const auto c = p.getAndAdvance();
-
-            switch (c)
-            {
-                case '"':   out << "\\\""; break;
-                case '\\':  out << "\\\\"; break;
-                case '\b':  out << "\\b";  break;
-                case '\f':  out << "\\f";  break;
-                case '\t':  out << "\\t";  break;
-                case '\r':  out << "\\r";  break;
-                case '\n':  out << "\\n";  break;
-
-                case JsonNul::standIn:  out << "\\u0000"; break;
-
-                default:
-                    // Lone surrogates have no UTF-8 form that a strict reader accepts.
-                    if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF))
-                        out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
-                    else
-                        out << juce::String::charToString (c);   // written as UTF-8
-                    break;
-            }
-        }
-
-        out << '"';
-    }
-
-    void writeValue (juce::MemoryOutputStream& out, const juce::var& value)
-    {
-        if (value.isString())
-        {
-            writeString (out, value.toString());
-        }
-        else if (auto* array = value.getArray())
-        {
-            out << '[';
-
-            for (int i = 0; i < array->size(); ++i)
-            {
-                if (i > 0)
-                    out << ", ";
-
-                writeValue (out, array->getReference (i));
-            }
-
-            out << ']';
-        }
-        else if (auto* object = value.getDynamicObject())
-        {
-            out << '{';
-            const auto& properties = object->getProperties();
-
-            for (int i = 0; i < properties.size(); ++i)
-            {
-                if (i > 0)
-                    out << ", ";
-
-                writeString (out, properties.getName (i).toString());
-                out << ": ";
-                writeValue (out, properties.getValueAt (i));
-            }
-
-            out << '}';
-        }
-        else
-        {
-            // Numbers, booleans and null as JUCE's own writer gives them.
-            out << juce::JSON::toString (value, true);
-        }
-    }
-
     std::optional<juce::int64> integerInRange (const juce::var& value, juce::int64 low, juce::int64 high)
     {
         const auto number = MixSceneFile::readInteger (value);
@@ -180,16 +103,19 @@ juce::var MixSceneFile::makeScene (int page, int slot, const juce::String& proje
 
 juce::String MixSceneFile::toText (const juce::var& value)
 {
-    juce::MemoryOutputStream out;
-    writeValue (out, value);
-    return out.toUTF8();
+    return FittedJsonText::oneLine (value, true, documentLimits.nulInTexts);
+}
+
+FittedJsonText MixSceneFile::textFor (const juce::var& scene)
+{
+    // A scene this program reads no more is a slot that keeps neither its name nor its load.
+    return FittedJsonText::choose (scene, toText (scene), { maxFileSize, documentLimits.nulInTexts, &parseObject });
 }
 
 //==============================================================================
 std::optional<juce::var> MixSceneFile::parseObject (const void* data, size_t size)
 {
-    // Nesting stops at 32 levels and digit runs at 15 digits, far beyond any scene.
-    return OutsideJson::parseObject (data, size, (size_t) maxFileSize, { 32, 15, 15, true });
+    return OutsideJson::parseObject (data, size, (size_t) maxFileSize, documentLimits);
 }
 
 std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
@@ -202,12 +128,23 @@ std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
     return parseObject (bytes->getData(), bytes->getSize());
 }
 
-AtomicFileWriter::Outcome MixSceneFile::write (const juce::File& projectFolder, const juce::File& file, const juce::var& object)
+AtomicFileWriter::Outcome MixSceneFile::write (const juce::File& projectFolder, const juce::File& file, const juce::var& object,
+                                               juce::String* whyNotWritten)
 {
     if (projectFolder == juce::File() || file == juce::File() || object.getDynamicObject() == nullptr)
         return {};
 
-    return AtomicFileWriter::writeTextInside (projectFolder, file, toText (object));
+    const auto text = textFor (object);
+
+    if (! text.fits())
+    {
+        if (whyNotWritten != nullptr)
+            *whyNotWritten = text.whyNot;
+
+        return {};
+    }
+
+    return AtomicFileWriter::writeTextInside (projectFolder, file, text.text);
 }
 
 //==============================================================================

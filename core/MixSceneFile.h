@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/AtomicFileWriter.h"
+#include "core/FittedJsonText.h"
+#include "core/OutsideJson.h"
 
 #include <juce_core/juce_core.h>
 #include <array>
@@ -32,6 +34,10 @@ public:
 
     /** The largest file read: a 96-channel scene with long names is well below it. */
     static constexpr juce::int64 maxFileSize = 256 * 1024;
+
+    /** How far a scene's JSON may go: nesting stops at 32 levels and digit runs at 15 digits, far beyond any
+        scene; a NUL in a text is read. */
+    static constexpr OutsideJson::Limits documentLimits { 32, 15, 15, true };
 
     /** The bottom of a fader's travel ("-INF"); levels run from 0 (the top) to this. */
     static constexpr int maxLevel = 1023;
@@ -92,6 +98,10 @@ public:
         ASCII are written as their UTF-8 bytes. */
     static juce::String toText (const juce::var& value);
 
+    /** The text write writes: toText when parseObject takes that back, else the same without blanks; when
+        neither is taken, no text and why not (see FittedJsonText). */
+    static FittedJsonText textFor (const juce::var& scene);
+
     //==============================================================================
     /** Parses bytes to a JSON object; nothing when they are too many, not strict UTF-8, hold a NUL byte
         or do not parse to an object. A NUL in a text (\u0000) is read as JsonNul::standIn. */
@@ -103,8 +113,12 @@ public:
 
     /** Writes the object's one-line text into a file of the project through AtomicFileWriter, which
         replaces the target only with a complete, checked file; creates the missing folders. A link is
-        written through only when it leads to a file inside the same project (see ProjectFolder). */
-    static AtomicFileWriter::Outcome write (const juce::File& projectFolder, const juce::File& file, const juce::var& object);
+        written through only when it leads to a file inside the same project (see ProjectFolder).
+
+        The text is textFor's; when there is none (a scene larger than maxFileSize), nothing is written, the
+        outcome is failed and whyNotWritten, when given, says why. */
+    static AtomicFileWriter::Outcome write (const juce::File& projectFolder, const juce::File& file, const juce::var& object,
+                                            juce::String* whyNotWritten = nullptr);
 
     //==============================================================================
     /** What a load takes from a scene's "data" for the channels below the channel count: an element is

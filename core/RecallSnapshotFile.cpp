@@ -220,6 +220,11 @@ juce::String RecallSnapshotFile::toText (const juce::var& document)
     return JsonNul::writtenBack (juce::JSON::toString (document, false, 15));
 }
 
+FittedJsonText RecallSnapshotFile::textFor (const juce::var& document)
+{
+    return FittedJsonText::choose (document, toText (document), { maxFileBytes, documentLimits.nulInTexts, &parse });
+}
+
 AtomicFileWriter::Outcome RecallSnapshotFile::write (const juce::File& projectFolder, const juce::File& target, const juce::String& text)
 {
     return AtomicFileWriter::writeTextInside (projectFolder, target, text);
@@ -240,10 +245,7 @@ std::optional<juce::var> RecallSnapshotFile::parse (const void* data, size_t siz
         size -= 3;
     }
 
-    // The integer digits of our files never pass a channel's automation word, and a fraction is as long
-    // as the shortest exact form of a double needs.
-    auto parsed = OutsideJson::parseObject (bytes, size, (size_t) maxFileBytes,
-                                            { maxNesting, 9, OutsideJson::unlimitedDigits, true });
+    auto parsed = OutsideJson::parseObject (bytes, size, (size_t) maxFileBytes, documentLimits);
 
     if (! parsed.has_value())
         return {};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/AtomicFileWriter.h"
+#include "core/FittedJsonText.h"
+#include "core/OutsideJson.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>
@@ -33,6 +35,11 @@ public:
 
     /** The deepest nesting of arrays and objects a readable document may have. */
     static constexpr int maxNesting = 32;
+
+    /** How far a readable document's JSON may go: the integer digits of our files never pass a channel's
+        automation word, and a fraction is as long as the shortest exact form of a double needs; a NUL in a
+        text is read. */
+    static constexpr OutsideJson::Limits documentLimits { maxNesting, 9, OutsideJson::unlimitedDigits, true };
 
     /** The most UTF-8 bytes of a file name on disk, ".json" included. */
     static constexpr int maxFileNameBytes = 255;
@@ -108,9 +115,15 @@ public:
         from a text (JsonNul::standIn) is written as \u0000 again. */
     static juce::String toText (const juce::var& document);
 
+    /** The text a save writes: toText when parse takes that back, else the same content on one line without
+        blanks (a snapshot another program wrote tightly, near maxFileBytes, grows past it in toText's layout);
+        when neither is taken, no text and why not (see FittedJsonText). */
+    static FittedJsonText textFor (const juce::var& document);
+
     /** Writes the text into a file of the project through AtomicFileWriter, so a failed write (a full disk
         among the causes) leaves the old file as it was, byte for byte. A link is written through only when
-        it leads to a file inside the same project; otherwise nothing is written (see ProjectFolder). */
+        it leads to a file inside the same project; otherwise nothing is written (see ProjectFolder). The text
+        is the one textFor chose, so that the file stays one the program reads. */
     static AtomicFileWriter::Outcome write (const juce::File& projectFolder, const juce::File& target, const juce::String& text);
 
     //==============================================================================

@@ -456,7 +456,12 @@ bool FileViewComponent::saveRecallSnapshot (const juce::String& jsonText, const 
     if (getRecallSubfolder() == juce::File())
         return error ("The snapshot could not be saved.");
 
-    if (const auto outcome = RecallSnapshotFile::write (getProjectFolder(), target, RecallSnapshotFile::toText (*document)); ! outcome)
+    const auto text = RecallSnapshotFile::textFor (*document);
+
+    if (! text.fits())
+        return error ("The snapshot was not saved: " + text.whyNot + ".");
+
+    if (const auto outcome = RecallSnapshotFile::write (getProjectFolder(), target, text.text); ! outcome)
         return error (describeFailedSave (outcome));
 
     snapshotIndex.rewrittenHere (target);

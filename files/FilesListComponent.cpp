@@ -636,9 +636,16 @@ void FilesListComponent::saveNotes (juce::Component::SafePointer<FilesListCompon
 
         document->getDynamicObject()->setProperty (key, text);
 
+        // A file near the size the lists read, written tightly by another program, would pass it in the usual
+        // layout: it is written tightly too, or not at all, rather than dropping out of its list.
+        const auto fitted = RecallSnapshotFile::textFor (*document);
+
+        if (! fitted.fits())
+            return "The notes were not saved: " + fitted.whyNot + ". The file is kept as it was.";
+
         // The lists hold the files of a project's "mix" and "recall" folders.
         const auto project = entry.getParentDirectory().getParentDirectory();
-        const auto outcome = RecallSnapshotFile::write (project, entry, RecallSnapshotFile::toText (*document));
+        const auto outcome = RecallSnapshotFile::write (project, entry, fitted.text);
 
         if (outcome.state == AtomicFileWriter::Outcome::State::linkLeadsOutside)
             return "The notes were not saved: " + ProjectFolder::describeLinkOutside (project, outcome) + ".";

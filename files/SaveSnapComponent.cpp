@@ -212,7 +212,7 @@ void SaveSnapComponent::saveFile()
     details.comments = notesTooLongToEdit ? notesShown : NoteLineEnds::restore (notesShown, editors[5]->getText());
 
     const auto now = juce::Time::getCurrentTime();
-    bool written = false;
+    juce::var document;
 
     if (mixMode)
     {
@@ -221,18 +221,24 @@ void SaveSnapComponent::saveFile()
         for (const auto& row : mixRows)
             titles.addArray (row);
 
-        const auto document = RecallSnapshotFile::makeMixDocument (details, now, mixType, titles, mixDataText);
-
-        if (onSaveMix != nullptr)
-            written = onSaveMix (RecallSnapshotFile::toText (document), details.fileName);
+        document = RecallSnapshotFile::makeMixDocument (details, now, mixType, titles, mixDataText);
     }
     else
     {
-        const auto document = RecallSnapshotFile::makeRecallDocument (details, now, recallValues);
-
-        if (onSaveRecall != nullptr)
-            written = onSaveRecall (RecallSnapshotFile::toText (document), details.fileName);
+        document = RecallSnapshotFile::makeRecallDocument (details, now, recallValues);
     }
+
+    // Notes kept whole from a file of another program can make the usual layout larger than the lists read.
+    const auto text = RecallSnapshotFile::textFor (document);
+
+    if (! text.fits())
+    {
+        MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "The snapshot was not saved: " + text.whyNot + ".");
+        return;
+    }
+
+    const auto& save = mixMode ? onSaveMix : onSaveRecall;
+    const bool written = save != nullptr && save (text.text, details.fileName);
 
     // What was typed stays until it has reached the disk.
     if (written)

@@ -8,7 +8,9 @@
     The save page of the FILE page: a form in which a snapshot is named and described, then saved.
 
     In recall mode (the one a completed console scan opens) Save hands a recall snapshot document to
-    onSaveRecall; in mix mode it hands a mix-mode document to onSaveMix. The form checks the required
+    onSaveRecall; in mix mode it hands a mix-mode document to onSaveMix, as the text a save writes
+    (RecallSnapshotFile::textFor); a document no text of which the lists would read is not handed on, and a box
+    says why. The form checks the required
     fields and the folder and asks before a file is replaced; it is cleared only once the handler reports
     that the file was written, so a failed save keeps everything typed. Whenever the page comes on screen
     its file name field has the keyboard.

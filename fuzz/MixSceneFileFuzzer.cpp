@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a mix scene slot file and turns them into what a load of a 96-channel system
 // would send: every level must lie on the fader's travel and every switch word hold only its eleven bits.
-// An embedded scene's elements are read the same way.
+// An embedded scene's elements are read the same way, and what a save would write of it keeps its texts.
 
 #include "core/MixSceneEngine.h"
 
@@ -37,11 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
 
-    // Whatever was read writes back as text that reads again.
-    const auto text = MixSceneFile::toText (*scene).toStdString();
+    // What a save (a slot's rename) writes of it reads again with the same texts, in either layout.
+    for (const auto& text : { MixSceneFile::textFor (*scene).text, FittedJsonText::tight (*scene, true) })
+    {
+        if (text.isEmpty())
+            continue;
 
-    if (! MixSceneFile::parseObject (text.data(), text.size()) && text.size() <= (size_t) MixSceneFile::maxFileSize)
-        __builtin_trap();
+        const auto again = MixSceneFile::parseObject (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        if (again && ((*again)["slotName"] != (*scene)["slotName"] || (*again)["project"] != (*scene)["project"]))
+            __builtin_trap();
+    }
 
     return 0;
 }

@@ -27,21 +27,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (contents.values.size() > (size_t) (RecallSnapshotFile::maxChannels * RecallSnapshotFile::objectsPerChannel))
         __builtin_trap();
 
-    const auto text = RecallSnapshotFile::toText (*document);
-    const auto bytes = text.toRawUTF8();
-    const auto again = RecallSnapshotFile::parse (bytes, text.getNumBytesAsUTF8());
-
-    if (! again.has_value() || RecallSnapshotFile::kindOf (*again) != kind)
+    // A save is refused only for a document that fits in neither layout, which no input this size is, and
+    // both layouts it may choose read back as the same snapshot.
+    if (! RecallSnapshotFile::textFor (*document).fits())
         __builtin_trap();
 
-    const auto reread = RecallSnapshotFile::contentsOf (*again);
+    for (const auto& text : { RecallSnapshotFile::toText (*document), FittedJsonText::tight (*document, true) })
+    {
+        const auto again = RecallSnapshotFile::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (reread.values.size() != contents.values.size() || reread.title != contents.title || reread.comments != contents.comments)
-        __builtin_trap();
-
-    for (size_t i = 0; i < contents.values.size(); ++i)
-        if (reread.values[i].has_value() != contents.values[i].has_value())
+        if (! again.has_value() || RecallSnapshotFile::kindOf (*again) != kind)
             __builtin_trap();
+
+        const auto reread = RecallSnapshotFile::contentsOf (*again);
+
+        if (reread.values.size() != contents.values.size() || reread.title != contents.title || reread.comments != contents.comments)
+            __builtin_trap();
+
+        for (size_t i = 0; i < contents.values.size(); ++i)
+            if (reread.values[i].has_value() != contents.values[i].has_value())
+                __builtin_trap();
+    }
 
     return 0;
 }

@@ -50,7 +50,7 @@ bool BankOrderFile::save (const juce::Array<int>& order) const
         entries.add (bank);
 
     document->getDynamicObject()->setProperty ("bankOrder", entries);
-    return ConfigFile::writeTextSafely (file, juce::JSON::toString (*document, false));
+    return ConfigFile::writeDocument (file, *document);
 }
 
 std::optional<juce::Array<int>> BankOrderFile::orderFor (const juce::var& stored, int bankComponents, int shownSlots)
