@@ -3,11 +3,9 @@
 #include "core/RecallSnapshotFile.h"
 #include "link/PluginClientProcess.h"
 #include "FindChild.h"
+#include "HeldPluginReader.h"
 #include "RealSizedSnapshots.h"
 #include "StandInProgramTest.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -328,30 +326,17 @@ TEST_P (RecallTabAfterAFlood, LeavesThePagesChannelTheConsolesLast)
     ASSERT_NE (server, nullptr);
     const auto& backlog = server->getInboundBacklog();
     auto* link = main->getHardwareLink();
+    HeldPluginReader reader (backlog);
+    ASSERT_TRUE (HeldPluginReader::makeRoomForAFlood());
 
-    // The program keeps its FIFO to one page; the whole flood must fit while the reader is held.
-    const auto fifo = ::open ((SimplifiedIPCServer::getPipePath() + "_in").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE (fifo, 0);
-    EXPECT_GE (::fcntl (fifo, F_SETPIPE_SZ, 65536), 65536);
-    ::close (fifo);
-
-    // Places the test holds in the backlog, so that the reader reads only what the test lets it.
-    std::vector<InboundBacklog::Place> heldByTheTest;
-    auto holdTheReader = [&] { while ((int) heldByTheTest.size() < backlog->getLimit()) heldByTheTest.push_back (backlog->take()); };
-
-    holdTheReader();
+    reader.hold();
     ASSERT_TRUE (plugin->commandHoldingMessages ("flood " + juce::String (floodFrames) + " 1000000 " + juce::String (reg)));
     ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
 
     // The first frames are read while the message thread waits, then handled, and reach the console or wait for
     // the wire.
-    heldByTheTest.resize (heldByTheTest.size() - framesLetIn);
-
-    for (int i = 0; i < 20000 && backlog->getNumHeld() < backlog->getLimit(); ++i)
-        juce::Thread::sleep (1);
-
-    ASSERT_EQ (backlog->getNumHeld(), backlog->getLimit());
-    holdTheReader();
+    ASSERT_TRUE (reader.letIn (framesLetIn));
+    reader.hold();
     ASSERT_TRUE (pumpUntil ([&]
     {
         const auto received = console.getReceived();
@@ -369,7 +354,7 @@ TEST_P (RecallTabAfterAFlood, LeavesThePagesChannelTheConsolesLast)
     main->getCore().midiSendScan();
 
     // The rest of the flood is read and handled, then a write of the plug-in's that comes after all of it.
-    heldByTheTest.clear();
+    reader.release();
     ASSERT_NO_FATAL_FAILURE (waitUntilThePluginsCommandsAreHandled());
     ASSERT_NO_FATAL_FAILURE (settle());
 
