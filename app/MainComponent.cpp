@@ -152,7 +152,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
     };
 
     fileView.getEmbeddedMixScene = [this] { return buildEmbeddedMixScene(); };
-    fileView.applyEmbeddedMixScene = [this] (const juce::var& scene) { applyEmbeddedMixScene (scene); };
+    fileView.applyEmbeddedMixScene = [this] (const juce::var& scene, OperatorMark mark) { applyEmbeddedMixScene (scene, mark); };
 
     mixView.addChangeListener (this);
     firmwareView.addActionListener (this);
@@ -249,6 +249,15 @@ MainComponent::~MainComponent()
     core.setPages (nullptr);
 }
 
+void MainComponent::commitTypedSettings()
+{
+    for (auto* slider : setupView.sliders)
+        slider->commitTyping();
+
+    // The page's change message would be handled after the quit has begun: its actions are handled now.
+    changeListenerCallback (&setupView);
+}
+
 void MainComponent::leaveConsole()
 {
     if (hasLeftConsole)
@@ -260,8 +269,15 @@ void MainComponent::leaveConsole()
     // after it, through the firmware page's own link, until that link closes half way through the image.
     firmwareView.stopSending();
 
+    // Neither tick may send after the notice: the high-resolution one would hand on a register write queued
+    // meanwhile. Stopping waits for a tick under way; the writes already queued are sent below, ahead of the notice.
+    juce::HighResolutionTimer::stopTimer();
+    juce::Timer::stopTimer();
+
     if (midiController != nullptr)
     {
+        core.midiSendScan();
+
         // The operator's frames leave ahead of the plug-in's, so the plug-in's commands still waiting, and any
         // it sends while the program closes, would follow the leave notice: those waiting go out first, and
         // later ones not at all.
@@ -274,9 +290,6 @@ void MainComponent::leaveConsole()
         midiController->sendWaitingFramesNow();
         juce::Thread::sleep (50);
     }
-
-    juce::HighResolutionTimer::stopTimer();
-    juce::Timer::stopTimer();
 
     // The device page's inputs deliver into this component, so they stop before any of its state goes.
     statusView.closeAllDevices();
@@ -694,6 +707,7 @@ void MainComponent::handleFileAction (const PageAction& action)
 
         case 1:
         {
+            // The snapshot is read after the click: what it applies, and the RECALL page's notice, count from the click.
             const juce::String path = action.params.getWithDefault ("path", fileView.selectedRecallSnapshotPath);
             const juce::File file (path);
 
@@ -702,13 +716,13 @@ void MainComponent::handleFileAction (const PageAction& action)
                 const auto contents = RecallSnapshotFile::contentsOf (RecallSnapshotFile::load (file).value_or (juce::var()));
 
                 if (! contents.embeddedMixScene.isVoid() && fileView.applyEmbeddedMixScene)
-                    fileView.applyEmbeddedMixScene (contents.embeddedMixScene);
+                    fileView.applyEmbeddedMixScene (contents.embeddedMixScene, action.operatorMark);
             }
 
             recallView.snapshotFile = fileFromPath (path);
             recallView.refresh();
             fileView.requestCode = -1;
-            manageFileView();
+            manageFileView (action.operatorMark);
             break;
         }
 
@@ -782,17 +796,17 @@ void MainComponent::showServiceWindow (juce::DocumentWindow* window)
     window->toFront (true);
 }
 
-void MainComponent::manageFileView()
+void MainComponent::manageFileView (OperatorMark mark)
 {
     juce::Component::SafePointer<MainComponent> safeThis (this);
 
-    juce::MessageManager::callAsync ([safeThis]
+    juce::MessageManager::callAsync ([safeThis, mark]
     {
         if (safeThis == nullptr)
             return;
 
         safeThis->selectPage (recallPage);
-        safeThis->topMenu.sendChangeMessage();
+        safeThis->manageTopMenuBar (mark);
     });
 }
 
@@ -839,9 +853,9 @@ juce::var MainComponent::buildEmbeddedMixScene()
     return sceneEngine.buildEmbedded();
 }
 
-void MainComponent::applyEmbeddedMixScene (const juce::var& scene)
+void MainComponent::applyEmbeddedMixScene (const juce::var& scene, OperatorMark mark)
 {
-    if (sceneEngine.applyEmbedded (scene, sceneRecallFlags()))
+    if (sceneEngine.applyEmbedded (scene, sceneRecallFlags(), mark))
         mixView.repaint();
 }
 

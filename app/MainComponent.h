@@ -55,11 +55,17 @@ public:
     /** Leaves the console (leaveConsole), then stops and deletes everything. */
     ~MainComponent() override;
 
-    /** The console side of the quit, once however often it is called: stops a firmware flash, refuses the plug-in's
-        frames, tells the hardware the program is leaving (register 70 = 0), stops the timers and closes the links in
-        order (the device page's ports, the hardware link, the plug-in pipe). Makes no call to the window system, so
+    /** The console side of the quit, once however often it is called: stops a firmware flash and the timers, sends
+        the register writes still queued, refuses the plug-in's frames, tells the hardware the program is leaving
+        (register 70 = 0), the last frame it sends, and closes the links in order (the device page's ports, the
+        hardware link, the plug-in pipe). Makes no call to the window system, so
         it also runs when the display has gone. The component is left for deletion only. */
     void leaveConsole();
+
+    /** The operator's part of a quit, while the window is still there: a value typed into a setting's box and not
+        yet sent is ended as leaving the box ends it, and its write is queued at once, so that leaveConsole() sends
+        it ahead of the leave notice. */
+    void commitTypedSettings();
 
     /** Top menu along the top ninth, the pages below it (the recall page at full height). */
     void resized() override;
@@ -133,8 +139,9 @@ public:
     /** The current console state as an embedded mix scene ("timestamp" and "data"). */
     juce::var buildEmbeddedMixScene();
 
-    /** Applies an embedded mix scene to the console. */
-    void applyEmbeddedMixScene (const juce::var& scene);
+    /** Applies an embedded mix scene to the console; it counts among the plug-in's commands from the mark of the
+        click that chose it. */
+    void applyEmbeddedMixScene (const juce::var& scene, OperatorMark mark = OperatorMark::now());
 
     /** The scene operations on a slot (page 0..7 for A..H, slot 0..7) of the open project; a page or slot
         outside 0..7 does nothing. A save without a project shows "No Project", a failed save says so. A load
@@ -182,7 +189,8 @@ private:
 
     /** Lays out the setup page and makes it as high as its rows need, so that its lowest row can be scrolled to. */
     void sizeSetupPage();
-    void manageFileView();
+    /** Shows the RECALL page after a recall snapshot was chosen, its notice of the channel marked by that click. */
+    void manageFileView (OperatorMark mark);
     void runSceneCommand (int command, int page, int slot, const juce::String& name, OperatorMark mark);
     void syncScenePanel();
     MixSceneEngine::RecallFlags sceneRecallFlags() const;

@@ -151,7 +151,10 @@ void ZOLBrisvane::MainWindow::parentHierarchyChanged()
 void ZOLBrisvane::MainWindow::saveConfigurationAndQuit()
 {
     if (auto* content = dynamic_cast<MainComponent*> (getContentComponent()))
+    {
+        content->commitTypedSettings();
         content->saveConfigOnQuit();
+    }
 
     if (auto* app = juce::JUCEApplication::getInstance())
         app->systemRequestedQuit();

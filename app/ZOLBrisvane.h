@@ -62,7 +62,9 @@ public:
             or as texts that begin with one. */
         static std::optional<juce::Point<int>> readStoredSize (const juce::File& configFile);
 
-        /** The one way out of the program: saves the configuration, then asks the application to quit. */
+        /** The one way out of the program: sends a value typed into a setting's box and not yet sent, as leaving
+            the box would (MainComponent::commitTypedSettings), saves the configuration, then asks the application
+            to quit. */
         void saveConfigurationAndQuit();
 
         /** What can run of the quit once the X connection is lost: saves the configuration (a failure said on

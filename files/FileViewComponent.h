@@ -104,8 +104,8 @@ public:
     std::function<void()> onRecallSnapshotSaved;
     /** The current mix scene to embed in a recall snapshot. */
     std::function<juce::var()> getEmbeddedMixScene;
-    /** Applies a mix scene embedded in a recall snapshot. */
-    std::function<void (const juce::var&)> applyEmbeddedMixScene;
+    /** Applies a mix scene embedded in a recall snapshot, with the operator's mark of the click that chose it. */
+    std::function<void (const juce::var&, OperatorMark)> applyEmbeddedMixScene;
 
     /** The lists are the page's state (false while the save page is shown). */
     bool listViewShown = true;

@@ -158,14 +158,14 @@ void HardwareFrame::tellModes (const std::function<void (int, int, const std::ar
 
 bool HardwareFrame::registerWriteActs (int registerNumber) noexcept
 {
+    // RECALL shown (71 strip mode, 72 bank mode) is not among them: the console keeps the channel and the mode it
+    // names, which the newest write decides, as for any setting.
     switch (registerNumber)
     {
         case 33:    // MIX ON/OFF pressed
         case 38:    // a group or link command, one step of a sequence
         case 48:    // a scene has been applied
         case 70:    // start of the read-back, also "leave"
-        case 71:    // RECALL shown in strip mode
-        case 72:    // RECALL shown in bank mode
         case 73:    // take a recall snapshot
         case 74:    // show a test pattern, or leave the test mode
         case 123:   // end of the read-back

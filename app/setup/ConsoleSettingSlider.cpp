@@ -22,6 +22,16 @@ public:
     /** The slider is going; JUCE's part of it deletes the box later. */
     void forgetSlider() noexcept  { slider = nullptr; }
 
+    /** Ends the edit under way as leaving the box does. */
+    void leave()
+    {
+        if (auto* editor = getCurrentTextEditor())
+        {
+            const juce::ScopedValueSetter<bool> whileLeaving (leaving, true);
+            textEditorReturnKeyPressed (*editor);
+        }
+    }
+
     // As in JUCE's own box, the wheel over the box moves nothing.
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
 
@@ -124,6 +134,12 @@ void ConsoleSettingSlider::showConsoleValue (double value)
 bool ConsoleSettingSlider::isBeingTyped() const
 {
     return valueBox != nullptr && valueBox->isBeingEdited();
+}
+
+void ConsoleSettingSlider::commitTyping()
+{
+    if (valueBox != nullptr)
+        valueBox->leave();
 }
 
 std::unique_ptr<juce::Label> ConsoleSettingSlider::makeValueBox (const juce::Label& standardBox)

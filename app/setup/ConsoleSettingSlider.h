@@ -31,6 +31,10 @@ public:
     /** True while the operator edits the value box. */
     bool isBeingTyped() const;
 
+    /** Ends an edit of the value box as leaving the box does: text changed since the edit began is committed;
+        nothing happens while no edit runs. */
+    void commitTyping();
+
     /** Makes this slider's value box, looking as the given standard box does. */
     std::unique_ptr<juce::Label> makeValueBox (const juce::Label& standardBox);
 

@@ -550,6 +550,111 @@ TEST (MainWindow, WithTheDisplayLostASettingsSaveThatFailsIsSaidOnStandardError)
     EXPECT_TRUE (said.str().find (configFile.getFullPathName().toStdString()) != std::string::npos) << said.str();
 }
 
+// The operator types a threshold into the SETUP page's box and presses Ctrl+Q before leaving the box: the quit sends
+// the threshold as leaving the box would, ahead of the leave notice, and the notice stays the console's last frame.
+// The timers are stopped, so the write waits in the register queue when the quit begins, as a tick not yet due leaves it.
+TEST (MainWindow, CtrlQWhileAThresholdIsTypedSendsItBeforeTheLeaveNoticeAndNothingAfterIt)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+
+    // The window's ports are the process's default ones: a stand-in console of an SSL 9000 K, whose SETUP page
+    // offers the fader-noise threshold.
+    BRISVANE_RUN_IN_FRESH_PROCESS (120)
+    ::unsetenv ("BRISVANE_SIMULATED_CONSOLE");
+
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9k", 48 };
+    console.setKeepsReceived (true);
+    ports.addConsole (console);
+    const juce::ScopeGuard removeConsole { [&] { ports.removeConsole (console); } };
+    MidiPortSystem::setDefault (ports);
+
+    ScopedProgramEnvironment environment { "brisvane_quit_threshold" };
+    QuitRequestCounter application;
+
+    ZOLBrisvane::MainWindow window ("BRISVANE");
+    auto* main = dynamic_cast<MainComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    main->getFirmwarePage().getLink().stopTimer();
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* menu = findChild<TopMenuComponent> (*main);
+    auto* setupViewport = findChild<juce::Viewport> (*main);
+    ASSERT_TRUE (menu != nullptr && setupViewport != nullptr);
+    auto* setupView = dynamic_cast<SetupViewComponent*> (setupViewport->getViewedComponent());
+    ASSERT_NE (setupView, nullptr);
+
+    const auto pumpUntil = [&window] (std::function<bool()> condition)
+    {
+        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 20000, 5);
+    };
+
+    const auto registerWriteOf = [] (const juce::MidiMessage& m) -> std::pair<int, int>
+    {
+        if (! m.isSysEx() || m.getSysExDataSize() != 7 || m.getSysExData()[1] != 0x04)
+            return { -1, 0 };
+
+        const auto* p = m.getSysExData() + 2;
+        return { p[0], (p[1] << 21) | (p[2] << 14) | (p[3] << 7) | p[4] };
+    };
+
+    // The console is heard and its registers read back; the SETUP page shows its threshold.
+    auto* link = main->getHardwareLink();
+    link->stopTimer();
+    link->timerCallback();
+    ASSERT_TRUE (link->isOutputOpen());
+    console.sendHeartbeat();
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto received = console.getReceived();
+        return std::any_of (received.begin(), received.end(), [&] (auto& m) { return registerWriteOf (m).first == 123; })
+               && setupView->isConnected;
+    }));
+
+    menu->viewButtons[3]->onClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! setupView->sliders.isEmpty() && setupView->sliders[0]->isShowing(); }));
+
+    juce::Label* valueBox = nullptr;
+
+    for (auto* child : setupView->sliders[0]->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            valueBox = label;
+
+    ASSERT_NE (valueBox, nullptr);
+    console.clearReceived();
+
+    // A click into the box, and 8 typed over its text; the box is not left.
+    const auto at = window.getLocalArea (valueBox, valueBox->getLocalBounds()).getCentre().toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+
+    for (auto [buttons, time] : { std::pair<int, juce::int64> { 0, now }, { juce::ModifierKeys::leftButtonModifier, now + 1 }, { 0, now + 2 } })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+
+    ASSERT_TRUE (pumpUntil ([&] { return valueBox->isBeingEdited(); }));
+    peer->handleKeyPress (juce::KeyPress ('8', 0, '8'));
+    ASSERT_NE (valueBox->getCurrentTextEditor(), nullptr);
+    ASSERT_EQ (valueBox->getCurrentTextEditor()->getText(), "8");
+
+    // X11 reports Ctrl+Q as the key 'q' with Ctrl down and the control character 0x11 as its text.
+    peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0x11));
+    ASSERT_EQ (application.requests, 1);
+
+    // What the program's shutdown does once the message loop has stopped.
+    window.leaveConsole();
+
+    const auto received = console.getReceived();
+    const auto threshold = std::find_if (received.begin(), received.end(), [&] (auto& m) { return registerWriteOf (m) == std::pair<int, int> (119, 8); });
+    ASSERT_NE (threshold, received.end()) << "the typed threshold never reached the console";
+    ASSERT_FALSE (received.empty());
+    EXPECT_EQ (registerWriteOf (received.back()), std::make_pair (70, 0)) << "the leave notice is the last frame";
+    EXPECT_LT (threshold - received.begin(), (std::ptrdiff_t) received.size() - 1);
+}
+
 // The device reports done, and the flasher queues its finish command: a quit that comes right then still sends
 // it, before the leave notice, so the device ends its update.
 TEST (MainComponentQuit, AQuitRightAfterAFlashCompletesStillSendsTheFinishCommandBeforeTheLeaveNotice)

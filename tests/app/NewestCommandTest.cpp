@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
+#include "HeldPluginReader.h"
 #include "StandInCoreTest.h"
 #include "core/MixSceneEngine.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace
 {
@@ -497,18 +495,9 @@ TEST_P (FloodBeforeTheOperator, LeavesTheOperatorsValueLast)
     const auto& backlog = server->getInboundBacklog();
     const auto flood = "flood " + juce::String (c.floodFrames) + " 1000000 " + juce::String (floodedRegister);
 
-    // The program keeps its FIFO to one page, and a page takes no new frame once the reader has taken frames
-    // from its start: when the flood outruns the reader, the room left where the held reader stops can be less
-    // than the rest of the flood, which would then wait for the reader and be written after the operator acts.
-    // The flood must end before, so the FIFO gets room for all of it.
-    const auto fifo = ::open ((SimplifiedIPCServer::getPipePath() + "_in").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE (fifo, 0);
-    EXPECT_GE (::fcntl (fifo, F_SETPIPE_SZ, 65536), 65536);
-    ::close (fifo);
-
-    // Places the test holds in the backlog, so that the reader reads only what the test lets it.
-    std::vector<InboundBacklog::Place> heldByTheTest;
-    auto holdTheReader = [&] { while ((int) heldByTheTest.size() < backlog->getLimit()) heldByTheTest.push_back (backlog->take()); };
+    // The flood must end before the operator acts, so the FIFO gets room for all of it.
+    ASSERT_TRUE (HeldPluginReader::makeRoomForAFlood());
+    HeldPluginReader reader (backlog);
 
     if (c.messageThreadHeld)
     {
@@ -523,13 +512,12 @@ TEST_P (FloodBeforeTheOperator, LeavesTheOperatorsValueLast)
         // and is held again, and the program handles those as it keeps up, queueing them for the wire, which
         // sends them one a millisecond. The rest of the flood is still in the pipe when the operator acts.
         constexpr int framesLetIn = 64;
-        holdTheReader();
+        reader.hold();
         ASSERT_TRUE (plugin->commandHoldingMessages (flood));
         ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
 
-        heldByTheTest.resize (heldByTheTest.size() - framesLetIn);
-        ASSERT_TRUE (waitUntilReadAndHeld (backlog->getLimit()));
-        holdTheReader();
+        ASSERT_TRUE (reader.letIn (framesLetIn));
+        reader.hold();
 
         ASSERT_TRUE (pumpUntil ([this, &backlog]
         {
@@ -543,7 +531,7 @@ TEST_P (FloodBeforeTheOperator, LeavesTheOperatorsValueLast)
     const auto waitingInThePipe = backlog->markWritten() - backlog->getStreamPosition();
     core.sendDirect (floodedRegister, 1000);
     ASSERT_GT (waitingInThePipe, 0u);
-    heldByTheTest.clear();
+    reader.release();
 
     ASSERT_TRUE (plugin->command ("send /cmd/config 97 1"));
     ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (97) == 1; }));

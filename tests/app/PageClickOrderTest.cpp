@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include "core/ProjectFolder.h"
+#include "core/RecallSnapshotFile.h"
 #include "link/PluginClientProcess.h"
 #include "FindChild.h"
+#include "HeldPluginReader.h"
+#include "RealSizedSnapshots.h"
 #include "StandInProgramTest.h"
 
 namespace
@@ -34,7 +37,7 @@ namespace
     const juce::String levels500 = " 255 500 500 500 500 500 500 500 500";
 }
 
-class PageClickOrder;
+class PageClicks;
 
 namespace
 {
@@ -44,9 +47,9 @@ namespace
     {
         std::string name;
         /** The component whose change message carries the click's action to the main component. */
-        std::function<juce::ChangeBroadcaster& (PageClickOrder&)> page;
+        std::function<juce::ChangeBroadcaster& (PageClicks&)> page;
         /** Clicks the page's own control. */
-        std::function<void (PageClickOrder&)> click;
+        std::function<void (PageClicks&)> click;
         juce::String pluginWrite;
         std::function<void (const StandInConsole&, const std::vector<juce::MidiMessage>&)> check;
     };
@@ -56,15 +59,12 @@ namespace
 
 /**
     The main component with the stand-in console (MIX ON, 96 channels) and the plug-in stand-in over the real pipe,
-    both timers stopped. The operator clicks a page's control; the plug-in then writes the same target, and its
-    write is handled before the page's action is: the plug-in's write is the newer, so it must be the console's
-    last, and every press either gives must reach the console.
+    both timers stopped, and a project whose scene A1 and recall snapshot "Take1" hold bank 1's large faders at 200.
 */
-class PageClickOrder  : public StandInProgramTest,
-                        public ::testing::WithParamInterface<ClickCase>
+class PageClicks  : public StandInProgramTest
 {
 public:
-    PageClickOrder() : StandInProgramTest ("brisvane_clicks", 96) {}
+    PageClicks() : StandInProgramTest ("brisvane_clicks", 96) {}
 
     using StandInProgramTest::main;
 
@@ -104,6 +104,13 @@ public:
 
         main->saveMixScene (0, 0);
         ASSERT_TRUE (mixView->snapshotManager.state.slotHasData[0]);
+
+        // A recall snapshot as the save page writes one, the mix scene of the moment embedded.
+        auto document = juce::JSON::parse (RealSizedSnapshots (96).text ("Take1"));
+        document.getDynamicObject()->setProperty ("embeddedMixScene", main->buildEmbeddedMixScene());
+        const auto recallFolder = fileView->getRecallSubfolder();
+        recallSnapshot = RecallSnapshotFile::fileFor (recallFolder, "Take1");
+        ASSERT_TRUE (RecallSnapshotFile::write (recallFolder.getParentDirectory(), recallSnapshot, RecallSnapshotFile::toText (document)));
 
         ASSERT_NO_FATAL_FAILURE (settle());
         console.clearReceived();
@@ -148,14 +155,26 @@ public:
     RecallViewComponent* recallView = nullptr;
     FileViewComponent* fileView = nullptr;
     StatusComponent* statusView = nullptr;
+    juce::File recallSnapshot;
     std::unique_ptr<PluginClientProcess> plugin;
     int settled = 0, marked = 0;
     bool resetClicked = false, cursorRestored = false;
 };
 
+/**
+    The operator clicks a page's control; the plug-in then writes the same target, and its write is handled before
+    the page's action is: the plug-in's write is the newer, so it must be the console's last, and every press either
+    gives must reach the console.
+*/
+class PageClickOrder  : public PageClicks,
+                        public ::testing::WithParamInterface<ClickCase>
+{
+};
+
 namespace
 {
-    juce::ChangeBroadcaster& mixViewPage (PageClickOrder& t)    { return *t.mixView; }
+    juce::ChangeBroadcaster& mixViewPage (PageClicks& t)    { return *t.mixView; }
+    juce::ChangeBroadcaster& filePage (PageClicks& t)       { return *t.fileView; }
 
     std::vector<ClickCase> clickCases()
     {
@@ -165,9 +184,22 @@ namespace
                 EXPECT_EQ (console.getFaderLevel (channel, 1), 500) << channel;
         };
 
+        auto recallChannelIsFive = [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
+        {
+            EXPECT_EQ (console.getRegister (71), 5u);
+            EXPECT_EQ (lastWriteOf (received, 71), 5);
+            EXPECT_EQ (console.getRecallChannel(), 5);
+        };
+
+        auto loadRecallSnapshot = [] (PageClicks& t)
+        {
+            t.fileView->recallList.selectedFile = t.recallSnapshot;
+            t.fileView->recallList.onLoad();
+        };
+
         return {
             { "MixOn", mixViewPage,
-              [] (PageClickOrder& t) { t.mixView->mixOnOffButton->onClick(); },
+              [] (PageClicks& t) { t.mixView->mixOnOffButton->onClick(); },
               "/cmd/config 33 1",
               [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
               {
@@ -176,11 +208,11 @@ namespace
                   EXPECT_EQ (console.getRegister (10), 1u);
               } },
             { "SceneLoad", mixViewPage,
-              [] (PageClickOrder& t) { t.mixView->snapshotManager.slotButtons[0]->onClick(); },
+              [] (PageClicks& t) { t.mixView->snapshotManager.slotButtons[0]->onClick(); },
               "/read/fader 0 1" + levels500,
               levelsOfBankOneAre500 },
             { "UtilityScene", mixViewPage,
-              [] (PageClickOrder& t)
+              [] (PageClicks& t)
               {
                   auto& scenes = t.mixView->snapshotManager;
                   scenes.pageButtons[(size_t) SnapshotState::utilityPage]->onClick();
@@ -189,7 +221,7 @@ namespace
               "/read/fader 0 1" + levels500,
               levelsOfBankOneAre500 },
             { "Undo", mixViewPage,
-              [] (PageClickOrder& t)
+              [] (PageClicks& t)
               {
                   // A scene applied before the click gives the undo something to send.
                   t.main->loadUtilitySnapshot (MixSceneEngine::minusInfinity);
@@ -197,8 +229,8 @@ namespace
               },
               "/read/fader 0 1" + levels500,
               levelsOfBankOneAre500 },
-            { "RecallSection", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.recallView; },
-              [] (PageClickOrder& t) { t.recallView->buttons[6]->onClick(); },      // "EQ": section 2
+            { "RecallSection", [] (PageClicks& t) -> juce::ChangeBroadcaster& { return *t.recallView; },
+              [] (PageClicks& t) { t.recallView->buttons[6]->onClick(); },      // "EQ": section 2
               "/cmd/config 52 4",
               [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
               {
@@ -206,15 +238,15 @@ namespace
                   EXPECT_EQ (lastWriteOf (received, 52), 4);
               } },
             { "StatusMode", mixViewPage,
-              [] (PageClickOrder& t) { t.mixView->statusPanel->getButton (3).onClick(); },
+              [] (PageClicks& t) { t.mixView->statusPanel->getButton (3).onClick(); },
               "/cmd/config 34 5",
               [] (const StandInConsole& console, const std::vector<juce::MidiMessage>& received)
               {
                   EXPECT_EQ (console.getRegister (34), 5u);
                   EXPECT_EQ (lastWriteOf (received, 34), 5);
               } },
-            { "StatusPageReset", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.statusView; },
-              [] (PageClickOrder& t)
+            { "StatusPageReset", [] (PageClicks& t) -> juce::ChangeBroadcaster& { return *t.statusView; },
+              [] (PageClicks& t)
               {
                   t.resetClicked = true;
                   t.statusView->restoreCursor = [&t] { t.cursorRestored = true; };
@@ -225,14 +257,17 @@ namespace
               {
                   EXPECT_EQ (countWrites (received, 127, 0), 2);
               } },
-            { "TopMenuRecallTab", [] (PageClickOrder& t) -> juce::ChangeBroadcaster& { return *t.menu; },
-              [] (PageClickOrder& t) { t.menu->viewButtons[1]->onClick(); },
+            { "TopMenuRecallTab", [] (PageClicks& t) -> juce::ChangeBroadcaster& { return *t.menu; },
+              [] (PageClicks& t) { t.menu->viewButtons[1]->onClick(); },
               "/cmd/config 71 5",
-              [] (const StandInConsole&, const std::vector<juce::MidiMessage>& received)
-              {
-                  EXPECT_EQ (countWrites (received, 71, 5), 1);
-                  EXPECT_EQ (countWrites (received, 71, 0), 1);
-              } },
+              recallChannelIsFive },
+            { "FileRecallSnapshotScene", filePage, loadRecallSnapshot,
+              "/read/fader 0 1" + levels500,
+              levelsOfBankOneAre500 },
+            // Loading a recall snapshot shows the RECALL page, whose notice of the channel counts from the click too.
+            { "FileRecallSnapshotShowsRecall", filePage, loadRecallSnapshot,
+              "/cmd/config 71 5",
+              recallChannelIsFive },
         };
     }
 }
@@ -253,9 +288,82 @@ TEST_P (PageClickOrder, APluginWriteAfterTheClickHandledBeforeThePagesActionIsTh
     page.addChangeListener (main.get());
     main->changeListenerCallback (&page);
 
+    // What the action left for the message loop (the FILE page's switch to RECALL) has run before the console settles.
+    bool handedOn = false;
+    juce::MessageManager::callAsync ([&handedOn] { handedOn = true; });
+    ASSERT_TRUE (pumpUntil ([&handedOn] { return handedOn; }));
+
     ASSERT_NO_FATAL_FAILURE (settle());
     c.check (console, console.getReceived());
 }
 
 INSTANTIATE_TEST_SUITE_P (Pages, PageClickOrder, ::testing::ValuesIn (clickCases()),
                           [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+/**
+    The plug-in writes the register the RECALL tab writes (71 in strip mode, 72 in bank mode) as fast as the pipe
+    takes it, and stops; the operator then clicks the tab while the flood is still on its way: its first frames
+    handled, the rest still in the pipe. All of it is older than the click, so none of it may follow the page's
+    write: the console ends on the page's channel. The test holds the pipe's reader, so the order is its own.
+*/
+class RecallTabAfterAFlood  : public PageClicks,
+                              public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (RecallTabAfterAFlood, LeavesThePagesChannelTheConsolesLast)
+{
+    const bool bankMode = GetParam();
+    const int reg = bankMode ? 72 : 71, channel = bankMode ? 16 : 5;
+    constexpr int floodFrames = 600, framesLetIn = 64;
+
+    recallView->setBankMode (bankMode);
+    recallView->setTargetChannel (channel);
+    ASSERT_EQ (recallView->targetChannel, channel);
+
+    auto* server = main->getCore().getPluginLink();
+    ASSERT_NE (server, nullptr);
+    const auto& backlog = server->getInboundBacklog();
+    auto* link = main->getHardwareLink();
+    HeldPluginReader reader (backlog);
+    ASSERT_TRUE (HeldPluginReader::makeRoomForAFlood());
+
+    reader.hold();
+    ASSERT_TRUE (plugin->commandHoldingMessages ("flood " + juce::String (floodFrames) + " 1000000 " + juce::String (reg)));
+    ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
+
+    // The first frames are read while the message thread waits, then handled, and reach the console or wait for
+    // the wire.
+    ASSERT_TRUE (reader.letIn (framesLetIn));
+    reader.hold();
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto received = console.getReceived();
+        const bool oneSent = std::any_of (received.begin(), received.end(), [reg] (auto& m) { return registerWriteOf (m).first == reg; });
+        return oneSent && backlog->getNumHeld() == backlog->getLimit() + link->getNumPluginCommandsQueued();
+    }));
+
+    const auto waitingInThePipe = backlog->markWritten() - backlog->getStreamPosition();
+    ASSERT_GT (waitingInThePipe, 0u);
+
+    // The tab is clicked; its action is handled and its write handed to the wire, as the ticks would.
+    menu->viewButtons[1]->onClick();
+    ASSERT_TRUE (pumpUntil ([this] { return menu->pageActions.isEmpty(); }));
+    ASSERT_EQ (menu->currentView, 1);
+    main->getCore().midiSendScan();
+
+    // The rest of the flood is read and handled, then a write of the plug-in's that comes after all of it.
+    reader.release();
+    ASSERT_NO_FATAL_FAILURE (waitUntilThePluginsCommandsAreHandled());
+    ASSERT_NO_FATAL_FAILURE (settle());
+
+    const auto received = console.getReceived();
+    EXPECT_EQ (lastWriteOf (received, reg), channel);
+    EXPECT_EQ (console.getRegister (reg), (juce::uint32) channel);
+    EXPECT_EQ (console.getRecallChannel(), channel);
+    EXPECT_EQ (console.isRecallBankMode(), bankMode);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, RecallTabAfterAFlood, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? std::string ("BankMode") : std::string ("StripMode"); });

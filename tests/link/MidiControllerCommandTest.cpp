@@ -554,8 +554,8 @@ INSTANTIATE_TEST_SUITE_P (Targets, MidiControllerNewestCommand, ::testing::Value
 TEST_F (MidiControllerSendQueue, EveryWriteOfARegisterThatActsArrivesWhileASettingTakesTheOperatorsNewestValue)
 {
     // The registers the program and the plug-in write: those that hold a setting, and those that act.
-    const int settings[] = { 1, 34, 35, 36, 37, 49, 51, 52, 80, 81, 83, 84, 86, 87, 91, 95, 109, 110, 111, 119 };
-    const int actions[] = { 33, 38, 48, 70, 71, 72, 73, 74, 123, 124, 126, 127 };
+    const int settings[] = { 1, 34, 35, 36, 37, 49, 51, 52, 71, 72, 80, 81, 83, 84, 86, 87, 91, 95, 109, 110, 111, 119 };
+    const int actions[] = { 33, 38, 48, 70, 73, 74, 123, 124, 126, 127 };
     std::vector<int> registers (std::begin (settings), std::end (settings));
     registers.insert (registers.end(), std::begin (actions), std::end (actions));
 
