@@ -768,13 +768,22 @@ TEST_P (MidiControllerStripAges, EveryFrameAfterTheOperatorsCarriesTheNewestLeve
 
     ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= sentBefore; }, 10000));
     controller.sendRawMessage (gate);
-    const auto last = registerWrite (98, 1);
 
-    for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
-        juce::Thread::sleep (1);
+    // Queued once nothing waits, a marker register write reaches the console after everything queued before it,
+    // and the console takes it after them. The first may be queued while the gate is between leaving the queue
+    // and the frames it lets in, so a second follows once those have left.
+    for (int value : { 1, 2 })
+    {
+        for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
+            juce::Thread::sleep (1);
 
-    controller.sendRawMessage (last);
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, 10000));
+        controller.sendRawMessage (registerWrite (98, value));
+
+        for (int i = 0; i < 10000 && console.getRegister (98) != (juce::uint32) value; ++i)
+            juce::Thread::sleep (1);
+
+        ASSERT_EQ (console.getRegister (98), (juce::uint32) value);
+    }
 
     for (int s = 0; s < 8; ++s)
         EXPECT_EQ (console.getFaderLevel (8 + s, 1), c.expected[(size_t) s]) << "strip " << s;
