@@ -732,6 +732,11 @@ TEST_P (ZeroDecibelsUnderPluginWrites, EveryOtherStripEndsAtTheScenesLevel)
         ASSERT_NO_FATAL_FAILURE (sendWhatIsPending());
         console.setSilent (false);
 
+        // The console takes what it receives in order: once it has taken a register write sent after everything
+        // else, its faders stand where the frames before put them.
+        core.sendDirect (98, trial + 1);
+        ASSERT_TRUE (pumpUntil ([this, trial] { return console.getRegister (98) == (juce::uint32) (trial + 1); }));
+
         for (int c = 0; c < banks * 8; ++c)
             EXPECT_EQ (console.getFaderLevel (c, 1), c % 8 == after ? afterTheClick : sceneLevel) << "channel " << c;
 
