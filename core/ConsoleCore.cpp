@@ -142,7 +142,12 @@ bool ConsoleCore::queueConfigWrite (int reg, int value, OperatorMark mark)
 
 void ConsoleCore::faderValueChanged (juce::uint8 channel, juce::uint8 faderKind, juce::uint16 level)
 {
-    if (channels.applyHardwareFader (channel, faderKind, level))
+    const bool shown = channels.applyHardwareFader (channel, faderKind, level);
+
+    // After the table holds the report: a fill that no longer takes the commanded level takes this one.
+    pending.faderReported (channel, faderKind, level);
+
+    if (shown)
     {
         messageTickWorkArrived();
 
@@ -449,8 +454,8 @@ void ConsoleCore::flushPendingBanks()
     // A bank whose previous frame of the same kind has not left yet stays pending, so the queue never
     // holds more than one frame per bank and kind and the newest state is never far behind.
     constexpr auto playback = MidiController::FrameSource::pluginPlayback;
-    pending.flush ([link] (int bank, int kind, const juce::uint16* levels, juce::uint64 writtenPlace)
-                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels, { playback, writtenPlace }); },
+    pending.flush ([link] (int bank, int kind, const juce::uint16* levels, const std::array<juce::uint64, 8>& stripPlaces)
+                   { link->sendFaderLevels ((juce::uint8) bank, (juce::uint8) kind, levels, { playback, stripPlaces }); },
                    [link] (int bank, const bool* cuts, bool smallFader, juce::uint64 writtenPlace)
                    { link->sendCutStates ((juce::uint8) bank, cuts, smallFader, { playback, writtenPlace }); },
                    [link] (int bank, PendingCommandBanks::FrameKind kind)
@@ -641,7 +646,7 @@ void ConsoleCore::pluginReadFader (juce::uint8 zone, juce::uint8 bank, juce::uin
 
     if (link != nullptr && mixOn.load() != 0
          && ! link->operatorSentFaderLevelsSince (bank, zone == 2 ? 2 : 1, writtenPlace)
-         && pending.putFaderLevels (zone, bank, stripMask, levels, channels, writtenPlace))
+         && pending.putFaderLevels (zone, bank, stripMask, levels, channels, writtenPlace, now()))
         messageTickWorkArrived();
 }
 
@@ -742,12 +747,12 @@ void ConsoleCore::consoleUnity (OperatorMark mark)
     const int banks = (systemSize.load() + 7) / 8;
 
     // The plug-in's large-fader levels given before the operator acted and not yet sent are older than this
-    // and would undo it; its frames already waiting for the wire are dropped by the link.
+    // and would undo it; the link takes care of its frames already waiting for the wire.
     const auto written = pluginWrittenBy (mark);
 
     for (int b = 0; b < banks; ++b)
     {
-        pending.dropFaderBank (false, b, written);
+        pending.operatorSentFaderBank (false, b, unity, written, now());
         link->sendFaderLevels ((juce::uint8) b, 1, unity, OperatorMark::takenAt (written));
     }
 
@@ -765,7 +770,7 @@ void ConsoleCore::sendSceneBank (int bank, const juce::uint16* levels, const juc
     const auto written = pluginWrittenBy (mark);
 
     if ((flags & 0x10) != 0)
-        pending.dropFaderBank (false, bank, written);
+        pending.operatorSentFaderBank (false, bank, levels, written, now());
 
     if ((flags & 0x20) != 0)
     {

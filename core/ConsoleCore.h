@@ -173,8 +173,8 @@ public:
     void sendDirect (int reg, int value, OperatorMark mark = OperatorMark::now());
 
     /** Sends one bank of a mix scene; the parts its flags apply (0x10 large-fader levels, 0x20 both cuts)
-        replace what the plug-in gave for that bank before the operator acted and has not yet sent; what it
-        gave since is newer and follows the scene (message thread). */
+        replace what the plug-in gave for that bank before the operator acted and has not yet sent, strip by
+        strip for the levels; what it gave since is newer and follows the scene (message thread). */
     void sendSceneBank (int bank, const juce::uint16* levels, const juce::uint16* switchWords, juce::uint8 flags,
                         OperatorMark mark = OperatorMark::now());
 

@@ -11,10 +11,14 @@ PendingCommandBanks::PendingCommandBanks()
     for (auto& zone : pendingModeTimes)
         for (auto& t : zone)
             t.store (0, std::memory_order_relaxed);
+
+    for (auto& kind : commandedLevels)
+        for (auto& level : kind)
+            level.store (noCommandedLevel, std::memory_order_relaxed);
 }
 
 bool PendingCommandBanks::putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels,
-                                          ChannelStateTable& table, juce::uint64 writtenPlace)
+                                          ChannelStateTable& table, juce::uint64 writtenPlace, juce::int64 nowMs)
 {
     if ((zone != 0 && zone != 2) || bank < 0 || bank >= numBanks || levels == nullptr)
         return false;
@@ -31,7 +35,9 @@ bool PendingCommandBanks::putFaderLevels (int zone, int bank, juce::uint8 mask, 
         {
             const auto level = ChannelStateTable::clampLevel (levels[s]);
             pending.levels[(size_t) s] = (juce::uint16) level;
+            pending.stripPlaces[(size_t) s] = writtenPlace;
             pending.mask |= bit;
+            levelCommanded (! large, channel, level, writtenPlace, nowMs);
 
             if (large)
                 table.setLargeFaderLevel (channel, level);
@@ -42,14 +48,46 @@ bool PendingCommandBanks::putFaderLevels (int zone, int bank, juce::uint8 mask, 
         }
         else if ((pending.mask & bit) == 0)
         {
-            pending.levels[(size_t) s] = (juce::uint16) (large ? table.getLargeFaderHwLevel (channel)
-                                                               : table.getSmallFaderHwLevel (channel));
+            pending.levels[(size_t) s] = newestFaderLevel (! large, channel, table, nowMs);
+            pending.stripPlaces[(size_t) s] = 0;
         }
     }
 
     pending.dirty = 1;
     pending.writtenPlace = std::max (pending.writtenPlace, writtenPlace);
     return true;
+}
+
+juce::uint16 PendingCommandBanks::newestFaderLevel (bool smallFader, int channel, const ChannelStateTable& table,
+                                                    juce::int64 nowMs) const
+{
+    const auto kind = (size_t) (smallFader ? 1 : 0);
+    const int commanded = commandedLevels[kind][(size_t) channel].load (std::memory_order_acquire);
+
+    // Read after the commanded level: a report that ends it is stored in the table before it does.
+    if (commanded != noCommandedLevel && nowMs - commandedTimes[kind][(size_t) channel] < pendingModeLifetimeMs)
+        return (juce::uint16) commanded;
+
+    return (juce::uint16) (smallFader ? table.getSmallFaderHwLevel (channel) : table.getLargeFaderHwLevel (channel));
+}
+
+void PendingCommandBanks::levelCommanded (bool smallFader, int channel, juce::uint32 level, juce::uint64 place,
+                                          juce::int64 nowMs) noexcept
+{
+    const auto kind = (size_t) (smallFader ? 1 : 0);
+    commandedTimes[kind][(size_t) channel] = nowMs;
+    commandedPlaces[kind][(size_t) channel] = place;
+    commandedLevels[kind][(size_t) channel].store ((int) level, std::memory_order_release);
+}
+
+void PendingCommandBanks::faderReported (int channel, int faderKind, juce::int64 level) noexcept
+{
+    if (channel < 0 || channel >= ChannelStateTable::numHardwareChannels || (faderKind != 1 && faderKind != 2))
+        return;
+
+    int expected = (int) ChannelStateTable::clampLevel (level);
+    commandedLevels[(size_t) (faderKind - 1)][(size_t) channel].compare_exchange_strong (expected, noCommandedLevel,
+                                                                                      std::memory_order_acq_rel);
 }
 
 bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, ChannelStateTable& table, juce::uint64 writtenPlace)
@@ -80,7 +118,7 @@ bool PendingCommandBanks::putCuts (int zone, int bank, juce::uint8 bits, Channel
     return true;
 }
 
-void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*, juce::uint64)>& sendLevels,
+void PendingCommandBanks::flush (const std::function<void (int, int, const juce::uint16*, const std::array<juce::uint64, 8>&)>& sendLevels,
                                  const std::function<void (int, const bool*, bool, juce::uint64)>& sendCuts,
                                  const std::function<bool (int, FrameKind)>& isWaiting)
 {
@@ -113,10 +151,11 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
 
             if (pending.dirty == 1 && mayQueue (bank, kind))
             {
-                sendLevels (bank, kind, pending.levels.data(), pending.writtenPlace);
+                sendLevels (bank, kind, pending.levels.data(), pending.stripPlaces);
                 pending.mask = 0;
                 pending.dirty = 0;
                 pending.writtenPlace = 0;
+                pending.stripPlaces.fill (0);
             }
         }
 
@@ -125,19 +164,49 @@ void PendingCommandBanks::flush (const std::function<void (int, int, const juce:
     }
 }
 
-void PendingCommandBanks::dropFaderBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept
+void PendingCommandBanks::operatorSentFaderBank (bool smallFader, int bank, const juce::uint16* levels,
+                                                 juce::uint64 operatorMark, juce::int64 nowMs) noexcept
 {
-    if (bank < 0 || bank >= numBanks)
+    if (bank < 0 || bank >= numBanks || levels == nullptr)
         return;
 
+    const auto kind = (size_t) (smallFader ? 1 : 0);
     auto& pending = smallFader ? pendingSmallFaders[(size_t) bank] : pendingLargeFaders[(size_t) bank];
+    juce::uint64 newestPlace = 0;
 
-    if (! CommandAgeing::writtenBefore (pending.writtenPlace, operatorMark))
-        return;
+    for (int s = 0; s < 8; ++s)
+    {
+        const int channel = bank * 8 + s;
+        const auto level = ChannelStateTable::clampLevel (levels[s]);
 
-    pending.mask = 0;
-    pending.dirty = 0;
-    pending.writtenPlace = 0;
+        // The plug-in's level for the strip, where it wrote it after the operator acted, stays the newest.
+        if (CommandAgeing::writtenBefore (commandedPlaces[kind][(size_t) channel], operatorMark))
+            levelCommanded (smallFader, channel, level, operatorMark, nowMs);
+
+        if (pending.dirty != 1)
+            continue;
+
+        auto& place = pending.stripPlaces[(size_t) s];
+
+        if (CommandAgeing::writtenBefore (place, operatorMark))
+        {
+            pending.levels[(size_t) s] = (juce::uint16) level;
+            pending.mask &= (juce::uint8) ~(1u << s);
+            place = 0;
+        }
+
+        newestPlace = std::max (newestPlace, place);
+    }
+
+    // With no strip the plug-in wrote after the operator acted, nothing in the bank is newer than the
+    // operator's frame.
+    pending.writtenPlace = newestPlace;
+
+    if (newestPlace == 0)
+    {
+        pending.mask = 0;
+        pending.dirty = 0;
+    }
 }
 
 void PendingCommandBanks::dropCutBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept

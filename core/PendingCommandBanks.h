@@ -14,6 +14,7 @@ struct PendingFaderBank
     juce::uint8 mask = 0;       /**< bit s: strip s was named by the plug-in since the last flush */
     juce::uint8 dirty = 0;      /**< 1: the bank is to be sent */
     juce::uint64 writtenPlace = 0;  /**< the newest place in the plug-in's stream of what the bank holds; 0 for none */
+    std::array<juce::uint64, 8> stripPlaces {};  /**< the place of each strip's level; 0 for a level filled in, not named */
 };
 
 /** Plug-in cuts of one bank waiting for the next flush. */
@@ -37,6 +38,19 @@ struct PendingCutBank
     flush after the older frame has gone. So no more than one frame per bank and kind is ever waiting,
     and the newest level reaches the hardware within a few dozen messages, however long playback runs.
 
+    A fader bank's strips are of different ages: each keeps the place in the plug-in's stream of the
+    command that gave its level. When the operator sends a bank's levels, having acted at a mark, the
+    strips the plug-in wrote up to the mark take the operator's levels and those it wrote later stay as
+    written; the bank still leaves if any strip is newer. The strips the plug-in does not name are
+    filled with the newest level the program knows for them: the last level the program commanded for
+    the strip, the operator's or the plug-in's, until the console reports that very level for it (or a
+    second has passed without such a report), and the console's last report after that. Until the
+    console has answered, its last report is the level from before the command, and a fill taken from
+    it would undo the operator's command. A report that matches a level the console held before the
+    command can end it early; the console's next report of the strip then corrects the fill. Cuts need
+    no such care: the plug-in always gives all eight cuts of a bank together, so a pending cut bank is
+    of one age. Reports arrive on the hardware's input thread, so the commanded levels are atomics.
+
     A per-bank mode command carries the modes of all eight strips of the bank, so the modes sent but not
     yet reported back are remembered per bank: a second command for another strip of the same bank then
     carries the first strip's new mode rather than its old one. The operator's modes, per bank or for
@@ -50,17 +64,18 @@ class PendingCommandBanks
 public:
     static constexpr int numBanks = 12;
 
-    /** How long a mode sent to the hardware counts as pending without being reported back. */
+    /** How long a mode or a fader level sent to the hardware counts as pending without being reported back. */
     static constexpr int pendingModeLifetimeMs = 1000;
 
     PendingCommandBanks();
 
     /** "/read/fader": levels of the strips in the mask (clamped to 0..1023) for zone 0 (large) or
-        2 (small); the other strips keep a level given earlier or take the hardware's own level. Also
-        stores the given levels as shown and marks their channels. writtenPlace: the command's place in the
-        plug-in's stream (0 for none). Returns false when dropped. */
+        2 (small); the other strips keep a level given earlier or take the newest level the program knows
+        for them. Also stores the given levels as shown and marks their channels. writtenPlace: the
+        command's place in the plug-in's stream (0 for none); nowMs: the time of the core's clock. Returns
+        false when dropped. */
     bool putFaderLevels (int zone, int bank, juce::uint8 mask, const juce::uint16* levels, ChannelStateTable& table,
-                         juce::uint64 writtenPlace = 0);
+                         juce::uint64 writtenPlace = 0, juce::int64 nowMs = 0);
 
     /** "/read/cut": replaces the bank's pending cut bits for zone 1 (large) or 3 (small), stores the eight
         cut states and marks the channels. Returns false when dropped. */
@@ -70,17 +85,27 @@ public:
     enum FrameKind { largeLevels = 1, smallLevels = 2, largeCuts = 3, smallCuts = 4 };
 
     /** Hands every dirty bank to the senders, bank 0 to 11, each bank large levels, small levels, large
-        cuts, small cuts, each with the newest place in the plug-in's stream of what it holds, and clears what
-        was sent. A bank for which isWaiting (bank, kind) holds is left pending for a later flush. */
-    void flush (const std::function<void (int bank, int kind, const juce::uint16* levels, juce::uint64 writtenPlace)>& sendLevels,
+        cuts, small cuts, the levels with each strip's place in the plug-in's stream, the cuts with theirs,
+        and clears what was sent. A bank for which isWaiting (bank, kind) holds is left pending for a later flush. */
+    void flush (const std::function<void (int bank, int kind, const juce::uint16* levels, const std::array<juce::uint64, 8>& stripPlaces)>& sendLevels,
                 const std::function<void (int bank, const bool* cuts, bool smallFader, juce::uint64 writtenPlace)>& sendCuts,
                 const std::function<bool (int bank, FrameKind kind)>& isWaiting = {});
 
-    /** The operator has sent a bank's whole levels of one fader kind (large or small), or its cuts, having
-        acted when the plug-in had written this far: what the plug-in gave for them up to there is older and is
-        not sent. A bank that holds something the plug-in wrote later is newer and stays. */
-    void dropFaderBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept;
+    /** The operator has sent these levels for a bank's eight strips of one fader kind (large or small),
+        having acted when the plug-in had written this far: each pending strip the plug-in wrote up to there,
+        or that was filled in, takes the operator's level, while strips it wrote later go out as written; a
+        bank left with no later strip is not sent. The operator's level becomes the newest the program knows
+        for each strip the plug-in has not written since. */
+    void operatorSentFaderBank (bool smallFader, int bank, const juce::uint16* levels, juce::uint64 operatorMark,
+                                juce::int64 nowMs) noexcept;
+
+    /** The operator has sent a bank's cuts of the large or small faders, having acted when the plug-in had
+        written this far: pending cuts the plug-in gave up to there are older and are not sent. */
     void dropCutBank (bool smallFader, int bank, juce::uint64 operatorMark) noexcept;
+
+    /** The hardware reported a channel's fader level (kind 1 large, 2 small): a commanded level it
+        confirms ends, and its report is the newest level from then on. Call after storing the report. */
+    void faderReported (int channel, int faderKind, juce::int64 level) noexcept;
 
     /** True when some bank waits for a flush. */
     bool hasPendingBanks() const noexcept;
@@ -108,12 +133,26 @@ public:
     static std::vector<juce::uint8> makeZoneModePayload (int zone, int bank, const std::array<juce::uint8, 8>& modes);
 
 private:
+    /** The level to fill a strip with that a plug-in write does not name (see the class comment). */
+    juce::uint16 newestFaderLevel (bool smallFader, int channel, const ChannelStateTable& table, juce::int64 nowMs) const;
+
+    /** Records a level commanded for a channel, given at this place in the plug-in's stream (or the operator's mark). */
+    void levelCommanded (bool smallFader, int channel, juce::uint32 level, juce::uint64 place, juce::int64 nowMs) noexcept;
+
     std::array<PendingFaderBank, numBanks> pendingLargeFaders, pendingSmallFaders;
     std::array<PendingCutBank, numBanks> pendingLargeCuts, pendingSmallCuts;
 
     static constexpr int noPendingMode = -1;
     std::array<std::array<std::atomic<int>, ChannelStateTable::numHardwareChannels>, ChannelStateTable::numZones> pendingModes;
     std::array<std::array<std::atomic<juce::int64>, ChannelStateTable::numHardwareChannels>, ChannelStateTable::numZones> pendingModeTimes;
+
+    // The newest level commanded for each strip, large faders first, until the hardware reports it
+    // (noCommandedLevel then), when and at which place it was given. Only the levels are touched by the
+    // input thread; the times and places belong to the message thread.
+    static constexpr int noCommandedLevel = -1;
+    std::array<std::array<std::atomic<int>, ChannelStateTable::numHardwareChannels>, 2> commandedLevels;
+    std::array<std::array<juce::int64, ChannelStateTable::numHardwareChannels>, 2> commandedTimes {};
+    std::array<std::array<juce::uint64, ChannelStateTable::numHardwareChannels>, 2> commandedPlaces {};
 
     JUCE_DECLARE_NON_COPYABLE (PendingCommandBanks)
 };

@@ -1,5 +1,7 @@
 #include "link/CommandAgeing.h"
 
+#include <algorithm>
+
 CommandAgeing::Targets CommandAgeing::setByOperatorSince (const Targets& targets, juce::uint64 writtenPlace) const
 {
     Targets overtaken;
@@ -43,10 +45,52 @@ void CommandAgeing::pluginQueued (const Targets& targets, juce::uint64 writtenPl
             pluginPlaces[target] = writtenPlace;
 }
 
+void CommandAgeing::pluginQueuedLevels (int levelsKey, const std::array<juce::uint64, 8>& stripPlaces,
+                                        const std::array<juce::uint16, 8>& levels)
+{
+    if (levelsKey < 0 || (size_t) levelsKey >= numLevelsKeys)
+        return;
+
+    auto& places = pluginStripPlaces[(size_t) levelsKey];
+
+    for (size_t s = 0; s < 8; ++s)
+    {
+        if (stripPlaces[s] > places[s])
+        {
+            places[s] = stripPlaces[s];
+            pluginStripLevels[(size_t) levelsKey][s] = levels[s];
+        }
+    }
+
+    pluginPlaces[(size_t) levelsKey] = *std::min_element (places.begin(), places.end());
+}
+
+int CommandAgeing::takeNewerPluginLevels (int levelsKey, juce::uint64 mark, std::array<juce::uint16, 8>& levels) const
+{
+    if (levelsKey < 0 || (size_t) levelsKey >= numLevelsKeys)
+        return 0;
+
+    int replaced = 0;
+
+    for (size_t s = 0; s < 8; ++s)
+    {
+        if (! writtenBefore (pluginStripPlaces[(size_t) levelsKey][s], mark))
+        {
+            levels[s] = pluginStripLevels[(size_t) levelsKey][s];
+            ++replaced;
+        }
+    }
+
+    return replaced;
+}
+
 void CommandAgeing::forget()
 {
     for (auto& mark : operatorMarks)
         mark = 0;
 
     pluginPlaces.fill (0);
+
+    for (auto& places : pluginStripPlaces)
+        places.fill (0);
 }

@@ -17,6 +17,10 @@
     - an operator's command handed on after the plug-in's newer commands for everything it sets would undo
       them, and must not go out.
 
+    A bank's fader levels are set strip by strip: for them it keeps the newest place and level of each strip
+    the plug-in has named, and the plug-in counts as having set the bank's levels since a mark only when it has
+    named every strip since.
+
     The operator's marks are written under the owner's lock and may be read without it; the plug-in's places
     are used under the owner's lock only.
 */
@@ -44,6 +48,16 @@ public:
     /** The plug-in's command with this place, which sets these targets, is queued. Under the owner's lock. */
     void pluginQueued (const Targets& targets, juce::uint64 writtenPlace);
 
+    /** The plug-in's levels frame for this levels key (HardwareFrame::levelsKey()) is queued, with the place of
+        each strip's level in its stream (0 for a strip it did not name) and the levels. Under the owner's lock. */
+    void pluginQueuedLevels (int levelsKey, const std::array<juce::uint64, 8>& stripPlaces,
+                             const std::array<juce::uint16, 8>& levels);
+
+    /** Puts, in place of the given level of each strip of this levels key that the plug-in has named since the
+        operator acted at this mark, the plug-in's newest level for it; returns how many strips it replaced.
+        Under the owner's lock. */
+    int takeNewerPluginLevels (int levelsKey, juce::uint64 mark, std::array<juce::uint16, 8>& levels) const;
+
     /** Forgets every mark and place: another pipe's places start again and mean nothing to these. Under the
         owner's lock. */
     void forget();
@@ -62,6 +76,12 @@ private:
     // plug-in place is at or below), and the newest place of a plug-in command queued for it (0 for none).
     std::array<std::atomic<juce::uint64>, numTargets> operatorMarks {};
     std::array<juce::uint64, numTargets> pluginPlaces {};
+
+    // For each bank's fader levels, the newest place of each strip the plug-in named and its level; a levels
+    // key's entry in pluginPlaces is the oldest of its strips' places.
+    static constexpr size_t numLevelsKeys = (size_t) (2 * HardwareFrame::banks);
+    std::array<std::array<juce::uint64, 8>, numLevelsKeys> pluginStripPlaces {};
+    std::array<std::array<juce::uint16, 8>, numLevelsKeys> pluginStripLevels {};
 
     JUCE_DECLARE_NON_COPYABLE (CommandAgeing)
 };

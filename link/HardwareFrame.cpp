@@ -93,6 +93,60 @@ HardwareFrame::Targets HardwareFrame::targetsOf (const std::vector<juce::uint8>&
     return result;
 }
 
+int HardwareFrame::getLevelsKey() const noexcept
+{
+    if (stateKey >= 0 && stateKey < 2 * banks)
+        return stateKey;
+
+    // A scene bank applies the large faders' levels when its flags say so.
+    const auto* data = message.getRawData();
+
+    if (message.getRawDataSize() >= 5 && data[2] == 0x07 && (data[3] & 0x0F) < banks && (data[3] & 0x10) != 0)
+        return levelsKey (data[3] & 0x0F, 1);
+
+    return -1;
+}
+
+int HardwareFrame::levelsOffset() const
+{
+    if (getLevelsKey() < 0)
+        return -1;
+
+    // Type, bank and kind before a fader-levels frame's levels; type and flags with the bank before a scene bank's.
+    return message.getRawData()[2] == 0x01 ? 3 : 2;
+}
+
+bool HardwareFrame::getLevels (std::array<juce::uint16, 8>& levels) const
+{
+    const auto offset = levelsOffset();
+    const auto payload = getPayload();
+
+    if (offset < 0 || payload.size() < (size_t) offset + 16)
+        return false;
+
+    for (size_t s = 0; s < 8; ++s)
+        levels[s] = (juce::uint16) ((payload[(size_t) offset + 2 * s] << 7) | payload[(size_t) offset + 2 * s + 1]);
+
+    return true;
+}
+
+HardwareFrame HardwareFrame::withLevels (const std::array<juce::uint16, 8>& levels) const
+{
+    const auto offset = levelsOffset();
+    auto payload = getPayload();
+
+    if (offset >= 0 && payload.size() >= (size_t) offset + 16)
+    {
+        for (size_t s = 0; s < 8; ++s)
+        {
+            payload[(size_t) offset + 2 * s] = (juce::uint8) ((levels[s] >> 7) & 0x7F);
+            payload[(size_t) offset + 2 * s + 1] = (juce::uint8) (levels[s] & 0x7F);
+        }
+    }
+
+    return HardwareFrame (payload);
+}
+
 bool HardwareFrame::isModeForWholeZones() const noexcept
 {
     const auto* data = message.getRawData();

@@ -51,6 +51,16 @@ public:
     /** The state keys and registers whose whole value the frame sets. */
     const Targets& getTargets() const noexcept              { return targets; }
 
+    /** The state key of the fader levels the frame sets (a fader-levels frame, or a scene bank that applies
+        its levels), or -1. */
+    int getLevelsKey() const noexcept;
+
+    /** The eight fader levels a frame with a levels key carries; false for any other frame. */
+    bool getLevels (std::array<juce::uint16, 8>& levels) const;
+
+    /** This frame with these eight fader levels in place of its own; for a frame with a levels key. */
+    HardwareFrame withLevels (const std::array<juce::uint16, 8>& levels) const;
+
     /** True for a mode for whole zones (type 0x0A, form 0x51). */
     bool isModeForWholeZones() const noexcept;
 
@@ -77,6 +87,10 @@ public:
 
 private:
     static int stateKeyOf (const std::vector<juce::uint8>& message);
+
+    /** Where a frame with a levels key carries its levels in its payload (two 7-bit groups each, most
+        significant first), or -1. */
+    int levelsOffset() const;
     static Targets targetsOf (const std::vector<juce::uint8>& message);
 
     juce::MidiMessage message;

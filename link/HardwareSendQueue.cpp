@@ -57,14 +57,22 @@ private:
 
 //==============================================================================
 HardwareSendQueue::Sender::Sender (OperatorMark operatorMark) noexcept
-    : source (FrameSource::operatorControl), mark (operatorMark), pluginPlace (0)
+    : source (FrameSource::operatorControl), mark (operatorMark), pluginPlace (0), stripPlaces {}
 {
 }
 
 HardwareSendQueue::Sender::Sender (FrameSource pluginSource, juce::uint64 writtenPlace) noexcept
-    : source (pluginSource), mark (OperatorMark::now()), pluginPlace (writtenPlace)
+    : source (pluginSource), mark (OperatorMark::now()), pluginPlace (writtenPlace), stripPlaces {}
 {
     // The operator's frames carry a mark, not a place: Sender (OperatorMark) makes them.
+    jassert (pluginSource != FrameSource::operatorControl);
+    stripPlaces.fill (writtenPlace);
+}
+
+HardwareSendQueue::Sender::Sender (FrameSource pluginSource, const std::array<juce::uint64, 8>& places) noexcept
+    : source (pluginSource), mark (OperatorMark::now()),
+      pluginPlace (*std::max_element (places.begin(), places.end())), stripPlaces (places)
+{
     jassert (pluginSource != FrameSource::operatorControl);
 }
 
@@ -141,7 +149,7 @@ void HardwareSendQueue::queue (HardwareFrame frame, const Sender& sender)
     if (sender.source != FrameSource::operatorControl)
     {
         queued.writtenPlace = sender.pluginPlace;
-        queuePluginFrame (std::move (queued), sender.source);
+        queuePluginFrame (std::move (queued), sender.source, sender.stripPlaces);
         return;
     }
 
@@ -157,7 +165,7 @@ void HardwareSendQueue::queue (HardwareFrame frame, const Sender& sender)
 
 void HardwareSendQueue::queueOperatorFrame (QueuedFrame&& queued)
 {
-    const auto& targets = queued.frame.getTargets();
+    const auto targets = queued.frame.getTargets();
     const auto mark = queued.writtenPlace;
 
     // An operator's command handed on after the plug-in's newer commands for all it sets would undo them.
@@ -167,10 +175,31 @@ void HardwareSendQueue::queueOperatorFrame (QueuedFrame&& queued)
     // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
     dropPluginFramesOlderThan (targets, mark);
     ageing.operatorSet (targets, mark);
-    appendFrame (std::move (queued), FrameSource::operatorControl);
+
+    // Strips the plug-in has given levels for since the operator acted keep the plug-in's newest, which the
+    // operator's frame then carries, so no waiting frame of the plug-in's levels of the bank has anything newer.
+    std::array<juce::uint16, 8> levels;
+    const auto levelsKey = queued.frame.getLevelsKey();
+
+    if (levelsKey < 0 || ! queued.frame.getLevels (levels))
+    {
+        appendFrame (std::move (queued), FrameSource::operatorControl);
+        return;
+    }
+
+    dropPluginLevelsFrames (levelsKey);
+
+    if (ageing.takeNewerPluginLevels (levelsKey, mark, levels) == 0)
+    {
+        appendFrame (std::move (queued), FrameSource::operatorControl);
+        return;
+    }
+
+    appendFrame ({ queued.frame.withLevels (levels), {}, mark }, FrameSource::operatorControl);
 }
 
-void HardwareSendQueue::queuePluginFrame (QueuedFrame&& queued, FrameSource source)
+void HardwareSendQueue::queuePluginFrame (QueuedFrame&& queued, FrameSource source,
+                                          const std::array<juce::uint64, 8>& stripPlaces)
 {
     const auto& targets = queued.frame.getTargets();
 
@@ -193,7 +222,13 @@ void HardwareSendQueue::queuePluginFrame (QueuedFrame&& queued, FrameSource sour
         }
     }
 
-    ageing.pluginQueued (targets, queued.writtenPlace);
+    std::array<juce::uint16, 8> levels;
+
+    if (const auto levelsKey = queued.frame.getLevelsKey(); levelsKey >= 0 && queued.frame.getLevels (levels))
+        ageing.pluginQueuedLevels (levelsKey, stripPlaces, levels);
+    else
+        ageing.pluginQueued (targets, queued.writtenPlace);
+
     appendFrame (std::move (queued), source);
 }
 
@@ -298,6 +333,33 @@ void HardwareSendQueue::dropPluginFramesOlderThan (const Targets& targets, juce:
                 kept.push_back ({ std::move (part), first ? std::move (queued.backlogPlace) : InboundBacklog::Place(), queued.writtenPlace });
                 first = false;
             }
+        }
+
+        waiting.swap (kept);
+    }
+}
+
+void HardwareSendQueue::dropPluginLevelsFrames (int levelsKey)
+{
+    auto ofTheBank = [levelsKey] (const QueuedFrame& queued) { return queued.frame.getStateKey() == levelsKey; };
+
+    for (auto source : { FrameSource::pluginPlayback, FrameSource::pluginCommand })
+    {
+        auto& waiting = sendQueues[(size_t) source];
+
+        if (std::none_of (waiting.begin(), waiting.end(), ofTheBank))
+            continue;
+
+        // The frames kept are moved into a new queue rather than shifted within this one (see HardwareFrame);
+        // one dropped gives its backlog place back as it goes.
+        std::deque<QueuedFrame> kept;
+
+        for (auto& queued : waiting)
+        {
+            if (ofTheBank (queued))
+                countOut (queued, source);
+            else
+                kept.push_back (std::move (queued));
         }
 
         waiting.swap (kept);

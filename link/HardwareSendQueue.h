@@ -26,7 +26,10 @@
     drops every waiting frame of the plug-in's written before the operator acted that sets nothing but what
     it sets itself, so the console ends with the newest command for each setting, whoever gave it; waiting
     frames of the plug-in's that also set something else are kept, except that a mode for whole zones still
-    goes out bank by bank for the banks the operator left alone. A plug-in command the operator has overtaken
+    goes out bank by bank for the banks the operator left alone. A bank's fader levels are of one age per
+    strip: the operator's levels frame carries, for each strip the plug-in has given a level since the
+    operator acted, the plug-in's newest level instead of the operator's, and so replaces every waiting
+    frame of the plug-in's levels for that bank, whose strips are each either older or carried along. A plug-in command the operator has overtaken
     is not queued, and an operator's command handed on after the plug-in's newer commands for everything it
     sets is not either. A frame that sets nothing a newer one replaces (a press, a request, a notice) is an
     event: every one of them reaches the console, whoever sent it.
@@ -61,9 +64,14 @@ public:
         /** The plug-in's frame, with the place in its stream of what it carries out; 0 for none. */
         Sender (FrameSource pluginSource, juce::uint64 writtenPlace = 0) noexcept;
 
+        /** The plug-in's fader levels of one bank, with the place of each strip's level in its stream; 0 for a
+            strip it did not name, which carries the newest level the sender knows for it. */
+        Sender (FrameSource pluginSource, const std::array<juce::uint64, 8>& stripPlaces) noexcept;
+
         FrameSource source;
         OperatorMark mark;
-        juce::uint64 pluginPlace;
+        juce::uint64 pluginPlace;                   /**< the newest of stripPlaces */
+        std::array<juce::uint64, 8> stripPlaces;    /**< for fader levels; all pluginPlace for a frame of one age */
     };
 
     /** The pause between two frames on the wire. */
@@ -157,7 +165,7 @@ private:
     std::deque<QueuedFrame>* nextQueueToSend();
 
     void queueOperatorFrame (QueuedFrame&& queued);
-    void queuePluginFrame (QueuedFrame&& queued, FrameSource source);
+    void queuePluginFrame (QueuedFrame&& queued, FrameSource source, const std::array<juce::uint64, 8>& stripPlaces);
 
     /** Appends a frame to its source's queue, as it is; under the lock. */
     void appendFrame (QueuedFrame&& queued, FrameSource source);
@@ -165,6 +173,9 @@ private:
     /** Drops the plug-in's waiting frames written at or before the mark that set nothing outside these
         targets; one for whole zones that also sets other banks is replaced by per-bank frames for those. */
     void dropPluginFramesOlderThan (const Targets& targets, juce::uint64 mark);
+
+    /** Drops every waiting frame of the plug-in's that sets this bank's fader levels (a levels state key). */
+    void dropPluginLevelsFrames (int levelsKey);
 
     void forgetQueuedFrames();
     void forgetPluginCommands();

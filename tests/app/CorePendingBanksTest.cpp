@@ -10,52 +10,192 @@ namespace
         std::array<juce::uint16, 8> levels {};
         std::array<bool, 8> cuts {};
         juce::uint64 writtenPlace = 0;
+        std::array<juce::uint64, 8> places {};
         bool operator== (const Sent& o) const { return bank == o.bank && kind == o.kind && levels == o.levels && cuts == o.cuts; }
     };
 
     std::vector<Sent> flushAll (PendingCommandBanks& banks)
     {
         std::vector<Sent> out;
-        banks.flush ([&] (int bank, int kind, const juce::uint16* l, juce::uint64 place)
-                     { Sent s { bank, kind }; std::copy (l, l + 8, s.levels.begin()); s.writtenPlace = place; out.push_back (s); },
+        banks.flush ([&] (int bank, int kind, const juce::uint16* l, const std::array<juce::uint64, 8>& places)
+                     { Sent s { bank, kind }; std::copy (l, l + 8, s.levels.begin()); s.places = places; out.push_back (s); },
                      [&] (int bank, const bool* c, bool small, juce::uint64 place)
                      { Sent s { bank, small ? 4 : 3 }; std::copy (c, c + 8, s.cuts.begin()); s.writtenPlace = place; out.push_back (s); });
         return out;
     }
 }
 
-TEST (CorePendingBanks, TheOperatorDropsOnlyWhatThePluginWroteUpToItsMark)
+namespace
+{
+    using Levels = std::array<juce::uint16, 8>;
+    const Levels operatorsLevels { 100, 100, 100, 100, 100, 100, 100, 100 };
+    const juce::uint16 pluginLevels[8] = { 11, 12, 13, 14, 15, 16, 17, 18 };
+
+    /** The hardware last reported 500 + s for strip s of bank 3's large faders. */
+    void reportBankThree (ChannelStateTable& t)
+    {
+        for (int s = 0; s < 8; ++s)
+            t.setLargeFaderHwLevel (24 + s, 500 + s);
+    }
+
+    struct PluginWrite { juce::uint8 mask; juce::uint64 place; };
+
+    struct OperatorMarkCase
+    {
+        std::string name;
+        std::vector<PluginWrite> writes;    // the plug-in's levels for bank 3's large faders, in order
+        juce::uint64 mark;                  // how far the plug-in had written when the operator sent the bank
+        bool sent;                          // the bank still leaves
+        Levels levels;                      // what it carries
+        std::array<juce::uint64, 8> places;
+    };
+}
+
+TEST (CorePendingBanks, TheOperatorTakesTheStripsThePluginWroteUpToItsMarkAndTheLaterOnesGoOutAsWritten)
+{
+    const OperatorMarkCase cases[] = {
+        { "OneStripBeforeAndOneAfter", { { 0x01, 20 }, { 0x02, 30 } }, 29, true,
+          { 100, 12, 100, 100, 100, 100, 100, 100 }, { 0, 30, 0, 0, 0, 0, 0, 0 } },
+        { "BothUpToTheMark", { { 0x01, 20 }, { 0x02, 30 } }, 30, false, {}, {} },
+        { "AllAfter", { { 0xFF, 40 } }, 39, true, { 11, 12, 13, 14, 15, 16, 17, 18 }, { 40, 40, 40, 40, 40, 40, 40, 40 } },
+        { "FilledStripsUnderALaterOne", { { 0x80, 50 } }, 10, true,
+          { 100, 100, 100, 100, 100, 100, 100, 18 }, { 0, 0, 0, 0, 0, 0, 0, 50 } },
+        { "StripRewrittenAfter", { { 0x03, 20 }, { 0x01, 30 } }, 25, true,
+          { 11, 100, 100, 100, 100, 100, 100, 100 }, { 30, 0, 0, 0, 0, 0, 0, 0 } },
+        { "NoPlaceInTheStream", { { 0x01, 0 } }, 0, false, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChannelStateTable t;
+        reportBankThree (t);
+        PendingCommandBanks banks;
+
+        for (const auto& w : c.writes)
+            ASSERT_TRUE (banks.putFaderLevels (0, 3, w.mask, pluginLevels, t, w.place));
+
+        banks.operatorSentFaderBank (false, 3, operatorsLevels.data(), c.mark, 0);
+
+        // The small faders of the bank are another kind: the operator's large levels leave them alone.
+        ASSERT_TRUE (banks.putFaderLevels (2, 3, 0x01, pluginLevels, t, 1));
+
+        const auto out = flushAll (banks);
+        const auto large = std::find_if (out.begin(), out.end(), [] (const Sent& sent) { return sent.kind == 1; });
+        EXPECT_EQ (large != out.end(), c.sent);
+        EXPECT_EQ (std::count_if (out.begin(), out.end(), [] (const Sent& sent) { return sent.kind == 2; }), 1);
+
+        if (large != out.end() && c.sent)
+        {
+            EXPECT_EQ (large->levels, c.levels);
+            EXPECT_EQ (large->places, c.places);
+        }
+    }
+}
+
+TEST (CorePendingBanks, TheOperatorDropsCutsOnlyUpToItsMark)
 {
     ChannelStateTable t;
     PendingCommandBanks banks;
-    const juce::uint16 levels[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
 
-    // Levels written at places 20 and 30 merge into one bank that carries the newer place; cuts carry their own.
-    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x01, levels, t, 20));
-    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x02, levels, t, 30));
+    // The plug-in gives all eight cuts of a bank at once: a pending cut bank is of one age.
     ASSERT_TRUE (banks.putCuts (1, 3, 0xFF, t, 25));
-
-    // The operator acted when the plug-in had written up to 29, then up to 30.
-    banks.dropFaderBank (false, 3, 29);
     banks.dropCutBank (false, 3, 24);
-    EXPECT_EQ (banks.getFaderBank (false, 3).dirty, 1);
     EXPECT_EQ (banks.getCutBank (false, 3).dirty, 1);
 
-    const auto out = flushAll (banks);
-    ASSERT_EQ (out.size(), 2u);
-    EXPECT_EQ (out[0].writtenPlace, 30u);
-    EXPECT_EQ (out[1].writtenPlace, 25u);
-
-    ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x01, levels, t, 40));
     ASSERT_TRUE (banks.putCuts (3, 3, 0x01, t, 41));
-    banks.dropFaderBank (false, 3, 40);
     banks.dropCutBank (true, 3, 41);
-    EXPECT_FALSE (banks.hasPendingBanks());
+    EXPECT_EQ (banks.getCutBank (true, 3).dirty, 0);
 
-    // A command with no place in the plug-in's stream counts as older than any operator's command.
-    ASSERT_TRUE (banks.putFaderLevels (2, 3, 0x01, levels, t));
-    banks.dropFaderBank (true, 3, 0);
-    EXPECT_FALSE (banks.hasPendingBanks());
+    const auto out = flushAll (banks);
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_EQ (out[0].kind, 3);
+    EXPECT_EQ (out[0].writtenPlace, 25u);
+}
+
+namespace
+{
+    struct FillCase
+    {
+        std::string name;
+        std::function<void (PendingCommandBanks&, ChannelStateTable&)> before;  // at 1000 ms
+        juce::int64 putAt;          // when the plug-in then writes strip 0 of bank 3 at place 100
+        Levels filled;              // the bank it leaves with
+    };
+
+    /** The console reports a strip of bank 3's large faders, as the input thread stores and confirms it. */
+    void report (PendingCommandBanks& banks, ChannelStateTable& t, int strip, juce::uint16 level)
+    {
+        t.setLargeFaderHwLevel (24 + strip, level);
+        banks.faderReported (24 + strip, 1, level);
+    }
+
+    /** The plug-in writes strip 2 of bank 3 at place 30, and the bank is flushed. */
+    void pluginWritesStripTwo (PendingCommandBanks& banks, ChannelStateTable& t)
+    {
+        const juce::uint16 levels[8] = { 0, 0, 609, 0, 0, 0, 0, 0 };
+        banks.putFaderLevels (0, 3, 0x04, levels, t, 30, 1000);
+        flushAll (banks);
+    }
+}
+
+TEST (CorePendingBanks, StripsAWriteDoesNotNameTakeTheNewestLevelTheProgramKnows)
+{
+    const auto lifetime = PendingCommandBanks::pendingModeLifetimeMs;
+
+    const FillCase cases[] = {
+        { "TheConsolesReport", [] (PendingCommandBanks&, ChannelStateTable&) {}, 1001,
+          { 7, 501, 502, 503, 504, 505, 506, 507 } },
+        { "TheOperatorsLevelBeforeTheConsoleAnswers",
+          [] (PendingCommandBanks& b, ChannelStateTable&) { b.operatorSentFaderBank (false, 3, operatorsLevels.data(), 10, 1000); },
+          1001, { 7, 100, 100, 100, 100, 100, 100, 100 } },
+        { "TheConsolesReportOfTheOperatorsLevelAndOfAMoveAfter",
+          [] (PendingCommandBanks& b, ChannelStateTable& t)
+          {
+              b.operatorSentFaderBank (false, 3, operatorsLevels.data(), 10, 1000);
+              report (b, t, 1, 100);
+              report (b, t, 1, 250);       // a user moves the fader once the console has taken the operator's level
+              report (b, t, 2, 300);       // a report from before the console took it
+          },
+          1001, { 7, 250, 100, 100, 100, 100, 100, 100 } },
+        { "TheConsolesReportOnceTheOperatorsLevelIsUnconfirmedForTooLong",
+          [] (PendingCommandBanks& b, ChannelStateTable&) { b.operatorSentFaderBank (false, 3, operatorsLevels.data(), 10, 1000); },
+          1000 + lifetime, { 7, 501, 502, 503, 504, 505, 506, 507 } },
+        { "ThePluginsOwnLevelSentBefore",
+          [] (PendingCommandBanks& b, ChannelStateTable& t)
+          {
+              b.operatorSentFaderBank (false, 3, operatorsLevels.data(), 10, 1000);
+              pluginWritesStripTwo (b, t);
+          },
+          1001, { 7, 100, 609, 100, 100, 100, 100, 100 } },
+        { "ThePluginsLevelWrittenAfterTheOperatorActed",
+          [] (PendingCommandBanks& b, ChannelStateTable& t)
+          {
+              pluginWritesStripTwo (b, t);
+              b.operatorSentFaderBank (false, 3, operatorsLevels.data(), 25, 1000);
+          },
+          1001, { 7, 100, 609, 100, 100, 100, 100, 100 } },
+        { "TheOperatorsLevelOverThePluginsOlderOne",
+          [] (PendingCommandBanks& b, ChannelStateTable& t)
+          {
+              pluginWritesStripTwo (b, t);
+              b.operatorSentFaderBank (false, 3, operatorsLevels.data(), 30, 1000);
+          },
+          1001, { 7, 100, 100, 100, 100, 100, 100, 100 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ChannelStateTable t;
+        reportBankThree (t);
+        PendingCommandBanks banks;
+        c.before (banks, t);
+
+        const juce::uint16 levels[8] = { 7, 0, 0, 0, 0, 0, 0, 0 };
+        ASSERT_TRUE (banks.putFaderLevels (0, 3, 0x01, levels, t, 100, c.putAt));
+        EXPECT_EQ (banks.getFaderBank (false, 3).levels, c.filled);
+    }
 }
 
 TEST (CorePendingBanks, FaderLevelsMergeMasksAndFillFromHardware)

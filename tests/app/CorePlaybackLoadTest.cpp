@@ -202,5 +202,7 @@ TEST_F (CorePlaybackLoad, StripsNamedBeforeAndAfterABlockedFlushBothArrive)
     const auto levels = framesOfType (console.getReceived(), 1);
     ASSERT_EQ (levels.size(), 2u);
     EXPECT_EQ (levels[0], (std::vector<int> { 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5 }));
-    EXPECT_EQ (levels[1], (std::vector<int> { 1, 3, 1, 0, 100, 1, 72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    // Strip 7 keeps the level of the first frame, the newest the program knows for it, though the console had
+    // not yet reported it when the second was filled.
+    EXPECT_EQ (levels[1], (std::vector<int> { 1, 3, 1, 0, 100, 1, 72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5 }));
 }

@@ -227,7 +227,8 @@ class ConsoleAndPlugin  : public StandInCoreTest
 protected:
     // The core's clock stands still, so a mode the plug-in sent stays pending until the console reports
     // it, however slowly the test runs.
-    ConsoleAndPlugin() : StandInCoreTest ("brisvane_newest", 96, [] { return (juce::int64) 0; }) {}
+    explicit ConsoleAndPlugin (int consoleChannels = 96)
+        : StandInCoreTest ("brisvane_newest", consoleChannels, [] { return (juce::int64) 0; }) {}
 
     void SetUp() override
     {
@@ -587,3 +588,174 @@ TEST_P (PluginWriteAfterTheClick, IsWhatTheConsoleKeeps)
 
 INSTANTIATE_TEST_SUITE_P (Orders, PluginWriteAfterTheClick, ::testing::Values (false, true),
                           [] (const auto& info) { return info.param ? std::string ("HeldUntilTheTick") : std::string ("SentBeforeTheTick"); });
+
+//==============================================================================
+namespace
+{
+    /** When the plug-in's write to another strip of a bank, made just after the operator's click on "0 dB",
+        is handled, against the scene. */
+    enum class WriteAfterTheClick
+    {
+        pendingWhenTheSceneIsSent,      // handled with the strip written before the click, both still pending
+        sentBeforeTheScene,             // already on the console when the scene, dated at the click, goes out
+        beforeTheConsoleAnswersTheScene // once the scene has gone out, while the console's last report is older
+    };
+
+    std::ostream& operator<< (std::ostream& os, WriteAfterTheClick w) { return os << (int) w; }
+
+    constexpr int beforeTheClick = 644, afterTheClick = 609, sceneLevel = 100;
+
+    /** The level a trial starts strip s of a bank at: never one of the levels the trial sends. */
+    int startLevel (int bank, int strip)       { return 400 + 10 * strip + bank; }
+
+    juce::String faderWrite (int bank, int mask, const std::function<int (int strip)>& levelOf)
+    {
+        auto line = "send /read/fader 0 " + juce::String (bank) + " " + juce::String (mask);
+
+        for (int s = 0; s < 8; ++s)
+            line << " " << levelOf (s);
+
+        return line;
+    }
+
+    std::array<int, 8> levelsOf (const juce::MidiMessage& m)
+    {
+        const auto p = payloadOf (m);
+        std::array<int, 8> levels {};
+
+        for (size_t s = 0; s < 8; ++s)
+            levels[s] = (p[2 + 2 * s] << 7) | p[3 + 2 * s];
+
+        return levels;
+    }
+}
+
+/** A 48-channel console: the plug-in moves faders; its last write before "0 dB" is clicked is one strip of each
+    bank, and just after the click it writes another strip of the same bank. Every other strip of every bank must
+    end at the scene's level, and no frame with an older level may follow the scene, whichever way the plug-in's
+    write after the click meets the scene. */
+class ZeroDecibelsUnderPluginWrites  : public ConsoleAndPlugin,
+                                       public ::testing::WithParamInterface<WriteAfterTheClick>
+{
+protected:
+    ZeroDecibelsUnderPluginWrites() : ConsoleAndPlugin (48) {}
+
+    static constexpr int banks = 6;
+
+    /** Lets the ticks flush whatever is pending and waits until it has all left for the console. */
+    void sendWhatIsPending()
+    {
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            core.messageTick();
+            return ! core.pending.hasPendingBanks() && link->getNumQueued() == 0;
+        }, 10000));
+    }
+
+    /** The plug-in writes one strip of every bank; returns once the core has handled all of it, as pending. */
+    void pluginWritesStrip (int strip, int level)
+    {
+        for (int bank = 0; bank < banks; ++bank)
+            ASSERT_TRUE (plugin->command (faderWrite (bank, 1 << strip, [level] (int) { return level; })));
+
+        ASSERT_TRUE (pumpUntil ([this, strip] { return (core.pending.getFaderBank (false, banks - 1).mask & (1 << strip)) != 0; }));
+    }
+
+    /** Every fader at its start level, on the console and as the core last heard it reported. */
+    void startFromKnownLevels()
+    {
+        console.setSilent (false);
+
+        for (int bank = 0; bank < banks; ++bank)
+            ASSERT_TRUE (plugin->command (faderWrite (bank, 255, [bank] (int s) { return startLevel (bank, s); })));
+
+        ASSERT_TRUE (pumpUntil ([this] { return core.pending.getFaderBank (false, banks - 1).dirty == 1; }));
+        ASSERT_NO_FATAL_FAILURE (sendWhatIsPending());
+        ASSERT_TRUE (pumpUntil ([this]
+        {
+            for (int c = 0; c < banks * 8; ++c)
+                if (core.channels.getLargeFaderHwLevel (c) != (juce::uint32) startLevel (c / 8, c % 8))
+                    return false;
+
+            return true;
+        }));
+    }
+};
+
+TEST_P (ZeroDecibelsUnderPluginWrites, EveryOtherStripEndsAtTheScenesLevel)
+{
+    for (int trial = 0; trial < 10; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        const int before = trial % 8, after = (trial + 3) % 8;
+
+        ASSERT_NO_FATAL_FAILURE (startFromKnownLevels());
+        console.clearReceived();
+
+        ASSERT_NO_FATAL_FAILURE (pluginWritesStrip (before, beforeTheClick));
+
+        if (GetParam() != WriteAfterTheClick::pendingWhenTheSceneIsSent)
+            ASSERT_NO_FATAL_FAILURE (sendWhatIsPending());
+
+        if (GetParam() == WriteAfterTheClick::beforeTheConsoleAnswersTheScene)
+        {
+            // The console takes the scene but does not answer it yet: its last report is from before the click.
+            console.setSilent (true);
+            ASSERT_TRUE (scenes.loadUtility (MixSceneEngine::zeroDecibels));
+            ASSERT_NO_FATAL_FAILURE (sendWhatIsPending());
+            ASSERT_NO_FATAL_FAILURE (pluginWritesStrip (after, afterTheClick));
+        }
+        else
+        {
+            // The click dates the scene; the plug-in's write made after it is handled before the scene goes out.
+            const auto click = core.markPluginWritten();
+            ASSERT_NO_FATAL_FAILURE (pluginWritesStrip (after, afterTheClick));
+
+            if (GetParam() == WriteAfterTheClick::sentBeforeTheScene)
+                ASSERT_NO_FATAL_FAILURE (sendWhatIsPending());
+
+            ASSERT_TRUE (scenes.loadUtility (MixSceneEngine::zeroDecibels, click));
+        }
+
+        ASSERT_NO_FATAL_FAILURE (sendWhatIsPending());
+        console.setSilent (false);
+
+        // The console takes what it receives in order: once it has taken a register write sent after everything
+        // else, its faders stand where the frames before put them.
+        core.sendDirect (98, trial + 1);
+        ASSERT_TRUE (pumpUntil ([this, trial] { return console.getRegister (98) == (juce::uint32) (trial + 1); }));
+
+        for (int c = 0; c < banks * 8; ++c)
+            EXPECT_EQ (console.getFaderLevel (c, 1), c % 8 == after ? afterTheClick : sceneLevel) << "channel " << c;
+
+        const auto received = console.getReceived();
+
+        for (int bank = 0; bank < banks; ++bank)
+        {
+            const auto scene = lastIndexOf (received, [bank] (auto& m) { return isSceneBank (m, bank); });
+            ASSERT_GE (scene, 0) << "bank " << bank;
+
+            for (auto i = (size_t) scene + 1; i < received.size(); ++i)
+                if (isLevels (received[i], bank, 1))
+                    for (int s = 0; s < 8; ++s)
+                        if (s != after)
+                            EXPECT_EQ (levelsOf (received[i])[(size_t) s], sceneLevel)
+                                << "bank " << bank << " strip " << s << ": an older level after the scene";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Orders, ZeroDecibelsUnderPluginWrites,
+                          ::testing::Values (WriteAfterTheClick::pendingWhenTheSceneIsSent, WriteAfterTheClick::sentBeforeTheScene,
+                                             WriteAfterTheClick::beforeTheConsoleAnswersTheScene),
+                          [] (const auto& info)
+                          {
+                              switch (info.param)
+                              {
+                                  case WriteAfterTheClick::pendingWhenTheSceneIsSent:       return std::string ("PendingWhenTheSceneIsSent");
+                                  case WriteAfterTheClick::sentBeforeTheScene:              return std::string ("SentBeforeTheScene");
+                                  case WriteAfterTheClick::beforeTheConsoleAnswersTheScene: return std::string ("BeforeTheConsoleAnswersTheScene");
+                              }
+
+                              return std::string();
+                          });

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 using namespace linktest;
@@ -652,3 +653,151 @@ TEST_F (MidiControllerSendQueue, TheOperatorsZoneModesAreToldBankByBankWhenTheyA
     controller.sendZoneAutomationModeGlobal (0x01, 2);
     EXPECT_TRUE (told.empty());
 }
+
+//==============================================================================
+namespace
+{
+    using Levels = std::array<juce::uint16, 8>;
+
+    /** A frame of the plug-in's levels for bank 1's large faders, with the place of each strip's level in its
+        stream (0 for a strip it did not name). */
+    struct PluginLevels
+    {
+        Levels levels;
+        std::array<juce::uint64, 8> places;
+        bool waiting;       // still waiting for the wire when the operator's frame is queued; sent before otherwise
+    };
+
+    struct StripAgeCase
+    {
+        std::string name;
+        std::vector<PluginLevels> plugin;
+        bool sceneBank;     // the operator sends a scene bank that applies its levels rather than fader levels
+        Levels expected;    // the console's large faders of bank 1 at the end
+    };
+
+    std::ostream& operator<< (std::ostream& os, const StripAgeCase& c) { return os << c.name; }
+
+    constexpr juce::uint64 operatorsMark = 20;
+
+    std::vector<StripAgeCase> stripAgeCases()
+    {
+        const Levels old { 500, 644, 409, 500, 500, 500, 500, 500 };
+        const Levels newer { 500, 609, 400, 500, 500, 500, 500, 500 };
+
+        return {
+            { "AWaitingFrameWithStripsWrittenBeforeAndAfter", { { newer, { 10, 30, 0, 0, 0, 0, 0, 0 }, true } }, false,
+              { 100, 609, 100, 100, 100, 100, 100, 100 } },
+            { "ASentFrameWithAStripWrittenAfter", { { newer, { 10, 30, 0, 0, 0, 0, 0, 0 }, false } }, false,
+              { 100, 609, 100, 100, 100, 100, 100, 100 } },
+            { "ASceneBankOverAWaitingFrameWithStripsOfBothAges", { { newer, { 10, 30, 0, 0, 0, 0, 0, 0 }, true } }, true,
+              { 100, 609, 100, 100, 100, 100, 100, 100 } },
+            { "TwoWaitingFramesEachWithOneStripWrittenAfter",
+              { { old, { 21, 5, 0, 0, 0, 0, 0, 0 }, true }, { newer, { 0, 0, 22, 0, 0, 0, 0, 0 }, true } }, false,
+              { 500, 100, 400, 100, 100, 100, 100, 100 } },
+            { "AWaitingFrameWrittenBefore", { { old, { 10, 10, 0, 0, 0, 0, 0, 0 }, true } }, false,
+              { 100, 100, 100, 100, 100, 100, 100, 100 } },
+            { "AWaitingFrameWithEveryStripWrittenAfter", { { newer, { 30, 30, 30, 30, 30, 30, 30, 30 }, true } }, false,
+              newer },
+        };
+    }
+
+    /** The large-fader levels of bank 1 a frame sets (fader levels, or a scene bank applying them), if it sets them. */
+    std::optional<Levels> bankOneLargeLevels (const juce::MidiMessage& m)
+    {
+        const auto* data = m.getRawData();
+        const auto size = m.getRawDataSize();
+        int offset = -1;
+
+        if (size >= 22 && data[2] == 0x01 && data[3] == 1 && data[4] == 1)
+            offset = 5;
+        else if (size >= 21 && data[2] == 0x07 && (data[3] & 0x0F) == 1 && (data[3] & 0x10) != 0)
+            offset = 4;
+
+        if (offset < 0)
+            return std::nullopt;
+
+        Levels levels;
+
+        for (int s = 0; s < 8; ++s)
+            levels[(size_t) s] = (juce::uint16) ((data[offset + 2 * s] << 7) | data[offset + 2 * s + 1]);
+
+        return levels;
+    }
+}
+
+class MidiControllerStripAges : public ConnectedControllerTest,
+                                public ::testing::WithParamInterface<StripAgeCase> {};
+
+TEST_P (MidiControllerStripAges, EveryFrameAfterTheOperatorsCarriesTheNewestLevelOfEachStrip)
+{
+    const auto& c = GetParam();
+    const auto gate = registerWrite (99, 1);
+    const Levels hundred { 100, 100, 100, 100, 100, 100, 100, 100 };
+    const juce::uint16 noSwitches[8] {};
+
+    auto sendPluginLevels = [this] (const PluginLevels& frame)
+    {
+        controller.sendFaderLevels (1, 1, frame.levels.data(), { Source::pluginPlayback, frame.places });
+    };
+
+    // The waiting frames and then the operator's are queued while the sender is in the middle of sending the gate.
+    ports.beforeSend = [&] (const juce::MidiMessage& message)
+    {
+        if (hexBytes (message) != frameOf (gate))
+            return;
+
+        for (auto& frame : c.plugin)
+            if (frame.waiting)
+                sendPluginLevels (frame);
+
+        if (c.sceneBank)
+            controller.sendSnapshot (1, hundred.data(), noSwitches, 0x10, OperatorMark::takenAt (operatorsMark));
+        else
+            controller.sendFaderLevels (1, 1, hundred.data(), OperatorMark::takenAt (operatorsMark));
+    };
+
+    connect();
+    controller.setPluginCommandBacklog (std::make_shared<InboundBacklog> (64));
+
+    const auto sentBefore = (size_t) std::count_if (c.plugin.begin(), c.plugin.end(), [] (auto& f) { return ! f.waiting; });
+
+    for (auto& frame : c.plugin)
+        if (! frame.waiting)
+            sendPluginLevels (frame);
+
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= sentBefore; }, 10000));
+    controller.sendRawMessage (gate);
+
+    // Queued once nothing waits, a marker register write reaches the console after everything queued before it,
+    // and the console takes it after them. The first may be queued while the gate is between leaving the queue
+    // and the frames it lets in, so a second follows once those have left.
+    for (int value : { 1, 2 })
+    {
+        for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
+            juce::Thread::sleep (1);
+
+        controller.sendRawMessage (registerWrite (98, value));
+
+        for (int i = 0; i < 10000 && console.getRegister (98) != (juce::uint32) value; ++i)
+            juce::Thread::sleep (1);
+
+        ASSERT_EQ (console.getRegister (98), (juce::uint32) value);
+    }
+
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ (console.getFaderLevel (8 + s, 1), c.expected[(size_t) s]) << "strip " << s;
+
+    const auto received = console.getReceived();
+    const auto gateAt = std::find_if (received.begin(), received.end(), [&] (auto& m) { return hexBytes (m) == frameOf (gate); });
+    ASSERT_NE (gateAt, received.end());
+
+    for (auto m = gateAt; m != received.end(); ++m)
+        if (const auto levels = bankOneLargeLevels (*m))
+            EXPECT_EQ (*levels, c.expected) << "a frame after the operator's carries an older level";
+
+    EXPECT_EQ (controller.countWaitingFaderLevels (1, 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Orders, MidiControllerStripAges, ::testing::ValuesIn (stripAgeCases()),
+                          [] (const auto& info) { return info.param.name; });
