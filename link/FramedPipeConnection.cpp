@@ -107,6 +107,16 @@ public:
         // The descriptor is ready exactly while something waits.
         if (waiting.size() == 1)
             wakeup.wake();
+
+        // A process out of descriptors has none to poll: each callback is then posted as a message.
+        if (wakeup.getDescriptor() < 0)
+        {
+            juce::MessageManager::callAsync ([weakSelf = weak_from_this()]
+            {
+                if (auto self = weakSelf.lock())
+                    self->runSome();
+            });
+        }
     }
 
     /** Runs up to maxCallbacksPerTurn of the waiting callbacks, oldest first. Message thread. */
