@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SetupWindowTestSupport.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <X11/Xlib.h>
 #undef KeyPress
@@ -29,6 +31,8 @@ public:
 
         if (operatorDisplay == nullptr)
             return;
+
+        setuptest::tolerateXErrorsAsTheApplicationDoes();
 
         target.setBounds (10, 10, 40, 40);
         target.setOpaque (true);
