@@ -84,8 +84,8 @@ static void PluginRegisterFlood (benchmark::State& state)
 
         std::thread plugin ([&]
         {
-            client.flood (perSecond, floodSeconds, [] (int k)
-                          { return juce::OSCMessage (juce::OSCAddressPattern ("/cmd/config"), floodRegister, k); }, sentCount);
+            client.flood (perSecond, floodSeconds, [reg = floodRegister] (int k)
+                          { return juce::OSCMessage (juce::OSCAddressPattern ("/cmd/config"), reg, k); }, sentCount);
             flooding = false;
         });
 

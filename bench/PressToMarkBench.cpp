@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <thread>
 
-/** A plug-in moving faders at 20,000 writes a second for 10 s, one strip of one bank a write, while an operator
+/** A plug-in writing at 20,000 writes a second for 10 s while an operator
     clicks a window every 50 ms through the X server: the time from each click leaving the operator's display
     connection until the program takes its operator's mark (median, 99th percentile and worst), the clicks,
-    and the plug-in's writes. Needs a display (tests/with-own-display.sh gives one). */
+    and the plug-in's writes. Argument 0: the plug-in moves faders, one strip of one bank a write; argument 1: it
+    writes one register, each write waiting for the console's wire; argument 2: it writes nothing. Needs a display (tests/with-own-display.sh
+    gives one). */
 static void PressToMarkUnderPluginFlood (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -65,23 +67,33 @@ static void PressToMarkUnderPluginFlood (benchmark::State& state)
         ++clicksHandled;
     };
 
+    const auto writeNumber = [registers = state.range (0) == 1] (int k)
+    {
+        if (registers)
+            return juce::OSCMessage (juce::OSCAddressPattern ("/cmd/config"), 21, k);
+
+        // One strip of one bank a write, over every strip of the 12 banks of large faders.
+        const int bank = (k / 8) % 12, strip = k % 8;
+        juce::OSCMessage m (juce::OSCAddressPattern ("/read/fader"), 0, bank, 1 << strip);
+
+        for (int s = 0; s < 8; ++s)
+            m.addInt32 (s == strip ? (k * 7) % 1024 : 0);
+
+        return m;
+    };
+
     for (auto _ : state)
     {
         std::atomic<bool> flooding { true };
 
         std::thread plugin ([&]
         {
-            client.flood (perSecond, floodSeconds, [] (int k)
-            {
-                // One strip of one bank a write, over every strip of the 12 banks of large faders.
-                const int bank = (k / 8) % 12, strip = k % 8;
-                juce::OSCMessage m (juce::OSCAddressPattern ("/read/fader"), 0, bank, 1 << strip);
+            // Without writes: what the machine and the display take for a click, for comparison.
+            if (state.range (0) == 2)
+                std::this_thread::sleep_for (std::chrono::seconds (floodSeconds));
+            else
+                client.flood (perSecond, floodSeconds, writeNumber, sent);
 
-                for (int s = 0; s < 8; ++s)
-                    m.addInt32 (s == strip ? (k * 7) % 1024 : 0);
-
-                return m;
-            }, sent);
             flooding = false;
         });
 
@@ -124,4 +136,4 @@ static void PressToMarkUnderPluginFlood (benchmark::State& state)
 
     client.disconnect();
 }
-BENCHMARK (PressToMarkUnderPluginFlood)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (PressToMarkUnderPluginFlood)->Arg (0)->Arg (1)->Arg (2)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
