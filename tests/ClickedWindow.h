@@ -48,6 +48,15 @@ public:
             XCloseDisplay (operatorDisplay);
     }
 
+    /** Why the window cannot be clicked; empty when it can. */
+    juce::String whyNotReady() const
+    {
+        if (operatorDisplay == nullptr)
+            return "no display to click on";
+
+        return target.getPeer() == nullptr ? "the window did not reach the desktop" : juce::String();
+    }
+
     /** True when the window is on a desktop and can be clicked. */
     bool isReady() const        { return operatorDisplay != nullptr && target.getPeer() != nullptr; }
 

@@ -501,7 +501,7 @@ TEST_F (IpcServerTest, AClickMadeWhileThePluginsFramesWaitIsHandledBehindAtMostO
     ClickedWindow window;
 
     if (! window.isReady())
-        GTEST_SKIP() << "no display to click on";
+        GTEST_SKIP() << window.whyNotReady();
 
     startServer();
     auto client = heardClient();
