@@ -27,28 +27,13 @@ static void PressToMarkUnderPluginFlood (benchmark::State& state)
     }
 
     CoreOverPipe rig ("brisvane_pressbench_");
-    auto& console = rig.console;
     auto& core = rig.core;
-    auto& server = rig.server;
-    auto& link = rig.link;
 
     InProcessPluginClient client;
 
-    if (! client.connectOnceOpen (server, rig.pipeName))
+    if (const auto failure = rig.connectWithMixOn (client); failure.isNotEmpty())
     {
-        state.SkipWithError ("the pipe could not be opened");
-        return;
-    }
-
-    link.timerCallback();
-    console.setRegister (10, 1);
-    console.sendHeartbeat();
-    client.sendHeartbeat();
-    pumpMessagesUntil ([&] { return core.mixOn.load() == 1 && server.isPluginAlive(); }, 5000, 10);
-
-    if (core.mixOn.load() != 1 || ! server.isPluginAlive())
-    {
-        state.SkipWithError ("the console or the plug-in is not there");
+        state.SkipWithError (failure.toRawUTF8());
         return;
     }
 
