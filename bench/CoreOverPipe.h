@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InProcessPluginClient.h"
 #include "core/ConsoleCore.h"
 #include "link/MidiController.h"
 #include "link/SimplifiedIPCServer.h"
@@ -35,6 +36,22 @@ struct CoreOverPipe
         core.setLinks (nullptr, nullptr);
         unlink (("/tmp/" + pipeName + "_in").toRawUTF8());
         unlink (("/tmp/" + pipeName + "_out").toRawUTF8());
+    }
+
+    /** Connects the plug-in's end and has the console report MIX ON and both ends their heartbeat, so that the
+        core acts on the plug-in's commands; what failed, or an empty string once both are there. */
+    juce::String connectWithMixOn (InProcessPluginClient& client)
+    {
+        if (! client.connectOnceOpen (server, pipeName))
+            return "the pipe could not be opened";
+
+        link.timerCallback();
+        console.setRegister (10, 1);
+        console.sendHeartbeat();
+        client.sendHeartbeat();
+
+        return pumpMessagesUntil ([this] { return core.mixOn.load() == 1 && server.isPluginAlive(); }, 5000, 10)
+                   ? juce::String() : juce::String ("the console or the plug-in is not there");
     }
 
     /** The server takes the pipe's name from the environment when it is made, so the name is set first. */

@@ -41,22 +41,9 @@ static void PluginPlaybackUnderLoad (benchmark::State& state)
     // The plug-in's end plays back automation and reads what the core sends.
     InProcessPluginClient client;
 
-    if (! client.connectOnceOpen (server, rig.pipeName))
+    if (const auto failure = rig.connectWithMixOn (client); failure.isNotEmpty())
     {
-        state.SkipWithError ("the pipe could not be opened");
-        return;
-    }
-
-    link.timerCallback();
-    console.setRegister (10, 1);
-    console.sendHeartbeat();
-    client.sendHeartbeat();
-
-    pumpMessagesUntil ([&] { return core.mixOn.load() == 1 && server.isPluginAlive(); }, 5000, 10);
-
-    if (core.mixOn.load() != 1 || ! server.isPluginAlive())
-    {
-        state.SkipWithError ("the console or the plug-in is not there");
+        state.SkipWithError (failure.toRawUTF8());
         return;
     }
 

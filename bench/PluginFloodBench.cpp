@@ -84,27 +84,8 @@ static void PluginRegisterFlood (benchmark::State& state)
 
         std::thread plugin ([&]
         {
-            const auto period = std::chrono::nanoseconds (1000000000LL / perSecond);
-            const auto start = std::chrono::steady_clock::now();
-            const auto end = start + std::chrono::seconds (floodSeconds);
-            auto due = start;
-            auto nextHeartbeat = start + std::chrono::seconds (1);
-
-            for (int k = 0; std::chrono::steady_clock::now() < end; ++k)
-            {
-                std::this_thread::sleep_until (due);
-                due += period;
-
-                if (std::chrono::steady_clock::now() >= nextHeartbeat)
-                {
-                    nextHeartbeat += std::chrono::seconds (1);
-                    client.sendHeartbeat();
-                }
-
-                client.send (juce::OSCMessage (juce::OSCAddressPattern ("/cmd/config"), floodRegister, k));
-                sentCount = k + 1;
-            }
-
+            client.flood (perSecond, floodSeconds, [reg = floodRegister] (int k)
+                          { return juce::OSCMessage (juce::OSCAddressPattern ("/cmd/config"), reg, k); }, sentCount);
             flooding = false;
         });
 

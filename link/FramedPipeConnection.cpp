@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
 
 namespace
@@ -59,22 +60,120 @@ namespace
 }
 
 //==============================================================================
+/** The callbacks of the reader and the writer, waiting for the message thread in the order they were posted.
+
+    They reach the message thread through a descriptor of their own that the message loop polls beside the
+    display connection and its queue of posted messages, not as posted messages: JUCE's Linux loop runs
+    every posted message, and every one posted meanwhile, before it reads the display again, so a peer that
+    keeps the reader busy would keep the operator's clicks and keys waiting, and dated late, for as long as
+    it writes. Here each turn of the loop runs at most maxCallbacksPerTurn of them and leaves the rest
+    for the next turn, after the display has been read.
+
+    What waits is bounded by what posts: each frame read holds a place in the inbound backlog until its
+    callback has run or been destroyed, and the other callbacks come one per session or per resumed delivery.
+*/
+class FramedPipeConnection::MessageThreadInbox  : public std::enable_shared_from_this<MessageThreadInbox>
+{
+public:
+    /** Has the message loop poll the inbox's descriptor; no-op without a message loop. */
+    void startListening()
+    {
+        std::weak_ptr<MessageThreadInbox> weakSelf = shared_from_this();
+        juce::LinuxEventLoop::registerFdCallback (wakeup.getDescriptor(), [weakSelf] (int)
+        {
+            if (auto self = weakSelf.lock())
+                self->runSome();
+        });
+    }
+
+    /** Ends the polling and destroys what still waits, without running it. */
+    void stopListening()
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (wakeup.getDescriptor());
+        std::deque<std::function<void()>> dropped;
+
+        {
+            const std::lock_guard<std::mutex> lock (waitingLock);
+            std::swap (dropped, waiting);
+            wakeup.clear();
+        }
+    }
+
+    void post (std::function<void()> callback)
+    {
+        const std::lock_guard<std::mutex> lock (waitingLock);
+        waiting.push_back (std::move (callback));
+
+        // The descriptor is ready exactly while something waits.
+        if (waiting.size() == 1)
+            wakeup.wake();
+
+        // A process out of descriptors has none to poll: each callback is then posted as a message.
+        if (wakeup.getDescriptor() < 0)
+        {
+            juce::MessageManager::callAsync ([weakSelf = weak_from_this()]
+            {
+                if (auto self = weakSelf.lock())
+                    self->runSome();
+            });
+        }
+    }
+
+    /** Runs up to maxCallbacksPerTurn of the waiting callbacks, oldest first. Message thread. */
+    void runSome()
+    {
+        for (int n = 0; n < maxCallbacksPerTurn; ++n)
+        {
+            std::function<void()> callback;
+
+            {
+                const std::lock_guard<std::mutex> lock (waitingLock);
+
+                if (waiting.empty())
+                {
+                    wakeup.clear();
+                    return;
+                }
+
+                callback = std::move (waiting.front());
+                waiting.pop_front();
+
+                if (waiting.empty())
+                    wakeup.clear();
+            }
+
+            callback();
+        }
+    }
+
+private:
+    std::mutex waitingLock;
+    std::deque<std::function<void()>> waiting;
+    PollWakeup wakeup;
+};
+
+//==============================================================================
 /** Lets queued callbacks reach the connection only while the gate is open. */
 class FramedPipeConnection::CallbackGate  : public std::enable_shared_from_this<CallbackGate>
 {
 public:
-    explicit CallbackGate (FramedPipeConnection& c) : connection (c) {}
+    CallbackGate (FramedPipeConnection& c, const std::shared_ptr<MessageThreadInbox>& i)
+        : connection (c), inbox (i) {}
 
     template <typename Fn>
     void post (Fn&& fn)
     {
-        juce::MessageManager::callAsync ([self = shared_from_this(), fn = std::forward<Fn> (fn)]
+        // A callback posted after the connection has gone is dropped, with what it holds.
+        if (auto target = inbox.lock())
         {
-            const juce::ScopedLock sl (self->lock);
+            target->post ([self = shared_from_this(), fn = std::forward<Fn> (fn)]
+            {
+                const juce::ScopedLock sl (self->lock);
 
-            if (self->open)
-                fn (self->connection);
-        });
+                if (self->open)
+                    fn (self->connection);
+            });
+        }
     }
 
     /** Once this returns, no callback of this gate runs or will run. */
@@ -86,6 +185,7 @@ public:
 
 private:
     FramedPipeConnection& connection;
+    const std::weak_ptr<MessageThreadInbox> inbox;
     juce::CriticalSection lock;
     bool open = true;
 };
@@ -403,14 +503,17 @@ private:
 //==============================================================================
 FramedPipeConnection::FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames,
                                             int maxInboundPlaces)
-    : magic (magicNumber), maxPayload (maxPayloadBytes), writerWakeup (std::make_unique<PollWakeup>()),
+    : magic (magicNumber), maxPayload (maxPayloadBytes), inbox (std::make_shared<MessageThreadInbox>()),
+      writerWakeup (std::make_unique<PollWakeup>()),
       queue (maxWaitingFrames), inboundBacklog (std::make_shared<InboundBacklog> (maxInboundPlaces))
 {
+    inbox->startListening();
 }
 
 FramedPipeConnection::~FramedPipeConnection()
 {
     disconnect();
+    inbox->stopListening();
 }
 
 bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWriteTimeoutMs)
@@ -454,12 +557,12 @@ bool FramedPipeConnection::openPipe (const juce::String& pipePath, int readWrite
     if (writer == nullptr)
     {
         queue.reopen();
-        writerGate = std::make_shared<CallbackGate> (*this);
+        writerGate = std::make_shared<CallbackGate> (*this, inbox);
         writer = std::make_unique<WriterThread> (*this, writerGate, path + "_out", timeoutMs);
         writer->startThread();
     }
 
-    sessionGate = std::make_shared<CallbackGate> (*this);
+    sessionGate = std::make_shared<CallbackGate> (*this, inbox);
     sessionGate->post ([] (FramedPipeConnection& c) { c.connectionMade(); });
     reader = std::make_unique<ReaderThread> (inputDescriptor, sessionGate, magic, maxPayload, timeoutMs,
                                              seekMagic, sessionRunning, inboundBacklog,

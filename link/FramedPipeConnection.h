@@ -37,7 +37,11 @@
     magic number.
 
     connectionMade, connectionLost, messageReceived and deliveryResumed are called on the message
-    thread, readingHeldBack on the reader thread; none is called after disconnect() has returned.
+    thread, in the order they arose, at most maxCallbacksPerTurn in each turn of the message loop, so that
+    a peer that writes without pause never holds up the loop's other input (the operator's clicks and keys
+    are read between two turns); readingHeldBack is called on the reader thread. None is called after
+    disconnect() has returned. Make the connection on the message thread, as the message loop's own
+    descriptors are.
 */
 class PollWakeup;
 
@@ -49,6 +53,9 @@ public:
         @param maxWaitingFrames  the most frames that may wait for the writer at once
         @param maxInboundPlaces  the most places the inbound backlog holds before the reader waits */
     FramedPipeConnection (juce::uint32 magicNumber, int maxPayloadBytes, size_t maxWaitingFrames, int maxInboundPlaces);
+
+    /** The most callbacks run in one turn of the message loop: a few tens of microseconds of work each. */
+    static constexpr int maxCallbacksPerTurn = 16;
 
     /** Derived classes must call disconnect() in their destructors, as with juce::InterprocessConnection. */
     virtual ~FramedPipeConnection();
@@ -107,6 +114,7 @@ public:
     virtual void readingHeldBack (bool isHeldBack) = 0;
 
 private:
+    class MessageThreadInbox;
     class CallbackGate;
     class ReaderThread;
     class WriterThread;
@@ -124,6 +132,7 @@ private:
     int inputDescriptor = -1;
     int timeoutMs = -1;
     std::unique_ptr<ReaderThread> reader;
+    const std::shared_ptr<MessageThreadInbox> inbox;
     std::shared_ptr<CallbackGate> sessionGate;
     const std::unique_ptr<PollWakeup> writerWakeup;
     std::atomic<bool> writerSeeksReader { false };

@@ -37,10 +37,17 @@ bool PollWakeup::wait (int descriptor, short events, int timeoutMs)
         return false;
 
     if ((watched[0].revents & POLLIN) != 0)
-    {
-        uint64_t value = 0;
-        [[maybe_unused]] const auto read = ::read (eventDescriptor, &value, sizeof (value));
-    }
+        clear();
 
     return count == 2 && watched[1].revents != 0;
+}
+
+void PollWakeup::clear() noexcept
+{
+    if (eventDescriptor < 0)
+        return;
+
+    // Non-blocking: fails with EAGAIN when no wake is pending, which is what is wanted anyway.
+    uint64_t value = 0;
+    [[maybe_unused]] const auto read = ::read (eventDescriptor, &value, sizeof (value));
 }

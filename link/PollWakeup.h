@@ -26,6 +26,14 @@ public:
         @returns true when the descriptor is ready (or in error, which the next read or write reports) */
     bool wait (int descriptor, short events, int timeoutMs);
 
+    /** Takes back the wakes given so far without waiting: a loop that polls the descriptor itself (the
+        message loop) then no longer finds it ready. */
+    void clear() noexcept;
+
+    /** The descriptor that is ready to read while a wake is pending, for a loop that polls it itself;
+        -1 when none could be made. */
+    int getDescriptor() const noexcept      { return eventDescriptor; }
+
 private:
     int eventDescriptor = -1;
 

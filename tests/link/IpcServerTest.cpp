@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ClickedWindow.h"
 #include "FreshTestProcess.h"
 #include "PluginClientProcess.h"
 #include "link/SimplifiedIPCServer.h"
@@ -493,6 +494,42 @@ TEST_F (IpcServerTest, APluginFasterThanItsFramesAreHandledWaitsInThePipeStaysPr
     server->timerCallback();
     EXPECT_TRUE (server->isPluginAlive());
     EXPECT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
+}
+
+TEST_F (IpcServerTest, AClickMadeWhileThePluginsFramesWaitIsHandledBehindAtMostOneTurnOfThem)
+{
+    ClickedWindow window;
+
+    if (! window.isReady())
+        GTEST_SKIP() << window.whyNotReady();
+
+    startServer();
+    auto client = heardClient();
+    client->takeMessages();
+
+    int framesHandledAtClick = -1;
+    window.onPress = [&] { framesHandledAtClick = listener.events.size(); };
+
+    constexpr int writes = 5000;
+    ASSERT_TRUE (client->command ("flood " + juce::String (writes) + " 20000 21"));
+
+    // The message thread handles nothing meanwhile: every place of the backlog fills with a frame read and
+    // waiting for it, and the click then waits in the display connection behind them.
+    for (int i = 0; i < 2000 && ! server->isReadingHeldBack(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    ASSERT_TRUE (server->isReadingHeldBack());
+    ASSERT_TRUE (window.click());
+
+    // The click is handled, and so dated, after at most one turn's worth of the frames, not after all of
+    // them and whatever the plug-in writes while they are handled.
+    ASSERT_TRUE (pumpUntil ([&] { return framesHandledAtClick >= 0; }, 60000));
+    EXPECT_LE (framesHandledAtClick, FramedPipeConnection::maxCallbacksPerTurn);
+
+    // Nothing of the flood is lost on the way.
+    ASSERT_TRUE (client->command ("flood-wait", 60000));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("config 21 " + juce::String (writes - 1)); }, 60000));
+    EXPECT_EQ (listener.events.size(), writes);
 }
 
 TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnItsNextFrame)
