@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
-#include "ClickedWindow.h"
 #include "FreshTestProcess.h"
 #include "PluginClientProcess.h"
 #include "link/SimplifiedIPCServer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -75,6 +78,81 @@ namespace
 
     constexpr auto sentinel = "send /cmd/config 127 424242";
     constexpr auto sentinelEvent = "config 127 424242";
+
+    /** The highest descriptor this process has open. */
+    int highestOpenDescriptor()
+    {
+        int highest = STDERR_FILENO;
+
+        if (auto* folder = opendir ("/proc/self/fd"))
+        {
+            while (auto* entry = readdir (folder))
+                highest = std::max (highest, std::atoi (entry->d_name));
+
+            closedir (folder);
+        }
+
+        return highest;
+    }
+
+    /**
+        Stands in for the display connection that brings the operator's clicks and keys: a descriptor of its own,
+        polled by the message loop beside the plug-in pipe's, that the test makes readable when it chooses.
+
+        JUCE's loop polls all its descriptors once a turn, then calls the callback of each ready one, in the order
+        of their numbers. This descriptor is numbered above every descriptor open when it is made, so in a turn in
+        which the pipe's frames are ready too it is called after them: the latest that input read in that turn is
+        handled, as a click reaching the display connection just after a turn's poll is in the next.
+    */
+    class OperatorInput
+    {
+    public:
+        /** Make it after the connection whose frames it is to follow. */
+        OperatorInput()
+        {
+            const auto made = eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+            if (made < 0)
+                return;
+
+            descriptor = fcntl (made, F_DUPFD_CLOEXEC, highestOpenDescriptor() + 1);
+            close (made);
+
+            if (descriptor >= 0)
+            {
+                juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int fd)
+                {
+                    eventfd_t count = 0;
+                    eventfd_read (fd, &count);
+
+                    if (onInput != nullptr)
+                        onInput();
+                });
+            }
+        }
+
+        ~OperatorInput()
+        {
+            if (descriptor >= 0)
+            {
+                juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+                close (descriptor);
+            }
+        }
+
+        bool isOpen() const noexcept    { return descriptor >= 0; }
+
+        /** Input arrives: the loop's next turn calls onInput once. */
+        bool makeReadable()             { return descriptor >= 0 && eventfd_write (descriptor, 1) == 0; }
+
+        /** Called on the message thread as the loop handles the input. */
+        std::function<void()> onInput;
+
+    private:
+        int descriptor = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (OperatorInput)
+    };
 }
 
 class IpcServerTest  : public ::testing::Test
@@ -496,40 +574,56 @@ TEST_F (IpcServerTest, APluginFasterThanItsFramesAreHandledWaitsInThePipeStaysPr
     EXPECT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
 }
 
-TEST_F (IpcServerTest, AClickMadeWhileThePluginsFramesWaitIsHandledBehindAtMostOneTurnOfThem)
+TEST_F (IpcServerTest, InputReadBesideThePluginsWaitingFramesIsHandledBehindOneTurnOfThemAndNoFrameIsLost)
 {
-    ClickedWindow window;
-
-    if (! window.isReady())
-        GTEST_SKIP() << window.whyNotReady();
-
     startServer();
     auto client = heardClient();
     client->takeMessages();
 
-    int framesHandledAtClick = -1;
-    window.onPress = [&] { framesHandledAtClick = listener.events.size(); };
+    OperatorInput operatorInput;
+    ASSERT_TRUE (operatorInput.isOpen());
 
+    std::vector<juce::StringArray> eventsAtInput;
+    operatorInput.onInput = [&] { eventsAtInput.push_back (listener.events); };
+
+    // Without heartbeats in the flood, every frame handled is one event.
     constexpr int writes = 5000;
-    ASSERT_TRUE (client->command ("flood " + juce::String (writes) + " 20000 21"));
+    ASSERT_TRUE (client->commandHoldingMessages ("flood " + juce::String (writes) + " 20000 21 no-hb"));
 
     // The message thread handles nothing meanwhile: every place of the backlog fills with a frame read and
-    // waiting for it, and the click then waits in the display connection behind them.
-    for (int i = 0; i < 2000 && ! server->isReadingHeldBack(); ++i)
+    // waiting for it, far more than one turn's worth.
+    for (int i = 0; i < 12000 && ! server->isReadingHeldBack(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
     ASSERT_TRUE (server->isReadingHeldBack());
-    ASSERT_TRUE (window.click());
+    ASSERT_GT (server->getInboundBacklog()->getNumHeld(), FramedPipeConnection::maxCallbacksPerTurn);
+    ASSERT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (", ");
 
-    // The click is handled, and so dated, after at most one turn's worth of the frames, not after all of
-    // them and whatever the plug-in writes while they are handled.
-    ASSERT_TRUE (pumpUntil ([&] { return framesHandledAtClick >= 0; }, 60000));
-    EXPECT_LE (framesHandledAtClick, FramedPipeConnection::maxCallbacksPerTurn);
+    // The input is ready before the loop's next turn, as the frames are: that turn handles one turn's worth of
+    // the frames and then the input, not every frame waiting and whatever the plug-in writes meanwhile.
+    ASSERT_TRUE (operatorInput.makeReadable());
+    ASSERT_TRUE (pumpUntil ([&] { return ! eventsAtInput.empty(); }, 60000));
 
-    // Nothing of the flood is lost on the way.
+    juce::StringArray oneTurn;
+
+    for (int k = 0; k < FramedPipeConnection::maxCallbacksPerTurn; ++k)
+        oneTurn.add ("config 21 " + juce::String (k));
+
+    ASSERT_EQ (eventsAtInput.size(), (size_t) 1);
+    EXPECT_EQ (eventsAtInput.front().size(), FramedPipeConnection::maxCallbacksPerTurn);
+    EXPECT_EQ (eventsAtInput.front().joinIntoString (", "), oneTurn.joinIntoString (", "));
+
+    // Nothing of the flood is lost on the way, and it arrives in order.
     ASSERT_TRUE (client->command ("flood-wait", 60000));
     ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("config 21 " + juce::String (writes - 1)); }, 60000));
-    EXPECT_EQ (listener.events.size(), writes);
+
+    juce::StringArray expected;
+
+    for (int k = 0; k < writes; ++k)
+        expected.add ("config 21 " + juce::String (k));
+
+    EXPECT_EQ (listener.events, expected);
+    EXPECT_EQ (eventsAtInput.size(), (size_t) 1);
 }
 
 TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnItsNextFrame)

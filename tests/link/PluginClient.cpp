@@ -15,10 +15,11 @@
 //                                 i % 12 in zone <zones>[(i / 12) % n] (zones given as "0" or "0,2"), strip s
 //                                 at level playbackLevel (i, s) below; after every <eventEvery>-th command also
 //                                 "/cmd/config 21 <k>" and "/read/objects <k % 96> <1 << (k % 9)>", k = 0, 1, ...
-//   flood <count> <perSecond> <register>
+//   flood <count> <perSecond> <register> [no-hb]
 //                                 on a thread of its own, writes "/cmd/config <register> <k>" for k = 0 to count - 1
-//                                 at up to <perSecond> a second, and "/hb" once a second among them; answered at
-//                                 once. Send no other command until "flood-wait" has been answered.
+//                                 at up to <perSecond> a second, and "/hb" once a second among them unless "no-hb"
+//                                 is given; answered at once. Send no other command until "flood-wait" has been
+//                                 answered.
 //   flood-wait                    waits until the flood has sent everything; "fail" when a send failed
 //   quit                          disconnects and exits
 // Every message received is printed as "recv <payload hex> <address> <arguments>", arguments as
@@ -210,9 +211,9 @@ namespace
         return true;
     }
 
-    /** Writes one register as fast as the rate allows and the pipe takes, with a heartbeat once a second. */
+    /** Writes one register as fast as the rate allows and the pipe takes, with a heartbeat once a second if asked. */
     template <typename Send>
-    bool flood (Send&& sendPayload, int count, int perSecond, int reg, const std::atomic<bool>& stop)
+    bool flood (Send&& sendPayload, int count, int perSecond, int reg, bool heartbeats, const std::atomic<bool>& stop)
     {
         const auto period = std::chrono::nanoseconds (1000000000LL / juce::jmax (1, perSecond));
         auto due = std::chrono::steady_clock::now();
@@ -223,7 +224,7 @@ namespace
             std::this_thread::sleep_until (due);
             due += period;
 
-            if (std::chrono::steady_clock::now() >= nextHeartbeat)
+            if (heartbeats && std::chrono::steady_clock::now() >= nextHeartbeat)
             {
                 nextHeartbeat += std::chrono::seconds (1);
 
@@ -397,14 +398,14 @@ namespace
                 done = writeRaw (fromHex (words[1]));
             else if (command == "playback" && words.size() == 5)
                 done = playBack (sendPayload, words);
-            else if (command == "flood" && words.size() == 4)
+            else if (command == "flood" && (words.size() == 4 || (words.size() == 5 && words[4] == "no-hb")))
             {
                 endFlood();
                 floodSent = true;
                 flooding = std::thread ([&, count = words[1].getIntValue(), perSecond = words[2].getIntValue(),
-                                         reg = words[3].getIntValue()]
+                                         reg = words[3].getIntValue(), heartbeats = words.size() == 4]
                 {
-                    floodSent = flood (sendPayload, count, perSecond, reg, stopFlood);
+                    floodSent = flood (sendPayload, count, perSecond, reg, heartbeats, stopFlood);
                 });
                 done = true;
             }
