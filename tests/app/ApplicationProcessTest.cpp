@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
+#include "NeedsDisplay.h"
 #include "BareXServer.h"
 #include "ChildStartUp.h"
 #include "ScopedIpcPipe.h"
@@ -602,8 +603,7 @@ namespace
 // One test for everything that needs the real program, so two of them never compete for the one instance.
 TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     ASSERT_FALSE (run ("which xdotool xwininfo").isEmpty());
     ASSERT_TRUE (waitUntilNoInstanceRuns (60000)) << "another BRISVANE keeps running";
@@ -686,8 +686,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 // program leaves as the user's quit does, and the console's last word from it is the leave notice.
 TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheConsole)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
@@ -756,8 +755,7 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
 // leave notice, which stays the last frame the console gets from the program.
 TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNotice)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
@@ -869,8 +867,7 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
 // block after the leave notice, and the configuration is saved. Idle and during a flash.
 TEST (ApplicationProcess, WhenTheXServerGoesTheConsoleStillHearsTheProgramLeave)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "NeedsDisplay.h"
 #include "FindChild.h"
 #include "FreshTestProcess.h"
 #include "PumpUntil.h"
@@ -40,8 +41,7 @@ namespace
 // as they do on a desktop, and the stand-in application must be the only one.
 TEST (MainWindow, TheWindowManagerMayCloseItAndItsCloseOrCtrlQSavesTheConfigurationAndQuits)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
 
@@ -203,8 +203,7 @@ namespace
 // A flash cut short leaves the hardware to be flashed again: while one runs, the user's quit asks first.
 TEST (MainWindow, QuittingWhileAFirmwareFlashRunsAsksFirst)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     // The program chooses its ports once a process: this one's are a stand-in console with its firmware device.
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
@@ -366,8 +365,7 @@ TEST (MainWindow, OnAnXServerItReachesFirstEveryWindowOffersTheWindowManagersClo
 // Return and Escape keep it, whichever of the box's buttons holds the keyboard focus; Quit takes a click.
 TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     // The window's ports are the process's default ones: a stand-in console whose device never reports done, so
     // the flash runs on however slowly the keys are handled (a flash that ends takes the question back).
@@ -443,8 +441,7 @@ TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
 // answer from it: a flash that ends while the question is open takes the question back, as its Cancel would.
 TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionBack)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     // The window's ports are the process's default ones: here a stand-in console whose device reports done only
     // when the test says so.
@@ -517,8 +514,7 @@ TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionB
 // as it is at any other quit, rather than in a box that never comes.
 TEST (MainWindow, WithTheDisplayLostASettingsSaveThatFailsIsSaidOnStandardError)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
 
@@ -555,8 +551,7 @@ TEST (MainWindow, WithTheDisplayLostASettingsSaveThatFailsIsSaidOnStandardError)
 // The timers are stopped, so the write waits in the register queue when the quit begins, as a tick not yet due leaves it.
 TEST (MainWindow, CtrlQWhileAThresholdIsTypedSendsItBeforeTheLeaveNoticeAndNothingAfterIt)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     // The window's ports are the process's default ones: a stand-in console of an SSL 9000 K, whose SETUP page
     // offers the fader-noise threshold.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "NeedsDisplay.h"
 #include "TempFolder.h"
 #include "core/ConfigFile.h"
 #include "app/MainComponent.h"
@@ -75,8 +76,7 @@ TEST (MainWindowSize, StoredSizeIsReadFromTheWrittenFileAndMadeUsable)
 
 TEST (MainWindow, HoldsTheRatioSavesEveryResizeAndRelaysOutOnceTheMovesStop)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     ScopedProgramEnvironment environment { "brisvane_window" };
     const auto configFile = environment.configFile();

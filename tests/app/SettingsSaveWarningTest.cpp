@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "NeedsDisplay.h"
 #include "FindChild.h"
 #include "PumpUntil.h"
 #include "ScopedFileSizeLimit.h"
@@ -176,8 +177,7 @@ TEST (SettingsSaveWarning, AFailedSaveOfEitherSettingsFileIsToldOnceNamingItAndA
 
 TEST (SettingsSaveWarning, FiftyResizesThatCannotBeSavedShowOneBoxAndTheQuitSaysItOnStandardErrorWithoutOne)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     ScopedProgramEnvironment environment { "brisvane_savewarning_window" };
     const auto configFile = environment.configFile();

@@ -1,3 +1,4 @@
+#include "NeedsDisplay.h"
 #include "ClickSupport.h"
 #include "FreshTestProcess.h"
 #include "PaintedImage.h"
@@ -368,8 +369,7 @@ TEST (MixViewComponent, SceneButtonOpensThenClosesTheScenePanelWindow)
 // as they do on a desktop.
 TEST (MixViewComponent, PopupPanelsAreWindowsOfTheMainWindowThatTheWindowManagerMayClose)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run -a)";
+    BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     BRISVANE_RUN_IN_FRESH_PROCESS (120)
 
