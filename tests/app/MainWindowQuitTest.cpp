@@ -870,6 +870,8 @@ TEST (MainComponentQuit, AReportArrivingAsTheLeaveNoticeGoesOutBringsNoReadBackR
         if (registerWriteOf (m) != std::make_pair (70, 0) || ! quitting.exchange (false))
             return;
 
+        // The wire is held here until the report has been handled: a handling that sends would wait for it, and
+        // the bound only ends that wait when it does.
         heldPorts->letReportsThrough();
         console.sendRegisterReport (10);
         reportHandledBeforeTheNoticeLeft = heldPorts->waitUntilHandled (*mainLink.load(), 10, 20000);
