@@ -274,6 +274,11 @@ void MainComponent::leaveConsole()
     juce::HighResolutionTimer::stopTimer();
     juce::Timer::stopTimer();
 
+    // The register read-back sends its next request as the hardware reports the register it asked for, on the
+    // link's input thread, which delivers until the link closes: it ends here, a request under way handed on
+    // ahead of the notice. Nothing else of the core sends to the hardware on its reports.
+    core.stopReadBack();
+
     if (midiController != nullptr)
     {
         core.midiSendScan();

@@ -55,10 +55,10 @@ public:
     /** Leaves the console (leaveConsole), then stops and deletes everything. */
     ~MainComponent() override;
 
-    /** The console side of the quit, once however often it is called: stops a firmware flash and the timers, sends
-        the register writes still queued, refuses the plug-in's frames, tells the hardware the program is leaving
-        (register 70 = 0), the last frame it sends, and closes the links in order (the device page's ports, the
-        hardware link, the plug-in pipe). Makes no call to the window system, so
+    /** The console side of the quit, once however often it is called: stops a firmware flash, the timers and the
+        register read-back, sends the register writes still queued, refuses the plug-in's frames, tells the
+        hardware the program is leaving (register 70 = 0), the last frame it sends, and closes the links in order
+        (the device page's ports, the hardware link, the plug-in pipe). Makes no call to the window system, so
         it also runs when the display has gone. The component is left for deletion only. */
     void leaveConsole();
 

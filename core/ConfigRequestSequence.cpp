@@ -16,6 +16,9 @@ void ConfigRequestSequence::start (juce::int64 nowMs)
 {
     const std::lock_guard<std::mutex> sl (lock);
 
+    if (stopped)
+        return;
+
     if (send)
         send (ReadBackRegisters::start, 0);
 
@@ -53,6 +56,15 @@ void ConfigRequestSequence::checkTimeout (juce::int64 nowMs)
     {
         advance (nowMs);
     }
+}
+
+void ConfigRequestSequence::stop()
+{
+    const std::lock_guard<std::mutex> sl (lock);
+    stopped = true;
+    configRequestActive = false;
+    configRequestList.clear();
+    configRequestIndex = 0;
 }
 
 juce::int64 ConfigRequestSequence::getTimeoutDeadline() const

@@ -16,7 +16,7 @@
 
     It is started from the hardware's input thread or the message thread and stepped from the input
     thread and the timer, so its state is guarded by a lock; the writes leave under that lock, in the
-    order the state changes.
+    order the state changes. Once stopped, as the program leaves the hardware, it sends nothing more.
 */
 class ConfigRequestSequence
 {
@@ -43,6 +43,10 @@ public:
     /** Repeats an unanswered request after the time-out, or skips its register after the retries. */
     void checkTimeout (juce::int64 nowMs);
 
+    /** Ends the read-back for good: once this returns, a write under way on another thread has been handed
+        on and no other follows, whatever is started, reported or timed out from then on. */
+    void stop();
+
     bool isActive() const;
 
     /** When checkTimeout will next act, in the milliseconds of nowMs; -1 when idle. */
@@ -62,6 +66,7 @@ private:
     std::vector<juce::uint8> configRequestList;
     size_t configRequestIndex = 0;
     bool configRequestActive = false;
+    bool stopped = false;
     juce::int64 lastRequestTime = 0;
     int retries = 0;
 

@@ -324,6 +324,11 @@ void ConsoleCore::startConfigRequestSequence()
     readBack.start (now());
 }
 
+void ConsoleCore::stopReadBack()
+{
+    readBack.stop();
+}
+
 void ConsoleCore::midiSendScan()
 {
     auto* link = hardwareLink.get();

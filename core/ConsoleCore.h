@@ -149,6 +149,12 @@ public:
     /** Starts the register read-back. */
     void startConfigRequestSequence();
 
+    /** Ends the register read-back for good, before the program tells the hardware it is leaving: its steps run
+        on the hardware's reports, on the link's input thread, so without this a report that arrives while the
+        program leaves would send the next request after the leave notice. Once this returns, no request,
+        retry or end of the read-back is sent. Any thread. */
+    void stopReadBack();
+
     /** Appends a register write to the queue the high-resolution timer drains (message thread). It takes
         its place among the plug-in's commands as of the operator's mark: the one taken when the operator
         acted, or, for now(), the moment it is queued. */

@@ -4,6 +4,7 @@
 #include "FreshTestProcess.h"
 #include "PumpUntil.h"
 #include "ScopedSharedRoot.h"
+#include "WatchedPorts.h"
 #include "WindowManagerConnection.h"
 #include "app/ClosableWindowHint.h"
 #include "app/MainComponent.h"
@@ -18,8 +19,10 @@
 #include "standin/StandInConsole.h"
 #include "standin/StandInFirmwareDevice.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 namespace
@@ -34,6 +37,78 @@ namespace
         void systemRequestedQuit() override                  { ++requests; }
 
         int requests = 0;
+    };
+
+    /** The stand-in console's ports with its register reports kept from every link that listens, until the test
+        lets them through: a register the read-back asks for then stays unanswered for as long as the test likes.
+        The watch sees each frame on its way to the console, as WatchedPorts does. */
+    class ReportHoldingPorts  : public WatchedPorts
+    {
+    public:
+        using WatchedPorts::WatchedPorts;
+
+        std::unique_ptr<MidiPortInput> openInput (const juce::String& identifier, MidiPortInputCallback* callback) override
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            relays.push_back (std::make_unique<Relay> (*this, *callback));
+            return WatchedPorts::openInput (identifier, relays.back().get());
+        }
+
+        /** The reports from now on reach the links. */
+        void letReportsThrough()    { letThrough = true; }
+
+        /** How many reports were kept back so far. */
+        int countReportsHeld() const    { return held.load(); }
+
+        /** Waits until this link has handled a report of this register let through (its listeners have returned),
+            or the time-out passes; returns whether it had. */
+        bool waitUntilHandled (MidiPortInputCallback& link, int reg, int timeoutMs)
+        {
+            std::unique_lock<std::mutex> l (lock);
+            return handledChanged.wait_for (l, std::chrono::milliseconds (timeoutMs), [&]
+            {
+                return std::find (handled.begin(), handled.end(), std::make_pair (&link, reg)) != handled.end();
+            });
+        }
+
+    private:
+        struct Relay  : public MidiPortInputCallback
+        {
+            Relay (ReportHoldingPorts& o, MidiPortInputCallback& t) : owner (o), target (t) {}
+
+            void handleIncomingMidiMessage (MidiPortInput* source, const juce::MidiMessage& m) override
+            {
+                const bool isReport = m.isSysEx() && m.getSysExDataSize() >= 4 && m.getSysExData()[1] == 0x04;
+
+                if (isReport && ! owner.letThrough)
+                {
+                    ++owner.held;
+                    return;
+                }
+
+                target.handleIncomingMidiMessage (source, m);
+
+                if (isReport)
+                {
+                    {
+                        const std::lock_guard<std::mutex> l (owner.lock);
+                        owner.handled.emplace_back (&target, (int) m.getSysExData()[3]);
+                    }
+
+                    owner.handledChanged.notify_all();
+                }
+            }
+
+            ReportHoldingPorts& owner;
+            MidiPortInputCallback& target;
+        };
+
+        std::atomic<bool> letThrough { false };
+        std::atomic<int> held { 0 };
+        std::mutex lock;
+        std::condition_variable handledChanged;
+        std::vector<std::unique_ptr<Relay>> relays;
+        std::vector<std::pair<MidiPortInputCallback*, int>> handled;
     };
 }
 
@@ -757,6 +832,84 @@ TEST (MainComponentQuit, ThePluginsCommandsWaitingAtTheQuitGoBeforeTheLeaveNotic
     ports.removeConsole (console);
 }
 
+// The register read-back asks for the next register as the console reports the one it waits for, on the link's input
+// thread, which delivers until the link closes. A quit while it waits must end it before the leave notice, so that a
+// report arriving as the notice goes out brings no request after it. The console's reports are held back, so the
+// read-back still waits for its first register when the quit begins; the console reports that register as the notice
+// is about to go out, and the notice waits until the report has been handled.
+TEST (MainComponentQuit, AReportArrivingAsTheLeaveNoticeGoesOutBringsNoReadBackRequestAfterIt)
+{
+    ScopedProgramEnvironment environment { "brisvane_quit_read_back" };
+    SimulatedMidiPortSystem ports;
+    StandInConsole console { "Quorvella 9K", 48 };
+    console.setKeepsReceived (true);
+    ports.addConsole (console);
+    const juce::ScopeGuard removeConsole { [&] { ports.removeConsole (console); } };
+
+    const auto registerWriteOf = [] (const juce::MidiMessage& m) -> std::pair<int, int>
+    {
+        if (! m.isSysEx() || m.getSysExDataSize() != 7 || m.getSysExData()[1] != 0x04)
+            return { -1, 0 };
+
+        const auto* p = m.getSysExData() + 2;
+        return { p[0], (p[1] << 21) | (p[2] << 14) | (p[3] << 7) | p[4] };
+    };
+
+    // Set once the quit has begun; the first register 70 = 0 after it is the leave notice.
+    std::atomic<bool> quitting { false }, reportHandledBeforeTheNoticeLeft { false };
+    std::atomic<MidiPortInputCallback*> mainLink { nullptr };
+    ReportHoldingPorts* heldPorts = nullptr;
+
+    ReportHoldingPorts watchedPorts { ports, [&] (const juce::MidiMessage& m)
+    {
+        if (registerWriteOf (m) != std::make_pair (70, 0) || ! quitting.exchange (false))
+            return;
+
+        // The wire is held here until the report has been handled: a handling that sends would wait for it, and
+        // the bound only ends that wait when it does.
+        heldPorts->letReportsThrough();
+        console.sendRegisterReport (10);
+        reportHandledBeforeTheNoticeLeft = heldPorts->waitUntilHandled (*mainLink.load(), 10, 20000);
+    } };
+    heldPorts = &watchedPorts;
+
+    auto main = std::make_unique<MainComponent> (watchedPorts);
+    main->juce::Timer::stopTimer();
+    main->juce::HighResolutionTimer::stopTimer();
+    main->getFirmwarePage().getLink().stopTimer();
+    auto* link = main->getHardwareLink();
+    mainLink = link;
+    link->stopTimer();
+    link->timerCallback();
+    ASSERT_TRUE (link->isOutputOpen());
+
+    // The first heartbeat starts the read-back: 70 = 0, then the request for register 10, whose report (and that of
+    // 70) the console sends and the test keeps back.
+    console.sendHeartbeat();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watchedPorts.countReportsHeld() >= 2; }, 20000, 5));
+
+    const auto beforeTheQuit = console.getReceived();
+    std::vector<std::pair<int, int>> writes;
+
+    for (auto& m : beforeTheQuit)
+        writes.push_back (registerWriteOf (m));
+
+    ASSERT_EQ (writes, (std::vector<std::pair<int, int>> { { 70, 0 }, { 124, 10 } })) << "the read-back waits for register 10";
+    console.clearReceived();
+
+    quitting = true;
+    main.reset();
+
+    EXPECT_TRUE (reportHandledBeforeTheNoticeLeft.load())
+        << "handling the report waited for the wire: what it sends goes out after the leave notice";
+
+    const auto received = console.getReceived();
+    ASSERT_FALSE (received.empty());
+    EXPECT_EQ (registerWriteOf (received.back()), std::make_pair (70, 0)) << "the leave notice is the last frame";
+    EXPECT_EQ (std::count_if (received.begin(), received.end(), [&] (auto& m) { return registerWriteOf (m).first == 124
+                                                                                    || registerWriteOf (m).first == 123; }), 0)
+        << "a read-back request or its end reached the console after the quit began";
+}
 
 // The line printed when no display can be reached names DISPLAY as it is, but never passes a terminal control
 // characters from it (an escape sequence), nor text that is not UTF-8.

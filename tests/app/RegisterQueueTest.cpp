@@ -166,3 +166,32 @@ TEST_F (RegisterReadBack, RestartAbandonsARunningReadBack)
     EXPECT_EQ (takeSent(), (Writes { { 70, 0 }, { 124, 10 } }));
     EXPECT_EQ (seq.getAwaitedRegister(), 10);
 }
+
+// Stopped as the program leaves the hardware, the read-back sends nothing more, however it would go on: the leave
+// notice must stay the hardware's last frame.
+TEST_F (RegisterReadBack, OnceStoppedItSendsNothingMore)
+{
+    struct Case
+    {
+        const char* after;
+        std::function<void (ConfigRequestSequence&)> act;
+    };
+
+    const Case cases[] = {
+        { "the awaited register reported", [] (ConfigRequestSequence& s) { s.registerReported (10, 1); } },
+        { "its time-outs passing",         [] (ConfigRequestSequence& s) { for (juce::int64 t = 200; t <= 20000; t += 200) s.checkTimeout (t); } },
+        { "a start",                       [] (ConfigRequestSequence& s) { s.start (5); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ConfigRequestSequence stopped { [this] (juce::uint8 r, juce::uint32 v) { sent.emplace_back (r, v); }, 200, 3 };
+        stopped.start (0);
+        takeSent();
+
+        stopped.stop();
+        c.act (stopped);
+        EXPECT_TRUE (takeSent().empty()) << "after " << c.after;
+        EXPECT_FALSE (stopped.isActive()) << "after " << c.after;
+    }
+}
