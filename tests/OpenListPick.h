@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/SetupWindowTestSupport.h"
+#undef KeyPress
+
 /**
     Picks an item of a picker as an operator does in its open list: opens the list and presses the item through
     the item's accessibility handler, which is what a click on it (or Return on it) does, at once, while the list
@@ -10,6 +13,8 @@
 */
 inline bool pickFromOpenList (juce::ComboBox& picker, const juce::String& itemText)
 {
+    // The list is a window of its own on the desktop.
+    setuptest::tolerateXErrorsAsTheApplicationDoes();
     picker.showPopup();
 
     std::function<juce::AccessibilityHandler* (juce::Component&)> findItem = [&] (juce::Component& c) -> juce::AccessibilityHandler*
@@ -25,7 +30,6 @@ inline bool pickFromOpenList (juce::ComboBox& picker, const juce::String& itemTe
         return nullptr;
     };
 
-    // The list is a window of its own on the desktop, the newest one.
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = desktop.getNumComponents(); --i >= 0;)
