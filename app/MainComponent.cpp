@@ -51,6 +51,7 @@ MainComponent::MainComponent (MidiPortSystem& portSystem)
         drawCurrentView();
     };
 
+    // The scan names each channel it selects; a channel picked by the operator is a page action.
     recallView.onTargetChannelChanged = [this] (int channel)
     {
         if (midiController != nullptr)
@@ -694,6 +695,12 @@ void MainComponent::handleRecallAction (const PageAction& action)
         case 4: case 5: case 6: case 7: case 8:
             recallView.setSection (action.code - 4);
             core.sendDirect (52, action.code - 4, action.operatorMark);
+            break;
+
+        case RecallViewComponent::channelPickedAction:
+            // The page has shown the channel as it was picked.
+            core.sendDirect (49, (int) action.params.getWithDefault ("channel", recallView.targetChannel) & 0xff,
+                             action.operatorMark);
             break;
 
         default:

@@ -19,16 +19,15 @@ bool CommandAgeing::operatorSetAllSince (const Targets& targets, juce::uint64 wr
     return targets.any() && setByOperatorSince (targets, writtenPlace) == targets;
 }
 
-bool CommandAgeing::pluginSetAllSince (const Targets& targets, juce::uint64 mark) const
+CommandAgeing::Targets CommandAgeing::setByPluginSince (const Targets& targets, juce::uint64 mark) const
 {
-    if (targets.none())
-        return false;
+    Targets newer;
 
     for (size_t target = 0; target < targets.size(); ++target)
-        if (targets[target] && pluginPlaces[target] <= mark)
-            return false;
+        if (targets[target] && pluginPlaces[target] > mark)
+            newer.set (target);
 
-    return true;
+    return newer;
 }
 
 void CommandAgeing::operatorSet (const Targets& targets, juce::uint64 mark)

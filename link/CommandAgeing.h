@@ -14,8 +14,8 @@
     operator's commands that set it and the newest place of the plug-in's commands queued for it, so that:
     - a plug-in command written at or before the operator's mark for everything it sets is older, and must
       not follow the operator's to the console, wherever it waits;
-    - an operator's command handed on after the plug-in's newer commands for everything it sets would undo
-      them, and must not go out.
+    - an operator's command handed on after the plug-in's newer commands would undo them: it must leave out
+      what they set, and not go out at all when that is everything it sets.
 
     A bank's fader levels are set strip by strip: for them it keeps the newest place and level of each strip
     the plug-in has named, and the plug-in counts as having set the bank's levels since a mark only when it has
@@ -38,9 +38,9 @@ public:
     /** True when the operator has set every one of these targets since; false for no targets or place 0. Any thread. */
     bool operatorSetAllSince (const Targets& targets, juce::uint64 writtenPlace) const;
 
-    /** True when the plug-in has queued, since the operator acted at this mark, commands for every one of
-        these targets; false for no targets. Under the owner's lock. */
-    bool pluginSetAllSince (const Targets& targets, juce::uint64 mark) const;
+    /** The targets among these the plug-in has queued commands for since the operator acted at this mark.
+        Under the owner's lock. */
+    Targets setByPluginSince (const Targets& targets, juce::uint64 mark) const;
 
     /** The operator has set these targets with a command marked here. Under the owner's lock. */
     void operatorSet (const Targets& targets, juce::uint64 mark);

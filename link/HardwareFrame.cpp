@@ -4,6 +4,20 @@ namespace
 {
     constexpr juce::uint8 manufacturerId = 0x7D;
 
+    constexpr juce::uint8 typeRegisterWrite = 0x04, typeSceneBank = 0x07;
+
+    /** The flags of a scene bank that say it applies its levels, its cuts and its switch words. */
+    constexpr juce::uint8 sceneLevels = 0x10, sceneCuts = 0x20, sceneSwitches = 0x40;
+
+    /** The RECALL page's target channel and its mode (strip or bank), each set alone by its own register. */
+    constexpr int recallChannelRegister = 49, recallModeRegister = 51;
+
+    /** The RECALL page shown in strip mode (71) or bank mode (72), the value its channel. */
+    bool setsRecallModeAndChannel (int registerNumber) noexcept
+    {
+        return registerNumber == 71 || registerNumber == 72;
+    }
+
     juce::MidiMessage framed (const std::vector<juce::uint8>& message)
     {
         std::vector<juce::uint8> frame;
@@ -66,8 +80,21 @@ HardwareFrame::Targets HardwareFrame::targetsOf (const std::vector<juce::uint8>&
     const auto form = message[1];
 
     // A register that acts keeps no value for a newer write to replace: every write of it counts.
-    if (type == 0x04 && message.size() >= 6 && ! registerWriteActs (form & 0x7F))
-        result.set ((size_t) (numStateKeys + (form & 0x7F)));
+    if (type == typeRegisterWrite && message.size() >= 6 && ! registerWriteActs (form & 0x7F))
+    {
+        const auto registerNumber = form & 0x7F;
+
+        // Showing the RECALL page sets its mode and channel at once: what 51 and 49 each set alone.
+        if (setsRecallModeAndChannel (registerNumber))
+        {
+            result.set ((size_t) (numStateKeys + recallChannelRegister));
+            result.set ((size_t) (numStateKeys + recallModeRegister));
+        }
+        else
+        {
+            result.set ((size_t) (numStateKeys + registerNumber));
+        }
+    }
 
     if (type == 0x0A && form == 0x51)
         for (int zone = 0; zone < zones; ++zone)
@@ -76,14 +103,14 @@ HardwareFrame::Targets HardwareFrame::targetsOf (const std::vector<juce::uint8>&
                     result.set ((size_t) zoneModesKey (zone, bank));
 
     // A scene bank carries the large faders' levels and both cuts of each strip.
-    if (type == 0x07 && (form & 0x0F) < banks)
+    if (type == typeSceneBank && (form & 0x0F) < banks)
     {
         const auto bank = form & 0x0F;
 
-        if ((form & 0x10) != 0)
+        if ((form & sceneLevels) != 0)
             result.set ((size_t) levelsKey (bank, 1));
 
-        if ((form & 0x20) != 0)
+        if ((form & sceneCuts) != 0)
         {
             result.set ((size_t) cutsKey (bank, false));
             result.set ((size_t) cutsKey (bank, true));
@@ -101,7 +128,7 @@ int HardwareFrame::getLevelsKey() const noexcept
     // A scene bank applies the large faders' levels when its flags say so.
     const auto* data = message.getRawData();
 
-    if (message.getRawDataSize() >= 5 && data[2] == 0x07 && (data[3] & 0x0F) < banks && (data[3] & 0x10) != 0)
+    if (message.getRawDataSize() >= 5 && data[2] == typeSceneBank && (data[3] & 0x0F) < banks && (data[3] & sceneLevels) != 0)
         return levelsKey (data[3] & 0x0F, 1);
 
     return -1;
@@ -143,6 +170,37 @@ HardwareFrame HardwareFrame::withLevels (const std::array<juce::uint16, 8>& leve
             payload[(size_t) offset + 2 * s + 1] = (juce::uint8) (levels[s] & 0x7F);
         }
     }
+
+    return HardwareFrame (payload);
+}
+
+bool HardwareFrame::setsItsTargetsAsOne() const noexcept
+{
+    const auto* data = message.getRawData();
+    return message.getRawDataSize() >= 9 && data[2] == typeRegisterWrite && setsRecallModeAndChannel (data[3] & 0x7F);
+}
+
+bool HardwareFrame::setsMoreThanItsTargets() const noexcept
+{
+    const auto* data = message.getRawData();
+    return message.getRawDataSize() >= 5 && data[2] == typeSceneBank && (data[3] & 0x0F) < banks && (data[3] & sceneSwitches) != 0;
+}
+
+HardwareFrame HardwareFrame::withoutPartsSetIn (const Targets& setElsewhere) const
+{
+    auto payload = getPayload();
+
+    if (payload.size() < 2 || payload[0] != typeSceneBank || (payload[1] & 0x0F) >= banks)
+        return HardwareFrame (payload);
+
+    const auto bank = payload[1] & 0x0F;
+
+    // The cuts travel in the switch words, both kinds together: they are left out only when both are set elsewhere.
+    if (setElsewhere[(size_t) levelsKey (bank, 1)])
+        payload[1] = (juce::uint8) (payload[1] & ~sceneLevels);
+
+    if (setElsewhere[(size_t) cutsKey (bank, false)] && setElsewhere[(size_t) cutsKey (bank, true)])
+        payload[1] = (juce::uint8) (payload[1] & ~sceneCuts);
 
     return HardwareFrame (payload);
 }

@@ -72,6 +72,17 @@ public:
         zone, the bank and the modes (low four bits) it gives the bank's eight strips; nothing for other frames. */
     void tellModes (const std::function<void (int zone, int bank, const std::array<juce::uint8, 8>& modes)>& observer) const;
 
+    /** True when the frame sets its targets as one command that cannot be sent in part: a write of 71 or 72
+        names the RECALL page's mode and channel together, so a newer command for either overtakes it whole. */
+    bool setsItsTargetsAsOne() const noexcept;
+
+    /** True when the frame sets something besides its targets: a scene bank that applies its switch words. */
+    bool setsMoreThanItsTargets() const noexcept;
+
+    /** This frame without the parts whose targets are all among these: for a scene bank, its levels or its cuts,
+        as its flags apply them; an equal frame for any other frame, or when no part is left out. */
+    HardwareFrame withoutPartsSetIn (const Targets& targets) const;
+
     /** True for a register whose write acts (a press, a request or a notice) rather than holding a setting
         that a newer write of the register replaces. */
     static bool registerWriteActs (int registerNumber) noexcept;

@@ -165,12 +165,27 @@ void HardwareSendQueue::queue (HardwareFrame frame, const Sender& sender)
 
 void HardwareSendQueue::queueOperatorFrame (QueuedFrame&& queued)
 {
-    const auto targets = queued.frame.getTargets();
     const auto mark = queued.writtenPlace;
 
-    // An operator's command handed on after the plug-in's newer commands for all it sets would undo them.
-    if (ageing.pluginSetAllSince (targets, mark))
+    // An operator's command handed on after the plug-in's newer commands would undo them: it leaves out the
+    // parts they set, and goes only while something is left (a scene bank's switch words, which the plug-in
+    // never sets whole, always are).
+    if (const auto newer = ageing.setByPluginSince (queued.frame.getTargets(), mark); newer.any())
+    {
+        if (newer == queued.frame.getTargets() && ! queued.frame.setsMoreThanItsTargets())
+            return;
+
+        queueNewestOperatorFrame ({ queued.frame.withoutPartsSetIn (newer), {}, mark });
         return;
+    }
+
+    queueNewestOperatorFrame (std::move (queued));
+}
+
+void HardwareSendQueue::queueNewestOperatorFrame (QueuedFrame&& queued)
+{
+    const auto targets = queued.frame.getTargets();
+    const auto mark = queued.writtenPlace;
 
     // The operator's frame leaves before the plug-in's waiting ones, which would then undo it.
     dropPluginFramesOlderThan (targets, mark);
@@ -203,11 +218,12 @@ void HardwareSendQueue::queuePluginFrame (QueuedFrame&& queued, FrameSource sour
 {
     const auto& targets = queued.frame.getTargets();
 
-    // A plug-in command written before the operator's command for what it sets has been overtaken; one for
-    // whole zones still sets the banks the operator left alone, as the plug-in asked.
+    // A plug-in command written before the operator's command for what it sets has been overtaken, and so has
+    // one that sets its targets as one command, for any of them; one for whole zones still sets the banks the
+    // operator left alone, as the plug-in asked.
     if (const auto overtaken = ageing.setByOperatorSince (targets, queued.writtenPlace); overtaken.any())
     {
-        if (overtaken == targets)
+        if (overtaken == targets || queued.frame.setsItsTargetsAsOne())
             return;
 
         if (queued.frame.isModeForWholeZones())
@@ -303,8 +319,9 @@ void HardwareSendQueue::dropPluginFramesOlderThan (const Targets& targets, juce:
             std::vector<HardwareFrame> parts;
 
             // A mode for whole zones that also sets banks the operator left alone still sets those, bank by
-            // bank; what else sets more than the operator's frame is kept whole.
-            if (rest.any())
+            // bank; a frame that sets its targets as one is older as a whole; what else sets more than the
+            // operator's frame is kept whole.
+            if (rest.any() && ! queued.frame.setsItsTargetsAsOne())
             {
                 if (! queued.frame.isModeForWholeZones())
                 {

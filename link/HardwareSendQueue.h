@@ -26,12 +26,15 @@
     drops every waiting frame of the plug-in's written before the operator acted that sets nothing but what
     it sets itself, so the console ends with the newest command for each setting, whoever gave it; waiting
     frames of the plug-in's that also set something else are kept, except that a mode for whole zones still
-    goes out bank by bank for the banks the operator left alone. A bank's fader levels are of one age per
+    goes out bank by bank for the banks the operator left alone, and that a write of the RECALL page's mode
+    and channel together (71, 72) is dropped once the operator has set either of them
+    (HardwareFrame::setsItsTargetsAsOne()). A bank's fader levels are of one age per
     strip: the operator's levels frame carries, for each strip the plug-in has given a level since the
     operator acted, the plug-in's newest level instead of the operator's, and so replaces every waiting
     frame of the plug-in's levels for that bank, whose strips are each either older or carried along. A plug-in command the operator has overtaken
-    is not queued, and an operator's command handed on after the plug-in's newer commands for everything it
-    sets is not either. A frame that sets nothing a newer one replaces (a press, a request, a notice) is an
+    is not queued; an operator's command handed on after the plug-in's newer commands leaves out the parts of
+    a scene bank they set, and is not queued when they set everything it sets, unless it carries more (a scene
+    bank's switch words). A frame that sets nothing a newer one replaces (a press, a request, a notice) is an
     event: every one of them reaches the console, whoever sent it.
 
     Between two frames there is a pause of at least sendDelayMs, from the end of one send to the start of
@@ -165,6 +168,10 @@ private:
     std::deque<QueuedFrame>* nextQueueToSend();
 
     void queueOperatorFrame (QueuedFrame&& queued);
+
+    /** Queues an operator's frame that sets nothing the plug-in has set since the operator acted. */
+    void queueNewestOperatorFrame (QueuedFrame&& queued);
+
     void queuePluginFrame (QueuedFrame&& queued, FrameSource source, const std::array<juce::uint64, 8>& stripPlaces);
 
     /** Appends a frame to its source's queue, as it is; under the lock. */

@@ -27,8 +27,9 @@
     in its pipe, not yet read, or read and not yet handled. Their age is their place in what the plug-in has
     written (InboundBacklog), not when they were read; an operator's command takes its mark (OperatorMark) of
     how far the plug-in had written when the operator acted, so a plug-in command at or below that mark that
-    sets nothing the operator's does not is dropped wherever it waits: here, or, through the
-    operatorSent...Since() questions, before the core takes it in.
+    sets nothing the operator's does not (or, showing the RECALL page, sets the page's mode or channel that
+    the operator's sets) is dropped wherever it waits: here, or, through the operatorSent...Since() questions,
+    before the core takes it in.
 
     Threads: construction, destruction, the 1000 ms tick and listener registration run on the message
     thread; incoming messages are decoded on the input port's thread; commands may be sent from any thread.

@@ -143,40 +143,13 @@ RecallViewComponent::RecallViewComponent()
         bankCombo.addItem (juce::String (i), i);
 
     bankCombo.setSelectedId (1, juce::dontSendNotification);
-    bankCombo.onChange = [this]
-    {
-        if (scanRunning)
-            return;
-
-        const auto channel = bankCombo.getSelectedId() * 8 - 8;
-
-        if (channel < 0 || channel >= systemSize - 8)
-            return;
-
-        setTargetChannel (channel);
-
-        if (onTargetChannelChanged)
-            onTargetChannelChanged (channel);
-    };
+    bankCombo.onChange = [this] { pickChannel (channelOfBankItem (bankCombo.getSelectedId())); };
+    pickAtTheClick (bankCombo);
 
     setUpLabel (stripLabel, "Strip");
     setUpCombo (channelCombo);
     channelCombo.setSelectedId (1, juce::dontSendNotification);
-    channelCombo.onChange = [this]
-    {
-        if (scanRunning)
-            return;
-
-        const auto id = channelCombo.getSelectedId();
-
-        if (id <= 0 || id > systemSize - 8)
-            return;
-
-        setTargetChannel (id - 1);
-
-        if (onTargetChannelChanged)
-            onTargetChannelChanged (id - 1);
-    };
+    channelCombo.onChange = [this] { pickChannel (channelOfChannelItem (channelCombo.getSelectedId())); };
 
     bankLabel.setVisible (false);
     bankCombo.setVisible (false);
@@ -217,6 +190,49 @@ void RecallViewComponent::setSystemSize (int channelCount)
         channelCombo.addItem (juce::String (i), i);
 
     channelCombo.setSelectedId (1, juce::dontSendNotification);
+
+    pickAtTheClick (bankCombo);
+    pickAtTheClick (channelCombo);
+}
+
+//==============================================================================
+int RecallViewComponent::channelOfBankItem (int itemId) noexcept
+{
+    return itemId * 8 - 8;
+}
+
+int RecallViewComponent::channelOfChannelItem (int itemId) noexcept
+{
+    // No selection (id 0) names no channel.
+    return itemId > 0 ? itemId - 1 : -1;
+}
+
+void RecallViewComponent::pickAtTheClick (juce::ComboBox& picker)
+{
+    auto* items = picker.getRootMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (*items); it.next();)
+    {
+        auto& item = it.getItem();
+        const auto id = item.itemID;
+        item.customCallback = new ItemPickedAtTheClick ([this, &picker, id]
+        {
+            // Picking the item already shown changes nothing, as the picker's own change would not either.
+            if (id != picker.getSelectedId())
+                pickChannel (&picker == &bankCombo ? channelOfBankItem (id) : channelOfChannelItem (id));
+        });
+    }
+}
+
+void RecallViewComponent::pickChannel (int channel)
+{
+    if (scanRunning || channel < 0 || channel >= systemSize - 8)
+        return;
+
+    // Shows the channel in both pickers without a change of their own, so the pick is not made twice.
+    setTargetChannel (channel);
+    pageActions.push (channelPickedAction, { { "channel", channel } });
+    sendChangeMessage();
 }
 
 //==============================================================================

@@ -100,8 +100,12 @@ public:
     //==============================================================================
     /** Shows the FILE page. */
     std::function<void()> onShowFilePage;
-    /** Tells the hardware the channel the user picked, or the channel the scan selected. */
+    /** Tells the hardware the channel the scan selected. */
     std::function<void (int)> onTargetChannelChanged;
+
+    /** The action code of a channel or bank picked in a picker, with the channel ("channel") in its values. */
+    static constexpr int channelPickedAction = 9;
+
     /** A completed scan's values, system size * 136 in channel order, for the FILE page's save page. */
     std::function<void (const juce::Array<juce::var>&)> onSnapshotScanned;
 
@@ -116,7 +120,7 @@ public:
     int section = 0;
     /** The button used last, read by the owner after the change message. */
     int actionCode = 0;
-    /** Every button action since the owner last read them, oldest first. */
+    /** Every button action and pick since the owner last read them, oldest first. */
     PageActionQueue pageActions;
     int systemSize = 96;
     bool noSnapshotLoaded = true;
@@ -156,6 +160,36 @@ private:
     static SnapshotContent readSnapshot (const juce::File& file);
     void drawSectionImage (juce::Graphics& g, const juce::Image& source, int index, juce::Rectangle<float> area);
     void buttonClicked (int index);
+
+    /** The channel a picker's item stands for: the first of its bank, or the channel itself; below 0 for none. */
+    static int channelOfBankItem (int itemId) noexcept;
+    static int channelOfChannelItem (int itemId) noexcept;
+
+    /** Makes a pick of any of the picker's items act as the operator makes it in the open list, so that it
+        takes its mark then, rather than when the picker's change arrives later. */
+    void pickAtTheClick (juce::ComboBox& picker);
+
+    /** Shows a picked channel and reports it to the owner; a channel outside the page's range, or a pick
+        while a scan runs, does nothing. */
+    void pickChannel (int channel);
+
+    /** Runs a pick as its item is chosen in a picker's open list (a click, or Return). The pick makes the
+        picker's selection itself, so the list hands the picker none to send a change for. */
+    class ItemPickedAtTheClick  : public juce::PopupMenu::CustomCallback
+    {
+    public:
+        explicit ItemPickedAtTheClick (std::function<void()> pickToRun) : pick (std::move (pickToRun)) {}
+
+        bool menuItemTriggered() override
+        {
+            pick();
+            return false;
+        }
+
+    private:
+        std::function<void()> pick;
+    };
+
     void selectScanChannel (int channel);
     void applyTargets();
     void removeObjectsFromPage();

@@ -241,7 +241,8 @@ TEST_F (PageActionDispatch, RecallCodes)
         { 1, {}, { reg (51, 0) }, {}, 0, {}, "to strip mode" },
         { 4, {}, { reg (52, 0) }, {}, 0 }, { 5, {}, { reg (52, 1) }, {}, 0 }, { 6, {}, { reg (52, 2) }, {}, 0 },
         { 7, {}, { reg (52, 3) }, {}, 0 }, { 8, {}, { reg (52, 4) }, {}, 0 },
-        { 2, {}, {}, {}, 0 }, { 9, {}, {}, {}, 0 },
+        { RecallViewComponent::channelPickedAction, values ({ { "channel", 0 } }), { reg (49, 0) }, {}, 0, {}, "a channel picked" },
+        { 2, {}, {}, {}, 0 }, { 10, {}, {}, {}, 0 },
     };
 
     runTable (*recallView, recallView->pageActions, rows);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <numeric>
 #include "core/ProjectFolder.h"
 #include "core/RecallSnapshotFile.h"
 #include "link/PluginClientProcess.h"
 #include "FindChild.h"
 #include "HeldPluginReader.h"
+#include "OpenListPick.h"
 #include "RealSizedSnapshots.h"
 #include "StandInProgramTest.h"
 
@@ -301,26 +303,90 @@ INSTANTIATE_TEST_SUITE_P (Pages, PageClickOrder, ::testing::ValuesIn (clickCases
                           [] (const auto& info) { return info.param.name; });
 
 //==============================================================================
+namespace
+{
+    /** A control of the RECALL page clicked after a flood of the plug-in's writes of one recall register. */
+    struct RecallFloodCase
+    {
+        std::string name;
+        int floodRegister;
+        bool bankMode;                                  // the page's mode when the control is clicked
+        std::function<bool (PageClicks&)> click;        // false when the control could not be clicked
+        int pageRegister, pageValue;                    // what the page writes for the click
+        bool outranks;                                  // the page's write sets what the flooded register sets, in part
+    };
+
+    std::ostream& operator<< (std::ostream& os, const RecallFloodCase& c) { return os << c.name; }
+
+    /** The page's channel: above every value of the flood that reaches the console before the click. */
+    constexpr int recallChannel = 70;
+}
+
 /**
-    The plug-in writes the register the RECALL tab writes (71 in strip mode, 72 in bank mode) as fast as the pipe
-    takes it, and stops; the operator then clicks the tab while the flood is still on its way: its first frames
-    handled, the rest still in the pipe. All of it is older than the click, so none of it may follow the page's
-    write: the console ends on the page's channel. The test holds the pipe's reader, so the order is its own.
+    The plug-in writes one of the RECALL page's registers (49 its channel, 51 its mode, 71 and 72 both, in strip or
+    bank mode) as fast as the pipe takes it, and stops; the operator then clicks a control of the page while the
+    flood is still on its way: its first frames handled, the rest still in the pipe. All of it is older than the
+    click: where the page's write sets what the flooded register sets, in part, none of it may follow the page's
+    write, and where it does not, all of it arrives. The plug-in writes the register once more after the click,
+    before the page's action is handled: that write is newer and arrives. The test holds the pipe's reader, so
+    the order is its own.
 */
-class RecallTabAfterAFlood  : public PageClicks,
-                              public ::testing::WithParamInterface<bool>
+class RecallControlAfterAFlood  : public PageClicks,
+                                  public ::testing::WithParamInterface<RecallFloodCase>
 {
 };
 
-TEST_P (RecallTabAfterAFlood, LeavesThePagesChannelTheConsolesLast)
+namespace
 {
-    const bool bankMode = GetParam();
-    const int reg = bankMode ? 72 : 71, channel = bankMode ? 16 : 5;
-    constexpr int floodFrames = 600, framesLetIn = 64;
+    bool clickTab (PageClicks& t)                     { t.menu->viewButtons[1]->onClick(); return true; }
+    bool clickButton (PageClicks& t, int index)       { t.recallView->buttons[index]->onClick(); return true; }
 
-    recallView->setBankMode (bankMode);
-    recallView->setTargetChannel (channel);
-    ASSERT_EQ (recallView->targetChannel, channel);
+    std::vector<RecallFloodCase> recallFloodCases()
+    {
+        const auto previous = [] (PageClicks& t) { return clickButton (t, 0); };
+        const auto mode = [] (PageClicks& t) { return clickButton (t, 1); };
+        const auto next = [] (PageClicks& t) { return clickButton (t, 3); };
+        const auto channelPicker = [] (PageClicks& t) { return pickFromOpenList (t.recallView->channelCombo, "81"); };
+        const auto bankPicker = [] (PageClicks& t) { return pickFromOpenList (t.recallView->bankCombo, "11"); };
+        constexpr int c = recallChannel;
+
+        return {
+            { "StripTabAfterStripTabs",     71, false, clickTab, 71, c, true },
+            { "StripTabAfterBankTabs",      72, false, clickTab, 71, c, true },
+            { "StripTabAfterChannels",      49, false, clickTab, 71, c, true },
+            { "StripTabAfterModes",         51, false, clickTab, 71, c, true },
+            { "BankTabAfterBankTabs",       72, true,  clickTab, 72, c, true },
+            { "BankTabAfterStripTabs",      71, true,  clickTab, 72, c, true },
+            { "BankTabAfterChannels",       49, true,  clickTab, 72, c, true },
+            { "BankTabAfterModes",          51, true,  clickTab, 72, c, true },
+            { "PreviousAfterChannels",      49, false, previous, 49, c - 1, true },
+            { "PreviousAfterBankTabs",      72, false, previous, 49, c - 1, true },
+            { "PreviousAfterModes",         51, false, previous, 49, c - 1, false },
+            { "NextAfterChannels",          49, false, next, 49, c + 1, true },
+            { "NextAfterStripTabs",         71, false, next, 49, c + 1, true },
+            { "NextAfterModes",             51, false, next, 49, c + 1, false },
+            { "ModeAfterModes",             51, false, mode, 51, 1, true },
+            { "ModeAfterStripTabs",         71, false, mode, 51, 1, true },
+            { "ModeAfterChannels",          49, false, mode, 51, 1, false },
+            { "ChannelPickerAfterChannels", 49, false, channelPicker, 49, 80, true },
+            { "ChannelPickerAfterBankTabs", 72, false, channelPicker, 49, 80, true },
+            { "ChannelPickerAfterModes",    51, false, channelPicker, 49, 80, false },
+            { "BankPickerAfterChannels",    49, true,  bankPicker, 49, 80, true },
+            { "BankPickerAfterStripTabs",   71, true,  bankPicker, 49, 80, true },
+            { "BankPickerAfterModes",       51, true,  bankPicker, 49, 80, false },
+        };
+    }
+}
+
+TEST_P (RecallControlAfterAFlood, NoOlderWriteOfWhatThePageSetsFollowsThePagesWrite)
+{
+    const auto& c = GetParam();
+    const int reg = c.floodRegister;
+    constexpr int floodFrames = 600, framesLetIn = 64, newerValue = 700;
+
+    recallView->setBankMode (c.bankMode);
+    recallView->setTargetChannel (recallChannel);
+    ASSERT_EQ (recallView->targetChannel, recallChannel);
 
     auto* server = main->getCore().getPluginLink();
     ASSERT_NE (server, nullptr);
@@ -333,37 +399,73 @@ TEST_P (RecallTabAfterAFlood, LeavesThePagesChannelTheConsolesLast)
     ASSERT_TRUE (plugin->commandHoldingMessages ("flood " + juce::String (floodFrames) + " 1000000 " + juce::String (reg)));
     ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
 
+    auto writesOf = [] (const std::vector<juce::MidiMessage>& received, int r, size_t from)
+    {
+        std::vector<int> values;
+
+        for (auto i = from; i < received.size(); ++i)
+            if (const auto [written, value] = registerWriteOf (received[i]); written == r)
+                values.push_back (value);
+
+        return values;
+    };
+
     // The first frames are read while the message thread waits, then handled, and reach the console or wait for
-    // the wire.
+    // the wire; the first two (values 0 and 1, which the page may write too) have reached it.
     ASSERT_TRUE (reader.letIn (framesLetIn));
     reader.hold();
     ASSERT_TRUE (pumpUntil ([&]
     {
-        const auto received = console.getReceived();
-        const bool oneSent = std::any_of (received.begin(), received.end(), [reg] (auto& m) { return registerWriteOf (m).first == reg; });
-        return oneSent && backlog->getNumHeld() == backlog->getLimit() + link->getNumPluginCommandsQueued();
+        return writesOf (console.getReceived(), reg, 0).size() >= 2
+                 && backlog->getNumHeld() == backlog->getLimit() + link->getNumPluginCommandsQueued();
     }));
 
-    const auto waitingInThePipe = backlog->markWritten() - backlog->getStreamPosition();
-    ASSERT_GT (waitingInThePipe, 0u);
+    ASSERT_GT (backlog->markWritten() - backlog->getStreamPosition(), 0u);
+    const auto receivedBeforeTheClick = console.getReceived().size();
 
-    // The tab is clicked; its action is handled and its write handed to the wire, as the ticks would.
-    menu->viewButtons[1]->onClick();
-    ASSERT_TRUE (pumpUntil ([this] { return menu->pageActions.isEmpty(); }));
-    ASSERT_EQ (menu->currentView, 1);
-    main->getCore().midiSendScan();
+    // The click; then, before its action is handled, the plug-in's write that is newer than it, unread behind the flood.
+    ASSERT_TRUE (c.click (*this));
+    ASSERT_TRUE (plugin->commandHoldingMessages ("send /cmd/config " + juce::String (reg) + " " + juce::String (newerValue)));
 
-    // The rest of the flood is read and handled, then a write of the plug-in's that comes after all of it.
+    // The action is handled and its write handed to the wire, as the ticks would.
+    auto pagesWrite = [&] (const std::vector<juce::MidiMessage>& received)
+    {
+        for (auto i = receivedBeforeTheClick; i < received.size(); ++i)
+            if (registerWriteOf (received[i]) == std::pair<int, int> (c.pageRegister, c.pageValue))
+                return (long) i;
+
+        return -1L;
+    };
+
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        main->getCore().midiSendScan();
+        return pagesWrite (console.getReceived()) >= 0;
+    }));
+
+    // The rest of the flood is read and handled, then the newer write, then a write of the plug-in's after all of it.
     reader.release();
     ASSERT_NO_FATAL_FAILURE (waitUntilThePluginsCommandsAreHandled());
     ASSERT_NO_FATAL_FAILURE (settle());
 
     const auto received = console.getReceived();
-    EXPECT_EQ (lastWriteOf (received, reg), channel);
-    EXPECT_EQ (console.getRegister (reg), (juce::uint32) channel);
-    EXPECT_EQ (console.getRecallChannel(), channel);
-    EXPECT_EQ (console.isRecallBankMode(), bankMode);
+    const auto at = pagesWrite (received);
+    ASSERT_GE (at, 0);
+    const auto pageWrites = writesOf (received, c.pageRegister, receivedBeforeTheClick);
+    EXPECT_EQ (std::count (pageWrites.begin(), pageWrites.end(), c.pageValue), 1);
+
+    if (c.outranks)
+    {
+        EXPECT_EQ (writesOf (received, reg, (size_t) at + 1), std::vector<int> { newerValue });
+    }
+    else
+    {
+        std::vector<int> everyWrite (floodFrames);
+        std::iota (everyWrite.begin(), everyWrite.end(), 0);
+        everyWrite.push_back (newerValue);
+        EXPECT_EQ (writesOf (received, reg, 0), everyWrite);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Modes, RecallTabAfterAFlood, ::testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? std::string ("BankMode") : std::string ("StripMode"); });
+INSTANTIATE_TEST_SUITE_P (Controls, RecallControlAfterAFlood, ::testing::ValuesIn (recallFloodCases()),
+                          [] (const auto& info) { return info.param.name; });

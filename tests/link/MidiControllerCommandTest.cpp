@@ -443,6 +443,21 @@ namespace
               { { playback, levelsOf (1, 1, 500), false }, { playback, cutsOf (1, false, 0xFF), false },
                 { command, switchPress (1, 0), false } },
               sceneBank (1, 0x40) },
+            // 49 sets the RECALL page's channel and 51 its mode; 71 (strip mode) and 72 (bank mode) set both with
+            // the channel, so each overtakes whole every older write that sets either part it sets.
+            { "RecallTabOverEveryRecallRegister",
+              { { command, registerWrite (72, 5), true }, { command, registerWrite (49, 6), true },
+                { command, registerWrite (51, 1), true }, { command, registerWrite (71, 7), true },
+                { command, registerWrite (52, 2), false } },
+              registerWrite (71, 0) },
+            { "RecallChannelOverTheTabs",
+              { { command, registerWrite (71, 5), true }, { command, registerWrite (72, 6), true },
+                { command, registerWrite (51, 1), false }, { command, registerWrite (49, 7), true } },
+              registerWrite (49, 3) },
+            { "RecallModeOverTheTabs",
+              { { command, registerWrite (72, 5), true }, { command, registerWrite (49, 6), false },
+                { command, registerWrite (71, 7), true }, { command, registerWrite (51, 0), true } },
+              registerWrite (51, 1) },
             { "SwitchPressesAreEventsNotState",
               { { command, switchPress (3, 2), false } },
               switchPress (3, 5) },
@@ -800,4 +815,93 @@ TEST_P (MidiControllerStripAges, EveryFrameAfterTheOperatorsCarriesTheNewestLeve
 }
 
 INSTANTIATE_TEST_SUITE_P (Orders, MidiControllerStripAges, ::testing::ValuesIn (stripAgeCases()),
+                          [] (const auto& info) { return info.param.name; });
+
+//==============================================================================
+namespace
+{
+    /** The operator's scene bank for bank 1 after the plug-in's frames, and what of it reaches the console. */
+    struct ScenePartsCase
+    {
+        std::string name;
+        std::vector<Bytes> plugin;      // the plug-in's frames for bank 1, sent before the operator's frame is handed on
+        juce::uint64 pluginPlace;       // their place in the plug-in's stream, against the operator's mark of 20
+        int sceneFlags;
+        int flagsSent;                  // the flags of the scene bank that reaches the console; -1 for none
+    };
+
+    std::ostream& operator<< (std::ostream& os, const ScenePartsCase& c) { return os << c.name; }
+
+    std::vector<ScenePartsCase> scenePartsCases()
+    {
+        const auto levels = levelsOf (1, 1, 500), largeCuts = cutsOf (1, false, 0x81), smallCuts = cutsOf (1, true, 0x03);
+        constexpr juce::uint64 after = 30, before = 10;
+
+        return {
+            { "EveryLevelAndCutWrittenSinceLeavesTheSwitchWords", { levels, largeCuts, smallCuts }, after, 0x70, 0x40 },
+            { "EveryLevelWrittenSinceLeavesCutsAndSwitchWords", { levels }, after, 0x70, 0x60 },
+            { "EveryLevelWrittenSinceLeavesTheSwitchWords", { levels }, after, 0x50, 0x40 },
+            { "BothCutsWrittenSinceLeaveLevelsAndSwitchWords", { largeCuts, smallCuts }, after, 0x70, 0x50 },
+            { "OneKindOfCutsWrittenSinceKeepsTheCuts", { largeCuts }, after, 0x70, 0x70 },
+            { "EveryLevelAndCutWrittenBeforeOvertaken", { levels, largeCuts, smallCuts }, before, 0x70, 0x70 },
+            { "NothingButLevelsAndCutsAllWrittenSinceIsNotSent", { levels, largeCuts, smallCuts }, after, 0x30, -1 },
+        };
+    }
+}
+
+class MidiControllerSceneParts : public ConnectedControllerTest,
+                                 public ::testing::WithParamInterface<ScenePartsCase> {};
+
+TEST_P (MidiControllerSceneParts, TheOperatorsSceneBankSendsEverythingThePluginHasNotSetSince)
+{
+    const auto& c = GetParam();
+    const juce::uint16 hundred[8] { 100, 100, 100, 100, 100, 100, 100, 100 };
+    const juce::uint16 switchWords[8] { 0x7FF, 0x12, 0, 0, 0, 0, 0, 0x400 };
+    constexpr juce::uint64 operatorsMark = 20;
+
+    connect();
+    controller.setPluginCommandBacklog (std::make_shared<InboundBacklog> (64));
+
+    // A levels frame names every strip.
+    std::array<juce::uint64, 8> stripPlaces;
+    stripPlaces.fill (c.pluginPlace);
+
+    for (auto& frame : c.plugin)
+    {
+        if (frame[0] == 0x01)
+            controller.sendRawMessage (frame, { Source::pluginPlayback, stripPlaces });
+        else
+            controller.sendRawMessage (frame, { Source::pluginPlayback, c.pluginPlace });
+    }
+
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= c.plugin.size(); }, 10000));
+
+    controller.sendSnapshot (1, hundred, switchWords, (juce::uint8) c.sceneFlags, OperatorMark::takenAt (operatorsMark));
+    const auto marker = registerWrite (98, 1);
+    controller.sendRawMessage (marker);
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (marker); }, 10000));
+
+    std::vector<std::string> expected;
+
+    for (auto& frame : c.plugin)
+        expected.push_back (frameOf (frame));
+
+    if (c.flagsSent >= 0)
+    {
+        Bytes scene { 0x07, (juce::uint8) (c.flagsSent | 1) };
+
+        for (auto level : hundred)
+            scene.insert (scene.end(), { (juce::uint8) (level >> 7), (juce::uint8) (level & 0x7F) });
+
+        for (auto word : switchWords)
+            scene.insert (scene.end(), { (juce::uint8) ((word >> 7) & 0x7F), (juce::uint8) (word & 0x7F) });
+
+        expected.push_back (frameOf (scene));
+    }
+
+    expected.push_back (frameOf (marker));
+    EXPECT_EQ (receivedFrames(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Parts, MidiControllerSceneParts, ::testing::ValuesIn (scenePartsCases()),
                           [] (const auto& info) { return info.param.name; });

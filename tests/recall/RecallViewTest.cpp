@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "FreshTestProcess.h"
+#include "OpenListPick.h"
 #include "SpecialFiles.h"
 #include "TempFolder.h"
 #include "core/RecallDataModel.h"
@@ -295,25 +296,64 @@ TEST (RecallView, TargetChannelLimitsAndArrows)
     EXPECT_EQ (small.view.targetChannel, 0);
 }
 
-TEST (RecallView, PickersReportTheChannel)
+TEST (RecallView, APickIsRaisedAsThePageActionOfItsClick)
 {
     Page page;
     auto& view = page.view;
-    std::vector<int> reported;
-    view.onTargetChannelChanged = [&] (int channel) { reported.push_back (channel); };
+    int toldByTheScanHook = 0;
+    view.onTargetChannelChanged = [&] (int) { ++toldByTheScanHook; };
 
-    view.channelCombo.setSelectedId (41, juce::sendNotificationSync);
+    auto picked = [&view]
+    {
+        std::vector<int> channels;
+        PageAction action;
+
+        while (view.pageActions.pop (action))
+        {
+            EXPECT_EQ (action.code, RecallViewComponent::channelPickedAction);
+            channels.push_back ((int) action.params.getWithDefault ("channel", -1));
+        }
+
+        return channels;
+    };
+
+    auto closeTheList = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); };
+    using Channels = std::vector<int>;
+
+    // Picked in the open list: shown, and raised as it is picked, before the list has even closed; nothing more after.
+    ASSERT_TRUE (pickFromOpenList (view.channelCombo, "41"));
     EXPECT_EQ (view.targetChannel, 40);
+    EXPECT_EQ (picked(), Channels { 40 });
+    closeTheList();
+    EXPECT_EQ (picked(), Channels {});
+    EXPECT_EQ (view.channelCombo.getText(), "41");
+
+    // The item already shown changes nothing.
+    ASSERT_TRUE (pickFromOpenList (view.channelCombo, "41"));
+    closeTheList();
+    EXPECT_EQ (picked(), Channels {});
 
     view.setBankMode (true);
-    view.bankCombo.setSelectedId (3, juce::sendNotificationSync);
+    ASSERT_TRUE (pickFromOpenList (view.bankCombo, "3"));
     EXPECT_EQ (view.targetChannel, 16);
+    EXPECT_EQ (picked(), Channels { 16 });
+    closeTheList();
+    EXPECT_EQ (view.bankCombo.getText(), "3");
 
-    view.scanRunning = true;
+    // A pick the picker makes itself (a key, the wheel) is raised when the picker tells of it.
     view.bankCombo.setSelectedId (5, juce::sendNotificationSync);
-    EXPECT_EQ (view.targetChannel, 16);
+    EXPECT_EQ (view.targetChannel, 32);
+    EXPECT_EQ (picked(), Channels { 32 });
 
-    EXPECT_EQ (reported, (std::vector<int> { 40, 16 }));
+    // While a scan runs, no pick does anything.
+    view.scanRunning = true;
+    ASSERT_TRUE (pickFromOpenList (view.bankCombo, "7"));
+    closeTheList();
+    view.bankCombo.setSelectedId (8, juce::sendNotificationSync);
+    EXPECT_EQ (view.targetChannel, 32);
+    EXPECT_EQ (picked(), Channels {});
+
+    EXPECT_EQ (toldByTheScanHook, 0);
 }
 
 TEST (RecallView, ButtonsRaiseActionCodes)
