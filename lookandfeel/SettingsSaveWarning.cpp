@@ -39,8 +39,8 @@ const SettingsSaveWarning::Wording SettingsSaveWarning::settings {
 // order shown is the one the next save that works stores. The box says that the next start would not show it.
 const SettingsSaveWarning::Wording SettingsSaveWarning::bankOrder {
     "The bank order",
-    "The banks keep the order shown for now, but it is not saved: the next start shows them in the order saved "
-    "before. Save Layout keeps the order shown once the file can be written again."
+    "The banks keep the order shown for now, but it is not saved, and the next start will not show it. Save Layout "
+    "keeps the order shown once the file can be written again."
 };
 
 void SettingsSaveWarning::noteSave (const juce::File& settingsFile, bool written, const juce::String& whyNotWritten)
