@@ -371,18 +371,19 @@ TEST_F (SceneCommands, ARenameOrLoadOfASlotWhoseFileCannotBeReadSaysWhyKeepsWhat
             ASSERT_TRUE (c.change (file));
             dispatch();
 
-            ASSERT_EQ (boxes.size(), 1u);
-            EXPECT_EQ (boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+            EXPECT_EQ (boxes.size(), 1u);
+            const auto box = boxes.empty() ? MessageBoxes::Box() : boxes.front();
+            EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
 
             if (rename)
             {
-                EXPECT_EQ (boxes[0].title, "Slot Not Renamed");
-                EXPECT_EQ (boxes[0].message, "The slot was not renamed: " + path + c.reason + ".");
+                EXPECT_EQ (box.title, "Slot Not Renamed");
+                EXPECT_EQ (box.message, "The slot was not renamed: " + path + c.reason + ".");
             }
             else
             {
-                EXPECT_EQ (boxes[0].title, "Scene Not Loaded");
-                EXPECT_EQ (boxes[0].message, "The scene was not loaded: " + path + c.reason + ". Nothing was sent to the console.");
+                EXPECT_EQ (box.title, "Scene Not Loaded");
+                EXPECT_EQ (box.message, "The scene was not loaded: " + path + c.reason + ". Nothing was sent to the console.");
             }
 
             // The slot shows what its file holds, at once: not the name that was not kept.
