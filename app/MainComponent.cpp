@@ -319,7 +319,9 @@ void MainComponent::readConfiguration()
     defaultConfigTexts["config"] = ConfigFile::makeDefaultText (defaultProjectsFolder.getFullPathName());
 
     const auto& defaultText = defaultConfigTexts[configFile.getFile().getFileNameWithoutExtension()];
-    configSaveWarning.noteSave (configFile.getFile(), configFile.createIfMissing (defaultText));
+    juce::String whyNotWritten;
+    const auto written = configFile.createIfMissing (defaultText, &whyNotWritten);
+    configSaveWarning.noteSave (configFile.getFile(), written, whyNotWritten);
 
     const auto settings = configFile.read();
 
@@ -366,16 +368,18 @@ void MainComponent::readConfiguration()
 
 void MainComponent::saveConfig()
 {
-    configSaveWarning.noteSave (configFile.getFile(), writeConfig());
+    juce::String whyNotWritten;
+    const auto written = writeConfig (whyNotWritten);
+    configSaveWarning.noteSave (configFile.getFile(), written, whyNotWritten);
 }
 
 void MainComponent::saveConfigOnQuit()
 {
-    if (! writeConfig())
-        std::cerr << SettingsSaveWarning::describeFailureAtQuit (configFile.getFile()) << std::endl;
+    if (juce::String whyNotWritten; ! writeConfig (whyNotWritten))
+        std::cerr << SettingsSaveWarning::describeFailureAtQuit (configFile.getFile(), whyNotWritten) << std::endl;
 }
 
-bool MainComponent::writeConfig()
+bool MainComponent::writeConfig (juce::String& whyNotWritten)
 {
     ConfigFile::State state;
 
@@ -391,7 +395,7 @@ bool MainComponent::writeConfig()
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         state.windowSize = juce::Point<int> (window->getWidth(), window->getHeight());
 
-    return configFile.save (state);
+    return configFile.save (state, &whyNotWritten);
 }
 
 void MainComponent::resized()
@@ -924,7 +928,17 @@ void MainComponent::saveMixScene (int page, int slot)
 
 void MainComponent::loadMixScene (int page, int slot, OperatorMark mark)
 {
-    sceneEngine.load (getOpenProjectFolder (fileView), page, slot, sceneRecallFlags(), mark);
+    const auto project = getOpenProjectFolder (fileView);
+    juce::String whyNotRead;
+
+    if (sceneEngine.load (project, page, slot, sceneRecallFlags(), mark, &whyNotRead) || whyNotRead.isEmpty())
+        return;
+
+    MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Scene Not Loaded",
+                               "The scene was not loaded: " + whyNotRead + ". Nothing was sent to the console.");
+
+    // A file gone since the panel last looked empties its slot now.
+    mixView.snapshotManager.syncWithFileView (project);
 }
 
 void MainComponent::eraseMixScene (int page, int slot)

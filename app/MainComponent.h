@@ -213,8 +213,8 @@ private:
     bool isLatchSelected() override                     { return mixView.isLatchSelected(); }
     void readConfiguration();
 
-    /** Writes the configuration file; false when that failed. */
-    bool writeConfig();
+    /** Writes the configuration file; false when that failed, with why in whyNotWritten (empty when nothing says). */
+    bool writeConfig (juce::String& whyNotWritten);
 
     /** Arms the message-thread timer for its next tick with work, unless it is armed sooner or stopped. */
     void scheduleMessageTicks();

@@ -183,6 +183,9 @@ namespace
         /** When a link names a file in a folder that could not be opened: that file's path. */
         std::string unreachable;
 
+        /** Why the destination could not be found: the system's error number, 0 when nothing says. */
+        int error = 0;
+
         JUCE_DECLARE_NON_COPYABLE (Destination)
     };
 
@@ -196,16 +199,29 @@ namespace
             struct stat info {};
 
             if (::fstatat (destination.folder, destination.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-                return errno == ENOENT;
+            {
+                // Nothing there yet: the file is made.
+                if (errno == ENOENT)
+                    return true;
+
+                destination.error = errno;
+                return false;
+            }
 
             if (S_ISDIR (info.st_mode))
+            {
+                destination.error = EISDIR;
                 return false;
+            }
 
             if (! S_ISLNK (info.st_mode))
                 return hop == 0 || S_ISREG (info.st_mode);
 
             if (hop == maxLinksFollowed)
+            {
+                destination.error = ELOOP;
                 return false;
+            }
 
             char text[PATH_MAX + 1];
             const auto length = ::readlinkat (destination.folder, destination.name.c_str(), text, PATH_MAX);
@@ -227,6 +243,7 @@ namespace
 
             if (! destination.open (slash == 0 ? std::string ("/") : next.substr (0, slash)))
             {
+                destination.error = errno;
                 destination.unreachable = next;
                 return false;
             }
@@ -241,12 +258,18 @@ namespace
     bool findDestination (const juce::File& target, Destination& destination, bool throughLinks)
     {
         if (target == juce::File() || target.isDirectory())
+        {
+            destination.error = target.isDirectory() ? EISDIR : 0;
             return false;
+        }
 
         const auto parent = target.getParentDirectory();
 
         if (! parent.createDirectory() || ! destination.open (parent.getFullPathName().toStdString()))
+        {
+            destination.error = errno;
             return false;
+        }
 
         destination.name = target.getFileName().toStdString();
         return ! throughLinks || followLinks (destination);
@@ -462,11 +485,24 @@ bool AtomicFileWriter::write (const juce::File& target, const void* data, size_t
     return findDestination (target, destination, false) && writeTo (destination, data, size) == 0;
 }
 
-bool AtomicFileWriter::writeTextThroughLinks (const juce::File& target, const juce::String& text)
+AtomicFileWriter::Outcome AtomicFileWriter::writeTextThroughLinks (const juce::File& target, const juce::String& text)
 {
     const auto* utf8 = text.toRawUTF8();
     Destination destination;
-    return findDestination (target, destination, true) && writeTo (destination, utf8, std::strlen (utf8)) == 0;
+    Outcome outcome;
+
+    if (! findDestination (target, destination, true))
+    {
+        outcome.error = destination.error;
+        return outcome;
+    }
+
+    outcome.error = writeTo (destination, utf8, std::strlen (utf8));
+
+    if (outcome.error == 0)
+        outcome.state = Outcome::State::written;
+
+    return outcome;
 }
 
 AtomicFileWriter::Outcome AtomicFileWriter::writeInside (const juce::File& folder, const juce::File& target,

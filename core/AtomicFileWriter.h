@@ -40,10 +40,7 @@ public:
     /** Replaces the target with the text, as UTF-8 without a byte-order mark. */
     static bool writeText (const juce::File& target, const juce::String& text);
 
-    /** writeText for a settings file: a link at the target stays, and the file it finally names gets the text. */
-    static bool writeTextThroughLinks (const juce::File& target, const juce::String& text);
-
-    /** What a write kept inside a folder did. */
+    /** What a write did (one kept inside a folder, or one through a settings file's links). */
     struct Outcome
     {
         enum class State
@@ -70,6 +67,10 @@ public:
         bool wasWritten() const noexcept          { return state == State::written; }
         explicit operator bool() const noexcept  { return wasWritten(); }
     };
+
+    /** writeText for a settings file: a link at the target stays, and the file it finally names gets the text.
+        The outcome is written or failed, with the system's error number of the step that failed. */
+    static Outcome writeTextThroughLinks (const juce::File& target, const juce::String& text);
 
     /**
         The same write for a file that must stay inside a folder (a project's scene or snapshot): the target

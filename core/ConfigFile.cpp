@@ -82,6 +82,15 @@ namespace
         out.write (run, strlen (run));
         return out.toUTF8();
     }
+
+    /** Gives the caller the reason, when it asked for one. */
+    bool refuse (juce::String* why, const juce::String& reason)
+    {
+        if (why != nullptr)
+            *why = reason;
+
+        return false;
+    }
 }
 
 ConfigFile::ConfigFile (juce::File f)  : file (std::move (f)) {}
@@ -99,20 +108,20 @@ juce::String ConfigFile::makeDefaultText (const juce::String& projectsFolderPath
     return withCrLf (juce::JSON::toString (juce::var (object), false));
 }
 
-bool ConfigFile::createIfMissing (const juce::String& defaultText) const
+bool ConfigFile::createIfMissing (const juce::String& defaultText, juce::String* whyNotWritten) const
 {
     if (file.isDirectory())
-        return false;
+        return refuse (whyNotWritten, AtomicFileWriter::describeError (EISDIR));
 
     if (loadObject (file))
         return true;
 
     // Anything there that holds no settings is kept for the user, and the defaults take its place: the
     // projects folder among them, so the FILE page has its folder from this start on.
-    if (! moveAside (file, getSetAsideFile()))
-        return false;
+    if (int error = 0; ! moveAside (file, getSetAsideFile(), &error))
+        return refuse (whyNotWritten, AtomicFileWriter::describeError (error));
 
-    return writeTextSafely (file, defaultText);
+    return writeTextSafely (file, defaultText, whyNotWritten);
 }
 
 std::optional<juce::var> ConfigFile::parseDocument (const void* data, size_t size)
@@ -137,7 +146,7 @@ std::optional<juce::var> ConfigFile::loadObject (const juce::File& source)
     return {};
 }
 
-bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside)
+bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside, int* error)
 {
     // A settings file linked in from elsewhere stays linked: what is kept is the file the link names, beside
     // it, and the new file then goes there through the link. A link to something no settings can replace
@@ -155,7 +164,15 @@ bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside
 
     // Nothing there (not even a dangling link): nothing to keep.
     if (::lstat (actual.getFullPathName().toRawUTF8(), &info) != 0)
-        return errno == ENOENT;
+    {
+        if (errno == ENOENT)
+            return true;
+
+        if (error != nullptr)
+            *error = errno;
+
+        return false;
+    }
 
     // An empty file, or one of white space only, holds nothing worth keeping.
     if (OutsideFileReader::isRegularFile (actual))
@@ -163,7 +180,14 @@ bool ConfigFile::moveAside (const juce::File& target, const juce::File& setAside
             return true;
 
     const auto keep = actual.getSiblingFile (setAside.getFileName()).getNonexistentSibling (false);
-    return ::rename (actual.getFullPathName().toRawUTF8(), keep.getFullPathName().toRawUTF8()) == 0;
+
+    if (::rename (actual.getFullPathName().toRawUTF8(), keep.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    if (error != nullptr)
+        *error = errno;
+
+    return false;
 }
 
 ConfigFile::Settings ConfigFile::read() const
@@ -216,17 +240,17 @@ juce::File ConfigFile::getSetAsideFile() const
     return file.getSiblingFile (file.getFileNameWithoutExtension() + ".unreadable" + file.getFileExtension());
 }
 
-bool ConfigFile::save (const State& state) const
+bool ConfigFile::save (const State& state, juce::String* whyNotWritten) const
 {
     if (file.isDirectory())
-        return false;
+        return refuse (whyNotWritten, AtomicFileWriter::describeError (EISDIR));
 
     auto document = loadObject (file);
 
     if (! document)
     {
-        if (! moveAside (file, getSetAsideFile()))
-            return false;
+        if (int error = 0; ! moveAside (file, getSetAsideFile(), &error))
+            return refuse (whyNotWritten, AtomicFileWriter::describeError (error));
 
         document = juce::var (new juce::DynamicObject());
     }
@@ -254,20 +278,25 @@ bool ConfigFile::save (const State& state) const
     }
 
     object->setProperty ("version", "1.0");
-    return writeDocument (file, *document);
+    return writeDocument (file, *document, whyNotWritten);
 }
 
-bool ConfigFile::writeTextSafely (const juce::File& target, const juce::String& text)
+bool ConfigFile::writeTextSafely (const juce::File& target, const juce::String& text, juce::String* whyNotWritten)
 {
-    return AtomicFileWriter::writeTextThroughLinks (target, withCrLf (text));
+    const auto outcome = AtomicFileWriter::writeTextThroughLinks (target, withCrLf (text));
+    return outcome.wasWritten() || refuse (whyNotWritten, AtomicFileWriter::describeError (outcome.error));
 }
 
-bool ConfigFile::writeDocument (const juce::File& target, const juce::var& document)
+bool ConfigFile::writeDocument (const juce::File& target, const juce::var& document, juce::String* whyNotWritten)
 {
     // Keys kept from a file that others wrote tightly could take the usual layout past maxFileSize, and the
     // next start would then find no settings and set the file aside.
     const auto text = FittedJsonText::choose (document, withCrLf (juce::JSON::toString (document, false)),
                                               { (juce::int64) maxFileSize, documentLimits.nulInTexts, &parseDocument });
 
-    return text.fits() && AtomicFileWriter::writeTextThroughLinks (target, text.text);
+    if (! text.fits())
+        return refuse (whyNotWritten, text.whyNot);
+
+    const auto outcome = AtomicFileWriter::writeTextThroughLinks (target, text.text);
+    return outcome.wasWritten() || refuse (whyNotWritten, AtomicFileWriter::describeError (outcome.error));
 }

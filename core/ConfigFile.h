@@ -69,17 +69,19 @@ public:
     /** Gives the file the text given when it does not exist, or when what is there holds no settings
         document (a text that does not parse to an object, a FIFO, a device): that is first moved aside
         (see getSetAsideFile), so the defaults apply from this start on and nothing of the old file is
-        lost. A readable file is left alone. False when the file could not be made readable. */
-    bool createIfMissing (const juce::String& defaultText) const;
+        lost. A readable file is left alone. False when the file could not be made readable; whyNotWritten,
+        when given, then receives why, as the system told it where it did (AtomicFileWriter::describeError). */
+    bool createIfMissing (const juce::String& defaultText, juce::String* whyNotWritten = nullptr) const;
 
     /** Reads the settings. A missing, unreadable or non-object file gives no settings at all;
         a key of the wrong type or out of range is ignored. */
     Settings read() const;
 
-    /** Writes the state into the document, keeping every other key; false when the write failed.
-        A file that exists but does not parse to an object is first renamed to a sibling
-        (see getSetAsideFile), so a hand-edited file with a typo is not lost. */
-    bool save (const State& state) const;
+    /** Writes the state into the document, keeping every other key; false when the write failed, and
+        whyNotWritten, when given, receives why (empty when nothing says). A file that exists but does not
+        parse to an object is first renamed to a sibling (see getSetAsideFile), so a hand-edited file with a
+        typo is not lost. */
+    bool save (const State& state, juce::String* whyNotWritten = nullptr) const;
 
     /** The name under which an unparsable file is kept next to the new one. */
     juce::File getSetAsideFile() const;
@@ -96,20 +98,22 @@ public:
     static std::optional<juce::var> loadObject (const juce::File& source);
 
     /** Writes the text with "\r\n" line ends through AtomicFileWriter; creates the parent folder. A file
-        that is a link stays one: its target receives the text. */
-    static bool writeTextSafely (const juce::File& target, const juce::String& text);
+        that is a link stays one: its target receives the text. False when it was not written; whyNotWritten,
+        when given, then receives why (AtomicFileWriter::describeError). */
+    static bool writeTextSafely (const juce::File& target, const juce::String& text, juce::String* whyNotWritten = nullptr);
 
     /** Writes a settings document as writeTextSafely does, in the usual layout (one member per line) when
         loadObject takes that back, else on one line without blanks; false, with nothing written, when not
-        even that fits within maxFileSize. */
-    static bool writeDocument (const juce::File& target, const juce::var& document);
+        even that fits within maxFileSize. whyNotWritten, when given, receives why a write did not happen. */
+    static bool writeDocument (const juce::File& target, const juce::var& document, juce::String* whyNotWritten = nullptr);
 
     /** Moves whatever stands at the path aside to a free sibling named after setAside, keeping it for
         the user; an empty regular file is simply replaced later. For a link to a regular file, what moves
         is that file, to a sibling of its own, so the link stays; a link to something else that stands
         there (a device, a FIFO, a folder) moves itself; one that leads nowhere (a loop, a folder that is
-        gone) stays, as nothing is there. False when it could not be moved. */
-    static bool moveAside (const juce::File& file, const juce::File& setAside);
+        gone) stays, as nothing is there. False when it could not be moved; error, when given, then receives
+        the system's error number. */
+    static bool moveAside (const juce::File& file, const juce::File& setAside, int* error = nullptr);
 
 private:
     juce::File file;

@@ -78,10 +78,11 @@ bool MixSceneDirectory::writeSlotName (const juce::File& projectFolder, int page
 {
     const auto file = MixSceneFile::getSlotFile (projectFolder, page, slot);
 
-    if (! file.existsAsFile())
+    if (file == juce::File())
         return false;
 
-    auto scene = MixSceneFile::readObject (file);
+    // A file that cannot be read is left as it is, and the caller is told why.
+    auto scene = MixSceneFile::readObject (file, whyRefused);
 
     if (! scene)
         return false;

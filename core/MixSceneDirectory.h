@@ -42,11 +42,12 @@ public:
     int getFilesReadByLastScan() const noexcept                                 { return filesRead; }
 
     /** Sets "slotName" in an existing slot file whose content is a JSON object, keeping every other
-        member in its place, and writes it back on one line through a temporary file. False when the
-        slot is out of range, there is no such file, it is not a scene object, the write failed, a link would
-        carry it out of the project or the scene would pass what its reader takes (a name of hundreds of
-        kilobytes); in those last three cases whyRefused, when given, receives why the write failed
-        (AtomicFileWriter::describeError, empty when nothing says), which link leads where, or that. */
+        member in its place, and writes it back on one line through a temporary file. False when there is
+        no project or the slot is out of range; or, with whyRefused, when given, receiving why: the file
+        cannot be read as a scene (MixSceneFile::readObject's reason: gone, larger than its reader takes,
+        not a regular file, not a scene), the write failed (AtomicFileWriter::describeError, empty when
+        nothing says), a link would carry it out of the project (which link leads where) or the scene would
+        pass what its reader takes (a name of hundreds of kilobytes). */
     static bool writeSlotName (const juce::File& projectFolder, int page, int slot, const juce::String& name,
                                juce::String* whyRefused = nullptr);
 

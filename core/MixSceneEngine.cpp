@@ -163,10 +163,11 @@ MixSceneEngine::SaveResult MixSceneEngine::save (const juce::File& projectFolder
     return SaveResult::writeFailed;
 }
 
-bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, RecallFlags flags, OperatorMark mark)
+bool MixSceneEngine::load (const juce::File& projectFolder, int page, int slot, RecallFlags flags, OperatorMark mark,
+                           juce::String* whyNotRead)
 {
     mark = takeMark (mark);
-    const auto scene = MixSceneFile::readObject (MixSceneFile::getSlotFile (projectFolder, page, slot));
+    const auto scene = MixSceneFile::readObject (MixSceneFile::getSlotFile (projectFolder, page, slot), whyNotRead);
 
     if (! scene || ! scene->hasProperty ("data"))
         return false;

@@ -71,8 +71,10 @@ public:
     /** Reads the slot's file and applies it; false when nothing was sent (no project, no file, a file
         that is not a scene). A file that is a scene but whose "data" is not an array takes the undo copy
         and sends nothing. The mark is the operator's, taken when the load was asked for (as for every operation
-        that sends). */
-    bool load (const juce::File& projectFolder, int page, int slot, RecallFlags flags, OperatorMark mark = OperatorMark::now());
+        that sends).
+        @param whyNotRead  when given, receives why the slot's file could not be read (MixSceneFile::readObject) */
+    bool load (const juce::File& projectFolder, int page, int slot, RecallFlags flags, OperatorMark mark = OperatorMark::now(),
+               juce::String* whyNotRead = nullptr);
 
     /** Deletes the slot's file; true when it existed and is gone. */
     bool erase (const juce::File& projectFolder, int page, int slot);

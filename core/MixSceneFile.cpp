@@ -118,14 +118,20 @@ std::optional<juce::var> MixSceneFile::parseObject (const void* data, size_t siz
     return OutsideJson::parseObject (data, size, (size_t) maxFileSize, documentLimits);
 }
 
-std::optional<juce::var> MixSceneFile::readObject (const juce::File& file)
+std::optional<juce::var> MixSceneFile::readObject (const juce::File& file, juce::String* whyNotRead)
 {
-    const auto bytes = OutsideFileReader::read (file, (size_t) maxFileSize);
+    std::optional<FileStamp> stamp;
+    const auto bytes = OutsideFileReader::read (file, (size_t) maxFileSize, stamp, whyNotRead);
 
     if (! bytes.has_value())
         return {};
 
-    return parseObject (bytes->getData(), bytes->getSize());
+    auto scene = parseObject (bytes->getData(), bytes->getSize());
+
+    if (! scene && whyNotRead != nullptr)
+        *whyNotRead = "\"" + file.getFullPathName() + "\" holds no scene the program can read";
+
+    return scene;
 }
 
 AtomicFileWriter::Outcome MixSceneFile::write (const juce::File& projectFolder, const juce::File& file, const juce::var& object,

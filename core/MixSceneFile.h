@@ -108,8 +108,9 @@ public:
     static std::optional<juce::var> parseObject (const void* data, size_t size);
 
     /** Reads and parses a file the same way; nothing when it is missing, not a regular file (a FIFO or a
-        device is never opened), larger than maxFileSize or unreadable. */
-    static std::optional<juce::var> readObject (const juce::File& file);
+        device is never opened), larger than maxFileSize or unreadable, and then whyNotRead, when given,
+        receives why, naming the file (OutsideFileReader's reasons, or that it holds no scene). */
+    static std::optional<juce::var> readObject (const juce::File& file, juce::String* whyNotRead = nullptr);
 
     /** Writes the object's one-line text into a file of the project through AtomicFileWriter, which
         replaces the target only with a complete, checked file; creates the missing folders. A link is

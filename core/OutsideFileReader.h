@@ -26,6 +26,13 @@ public:
 
     /** As read(), and tells which state of the file the bytes are: stampOfBytes is the file's stamp when it
         was the same before and after the read, and nothing when the file changed while it was read (the
-        bytes may then mix two versions) or nothing was read. */
-    static std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes, std::optional<FileStamp>& stampOfBytes);
+        bytes may then mix two versions) or nothing was read. When nothing was read, whyNotRead, when given,
+        receives why, naming the file: "\"/path\" is larger than the 256 KB the program can read", "... is not
+        a regular file", "... is not there", "... could not be read: " and the system's reason. */
+    static std::optional<juce::MemoryBlock> read (const juce::File& file, size_t maxBytes, std::optional<FileStamp>& stampOfBytes,
+                                                  juce::String* whyNotRead = nullptr);
+
+    /** Why a read failed, from the system's error number, in words a message can end with ("there is no
+        permission to read it"). */
+    static juce::String describeError (int error);
 };

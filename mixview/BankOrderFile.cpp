@@ -1,6 +1,9 @@
 #include "mixview/BankOrderFile.h"
+#include "core/AtomicFileWriter.h"
 #include "core/ConfigFile.h"
 #include "core/SharedDataRoot.h"
+
+#include <cerrno>
 
 BankOrderFile::BankOrderFile (juce::File f)  : file (std::move (f)) {}
 
@@ -28,18 +31,28 @@ std::optional<juce::var> BankOrderFile::readStoredOrder() const
     return {};
 }
 
-bool BankOrderFile::save (const juce::Array<int>& order) const
+bool BankOrderFile::save (const juce::Array<int>& order, juce::String* whyNotWritten) const
 {
     if (file.isDirectory())
+    {
+        if (whyNotWritten != nullptr)
+            *whyNotWritten = AtomicFileWriter::describeError (EISDIR);
+
         return false;
+    }
 
     auto document = ConfigFile::loadObject (file);
 
     if (! document)
     {
         // Whatever is there is not ours to destroy: keep it beside the new file.
-        if (! ConfigFile::moveAside (file, getSetAsideFile()))
+        if (int error = 0; ! ConfigFile::moveAside (file, getSetAsideFile(), &error))
+        {
+            if (whyNotWritten != nullptr)
+                *whyNotWritten = AtomicFileWriter::describeError (error);
+
             return false;
+        }
 
         document = juce::var (new juce::DynamicObject());
     }
@@ -50,7 +63,7 @@ bool BankOrderFile::save (const juce::Array<int>& order) const
         entries.add (bank);
 
     document->getDynamicObject()->setProperty ("bankOrder", entries);
-    return ConfigFile::writeDocument (file, *document);
+    return ConfigFile::writeDocument (file, *document, whyNotWritten);
 }
 
 std::optional<juce::Array<int>> BankOrderFile::orderFor (const juce::var& stored, int bankComponents, int shownSlots)

@@ -26,8 +26,9 @@ public:
     /** The value of "bankOrder" when the file holds an object with that property (of any type). */
     std::optional<juce::var> readStoredOrder() const;
 
-    /** Writes the order into the document, keeping its other properties; false when it could not be written. */
-    bool save (const juce::Array<int>& order) const;
+    /** Writes the order into the document, keeping its other properties; false when it could not be written,
+        and whyNotWritten, when given, then receives why (empty when nothing says). */
+    bool save (const juce::Array<int>& order, juce::String* whyNotWritten = nullptr) const;
 
     /** The document a file's bytes hold, read as ConfigFile::parseDocument reads every settings file. */
     static std::optional<juce::var> parseDocument (const juce::MemoryBlock& content);

@@ -300,7 +300,9 @@ void MixViewPanel::loadBankOrder()
 
 void MixViewPanel::saveBankOrder()
 {
-    orderSaveWarning.noteSave (orderFile.getFile(), orderFile.save (displayOrder));
+    juce::String whyNotWritten;
+    const auto written = orderFile.save (displayOrder, &whyNotWritten);
+    orderSaveWarning.noteSave (orderFile.getFile(), written, whyNotWritten);
 }
 
 void MixViewPanel::changeListenerCallback (juce::ChangeBroadcaster* source)

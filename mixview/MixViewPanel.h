@@ -110,8 +110,8 @@ public:
     int interfaceBankSize = 0;
     /** The settings file holding the bank order. */
     BankOrderFile orderFile { BankOrderFile::getDefaultLocation() };
-    /** Tells the user when the order could not be stored. */
-    SettingsSaveWarning orderSaveWarning;
+    /** Tells the user when the order could not be stored, and that the order shown is then not the one kept. */
+    SettingsSaveWarning orderSaveWarning { SettingsSaveWarning::bankOrder };
 
 private:
     /** Shows a level, as a travel position, in one field of a channel's large fader (and of the master fader for channel 0). */

@@ -254,10 +254,11 @@ void SnapshotManager::saveSlotName (int page, int slot, const juce::String& name
     state.slotNames[(size_t) (page * SnapshotState::slotsPerPage + slot)] = name;
     juce::String whyRefused;
 
-    if (! MixSceneDirectory::writeSlotName (projectFolder, page, slot, name, &whyRefused) && whyRefused.isNotEmpty())
+    // Without a project there is no file to keep the name: it lives in memory until the next re-sync.
+    if (projectFolder != juce::File() && ! MixSceneDirectory::writeSlotName (projectFolder, page, slot, name, &whyRefused))
     {
         MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Slot Not Renamed",
-                                   "The slot was not renamed: " + whyRefused + ".");
+                                   "The slot was not renamed" + (whyRefused.isEmpty() ? juce::String() : ": " + whyRefused) + ".");
 
         // The slot shows the name its file still holds.
         syncWithFileView (projectFolder);

@@ -41,9 +41,9 @@ public:
         (an invalid folder when none is open) and shows the project's name. */
     void syncWithFileView (const juce::File& projectFolder);
 
-    /** Names a slot in the panel and in its scene file, if the file exists. Pages and slots outside 0..7
-        change nothing. A file whose link leads out of the project is not written: a box names the link, and
-        the slot keeps the name its file holds. */
+    /** Names a slot in the panel and in its scene file. Pages and slots outside 0..7 change nothing; without
+        a project the name stays in memory. When the file is not renamed (it cannot be read as a scene, its link
+        leads out of the project, the write failed) a box says why, and the slot keeps the name its file holds. */
     void saveSlotName (int page, int slot, const juce::String& name, const juce::File& projectFolder);
 
     /** Refreshes captions, flags, enablement and toggle states of every button from `state`. */

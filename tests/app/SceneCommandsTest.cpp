@@ -4,6 +4,7 @@
 #include "link/PluginClientProcess.h"
 #include "StandInProgramTest.h"
 #include "ScopedFileSizeLimit.h"
+#include "SpecialFiles.h"
 #include "SymbolicLinks.h"
 #include "core/AtomicFileWriter.h"
 
@@ -15,6 +16,18 @@ namespace
 
         for (const auto& m : received)
             if (m.isSysEx() && m.getSysExDataSize() >= 2 && m.getSysExData()[1] == 0x07)
+                ++n;
+
+        return n;
+    }
+
+    /** How many register writes of the register the console received. */
+    int registerWriteCount (const std::vector<juce::MidiMessage>& received, int reg)
+    {
+        int n = 0;
+
+        for (const auto& m : received)
+            if (m.isSysEx() && m.getSysExDataSize() == 7 && m.getSysExData()[1] == 0x04 && m.getSysExData()[2] == reg)
                 ++n;
 
         return n;
@@ -292,4 +305,109 @@ TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)
 
     EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 24; }, 20000));
     EXPECT_TRUE (main->getSceneEngine().isUndoAvailable());
+}
+
+TEST_F (SceneCommands, ARenameOrLoadOfASlotWhoseFileCannotBeReadSaysWhyKeepsWhatTheSlotShowedAndSendsNothing)
+{
+    // A scene another program grew past what the program reads: a valid scene, one byte over 256 KB.
+    const juce::String head ("{\"id\": 1, \"bank\": \"A\", \"scene\": 2, \"project\": \"Song\", \"slotName\": \"Verse\", \"data\": [], \"pad\": \"");
+    const auto oversized = head + juce::String::repeatedString ("x", (int) (MixSceneFile::maxFileSize + 1 - head.length() - 2)) + "\"}";
+    ASSERT_EQ ((juce::int64) oversized.getNumBytesAsUTF8(), MixSceneFile::maxFileSize + 1);
+
+    const auto file = slotFile (0, 1);
+    const auto path = "\"" + file.getFullPathName() + "\"";
+    const auto nothing = [] (const juce::File&) { return true; };
+
+    struct Case
+    {
+        const char* label;
+        /** The file as the panel finds it. */
+        std::function<bool (const juce::File&)> place;
+        /** What becomes of it between the click and the command. */
+        std::function<bool (const juce::File&)> change;
+        /** Why, after the file's quoted path. */
+        juce::String reason;
+        /** The slot still holds a file afterwards. */
+        bool filledAfter;
+    };
+
+    const Case cases[] = {
+        { "over the 256 KB read limit", [&] (const juce::File& f) { return f.replaceWithText (oversized); }, nothing,
+          " is larger than the 256 KB the program can read", true },
+        { "not a scene", [] (const juce::File& f) { return f.replaceWithText ("{\"slotName\": \"Verse\", "); }, nothing,
+          " holds no scene the program can read", true },
+        { "gone since the panel showed it", [&] (const juce::File& f) { return f.replaceWithText (oversized); },
+          [] (const juce::File& f) { return f.deleteFile(); }, " is not there", false },
+        { "a FIFO put in its place since the panel showed it", [&] (const juce::File& f) { return f.replaceWithText (oversized); },
+          [] (const juce::File& f) { return SpecialFiles::put (f, "fifo"); }, " is not a regular file", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool rename : { true, false })
+        {
+            SCOPED_TRACE (juce::String (c.label) + (rename ? ", renamed" : ", loaded"));
+            file.deleteFile();
+            ASSERT_TRUE (file.getParentDirectory().createDirectory() && c.place (file));
+            fileView->onFolderRescanned (*fileView);
+            ASSERT_TRUE (panel().state.slotHasData[1]);
+            const auto captionBefore = panel().slotButtons[1]->getButtonText();
+            juce::MemoryBlock bytesBefore;
+            file.loadFileAsData (bytesBefore);
+            boxes.clear();
+            console.clearReceived();
+
+            if (rename)
+            {
+                MessageBoxes::setTextPresenter ([] (const MessageBoxes::Box&, MessageBoxes::TextAnswer answer) { answer (1, "Bridge"); });
+                panel().slotButtons[1]->onDoubleClick (panel().slotButtons[1].get());
+                MessageBoxes::setTextPresenter ({});
+            }
+            else
+            {
+                panel().slotButtons[1]->onClick();
+            }
+
+            ASSERT_TRUE (c.change (file));
+            dispatch();
+
+            EXPECT_EQ (boxes.size(), 1u);
+            const auto box = boxes.empty() ? MessageBoxes::Box() : boxes.front();
+            EXPECT_EQ (box.icon, juce::MessageBoxIconType::WarningIcon);
+
+            if (rename)
+            {
+                EXPECT_EQ (box.title, "Slot Not Renamed");
+                EXPECT_EQ (box.message, "The slot was not renamed: " + path + c.reason + ".");
+            }
+            else
+            {
+                EXPECT_EQ (box.title, "Scene Not Loaded");
+                EXPECT_EQ (box.message, "The scene was not loaded: " + path + c.reason + ". Nothing was sent to the console.");
+            }
+
+            // The slot shows what its file holds, at once: not the name that was not kept.
+            EXPECT_EQ (panel().state.slotHasData[1], c.filledAfter);
+            EXPECT_EQ (panel().state.slotNames[1], "");
+            EXPECT_EQ (panel().slotButtons[1]->getButtonText(), c.filledAfter ? captionBefore : juce::String ("2"));
+
+            if (c.filledAfter)
+            {
+                juce::MemoryBlock bytesAfter;
+                file.loadFileAsData (bytesAfter);
+                EXPECT_EQ (bytesAfter, bytesBefore) << "the file stays as it was";
+                EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+                    << "nothing is left beside the file";
+            }
+
+            // Everything the program sends for the operator leaves in order: once this write has reached the console,
+            // a scene or its notice sent before it would have too.
+            main->getCore().sendDirect (33, 77);
+            ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return registerWriteCount (r, 33) > 0; }, 20000));
+            EXPECT_EQ (snapshotCount (console.getReceived()), 0);
+            EXPECT_EQ (registerWriteCount (console.getReceived(), 48), 0) << "no scene-applied notice";
+        }
+    }
+
+    file.deleteFile();
 }

@@ -17,9 +17,9 @@
 #include <sstream>
 
 /*
-    A settings file that cannot be written is told to the user in a box naming it: once however many saves fail
-    (a live resize saves at every step), and again after a save of it has worked. The save as the program quits
-    says it on standard error, where no box could be answered.
+    A settings file that cannot be written is told to the user in a box naming it and why, as the system told it:
+    once however many saves fail (a live resize saves at every step), and again after a save of it has worked. The
+    save as the program quits says it on standard error, where no box could be answered.
 */
 
 namespace
@@ -62,7 +62,7 @@ namespace
     };
 }
 
-TEST (SettingsSaveWarning, AFailedSaveOfEitherSettingsFileIsToldOnceNamingItAndAgainAfterASaveThatWorked)
+TEST (SettingsSaveWarning, AFailedSaveOfEitherSettingsFileIsToldOnceNamingItAndWhyAndAgainAfterASaveThatWorked)
 {
     ScopedProgramEnvironment root { "brisvane_savewarning" };
     const auto synced = root.folder.getChildFile ("synced");
@@ -99,21 +99,26 @@ TEST (SettingsSaveWarning, AFailedSaveOfEitherSettingsFileIsToldOnceNamingItAndA
         std::function<bool (const juce::File&)> breakSaves, mendSaves;
         /** The message names where the link leads: the file is still a link while saves fail. */
         bool namesTheLinkedFile;
+        /** Why the save failed, as the message ends its first sentence. */
+        const char* reason;
     };
 
     const Case cases[] = {
         { "a full disk",
           [&] (const juce::File&) { diskFull.emplace ((rlim_t) 4096); return true; },
-          [&] (const juce::File&) { diskFull.reset(); return true; }, true },
+          [&] (const juce::File&) { diskFull.reset(); return true; }, true,
+          "the file is larger than the system lets this program write" },
         { "the linked folder is gone (a synced folder not mounted)",
           [&] (const juce::File&) { return moveAway (synced, away); },
-          [&] (const juce::File&) { return moveAway (away, synced); }, true },
+          [&] (const juce::File&) { return moveAway (away, synced); }, true, "a folder on its way is missing" },
         { "a file stands where the linked folder was",
           [&] (const juce::File&) { return moveAway (synced, away) && synced.replaceWithText ("x"); },
-          [&] (const juce::File&) { return synced.deleteFile() && moveAway (away, synced); }, true },
+          [&] (const juce::File&) { return synced.deleteFile() && moveAway (away, synced); }, true,
+          "a file stands where a folder should be" },
         { "a file stands where the settings file's own folder was",
           [&] (const juce::File& file) { return moveAway (file.getParentDirectory(), away) && file.getParentDirectory().replaceWithText ("x"); },
-          [&] (const juce::File& file) { return file.getParentDirectory().deleteFile() && moveAway (away, file.getParentDirectory()); }, false },
+          [&] (const juce::File& file) { return file.getParentDirectory().deleteFile() && moveAway (away, file.getParentDirectory()); }, false,
+          "a file stands where a folder should be" },
     };
 
     struct Saver
@@ -123,11 +128,14 @@ TEST (SettingsSaveWarning, AFailedSaveOfEitherSettingsFileIsToldOnceNamingItAndA
         std::function<void()> save;
         /** A key the save writes, which the document does not hold before. */
         const char* writtenKey;
+        /** What the box says is lost: the change just made among it, not only those after it. */
+        const char* notKept;
     };
 
     const Saver savers[] = {
-        { "main settings", mainFile, [&main] { main.saveConfig(); }, "systemType" },
-        { "bank order", mixFile, [mixView] { mixView->largeFaderPanel.saveBankOrder(); }, "bankOrder" },
+        { "main settings", mainFile, [&main] { main.saveConfig(); }, "systemType", "The settings just changed are not kept" },
+        { "bank order", mixFile, [mixView] { mixView->largeFaderPanel.saveBankOrder(); }, "bankOrder",
+          "The banks keep the order shown for now, but it is not saved" },
     };
 
     for (const auto& saver : savers)
@@ -154,6 +162,8 @@ TEST (SettingsSaveWarning, AFailedSaveOfEitherSettingsFileIsToldOnceNamingItAndA
 
             if (c.namesTheLinkedFile)
                 EXPECT_TRUE (box.message.contains ("a link to \"" + synced.getFullPathName() + "/")) << box.message;
+
+            EXPECT_TRUE (box.message.contains (": " + juce::String (c.reason) + ". " + saver.notKept)) << box.message;
 
             // A save that works says nothing, and a failure after it is told again.
             saver.save();
@@ -205,20 +215,22 @@ TEST (SettingsSaveWarning, FiftyResizesThatCannotBeSavedShowOneBoxAndTheQuitSays
     recorded.settle();
     ASSERT_EQ (recorded.boxes.size(), 1u);
     EXPECT_EQ (recorded.boxes[0].title, "Settings Not Saved");
-    EXPECT_EQ (recorded.boxes[0].message, SettingsSaveWarning::describeFailure (configFile));
-    EXPECT_TRUE (recorded.boxes[0].message.contains ("\"" + configFile.getFullPathName() + "\" (a link to \"" + kept.getFullPathName() + "\")"))
+    EXPECT_EQ (recorded.boxes[0].message, SettingsSaveWarning::describeFailure (configFile, "a folder on its way is missing"));
+    EXPECT_TRUE (recorded.boxes[0].message.contains ("\"" + configFile.getFullPathName() + "\" (a link to \"" + kept.getFullPathName()
+                                                     + "\"): a folder on its way is missing."))
         << recorded.boxes[0].message;
 
     // The save as the program quits cannot show a box: it says so on standard error.
     {
         CapturedStandardError standardError;
         window.saveConfigurationAndQuit();
-        EXPECT_EQ (standardError.text.str(), SettingsSaveWarning::describeFailureAtQuit (configFile) + "\n");
+        EXPECT_EQ (standardError.text.str(), SettingsSaveWarning::describeFailureAtQuit (configFile, "a folder on its way is missing") + "\n");
     }
 
     recorded.settle();
     EXPECT_EQ (recorded.boxes.size(), 1u) << "no box opens as the program quits";
-    EXPECT_TRUE (SettingsSaveWarning::describeFailureAtQuit (configFile).contains ("\"" + configFile.getFullPathName() + "\""));
+    EXPECT_TRUE (SettingsSaveWarning::describeFailureAtQuit (configFile, "a folder on its way is missing")
+                    .contains ("\"" + configFile.getFullPathName() + "\" (a link to \"" + kept.getFullPathName() + "\"): a folder on its way is missing."));
 
     // Once the folder is back the quit saves silently, and the resizes again too.
     ASSERT_TRUE (synced.createDirectory());

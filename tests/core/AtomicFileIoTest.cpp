@@ -158,7 +158,7 @@ TEST (AtomicFileWriterTest, ASettingsFileLinkedElsewhereStaysALinkWhileALinkWher
         if (c.chain.size() > 1)
             ASSERT_TRUE (SymbolicLinks::make (settings.getChildFile ("hop"), c.chain[1]));
 
-        const auto written = AtomicFileWriter::writeTextThroughLinks (target, "new");
+        const auto written = AtomicFileWriter::writeTextThroughLinks (target, "new").wasWritten();
         EXPECT_EQ (written, c.lands != juce::File());
         EXPECT_EQ (SymbolicLinks::textOf (target), c.chain[0]) << "the link stays as it was";
         EXPECT_EQ (kept.loadFileAsString(), c.lands == kept ? "new" : "old");

@@ -309,6 +309,9 @@ TEST (SnapshotPanelFiles, SaveSlotNameRewritesOnlyTheName)
                    "\"slotName\": \"\", \"data\": [{\"channel\": 0, \"fader\": 100}], \"extra\": 1.5}");
     project.write ("mix/B/snapshot_3.json", "[\"not an object\"]");
 
+    std::vector<MessageBoxes::Box> boxes;
+    MessageBoxes::setPresenter ([&boxes] (const MessageBoxes::Box& box, MessageBoxes::Answer) { boxes.push_back (box); });
+
     SnapshotManager panel;
     panel.saveSlotName (1, 1, juce::String::fromUTF8 ("Br\xc3\xbc" "cke"), project.folder);
     EXPECT_EQ (project.folder.getChildFile ("mix/B/snapshot_2.json").loadFileAsString(),
@@ -317,8 +320,17 @@ TEST (SnapshotPanelFiles, SaveSlotNameRewritesOnlyTheName)
                                        "\"data\": [{\"channel\": 0, \"fader\": 100}], \"extra\": 1.5}"));
     EXPECT_EQ (panel.state.slotNames[9], juce::String::fromUTF8 ("Br\xc3\xbc" "cke"));
 
+    EXPECT_TRUE (boxes.empty());
+
+    // A file that holds no scene is left as it is, and the box says so; the slot shows no name it does not hold.
     panel.saveSlotName (1, 2, "Kept out", project.folder);
     EXPECT_EQ (project.folder.getChildFile ("mix/B/snapshot_3.json").loadFileAsString(), "[\"not an object\"]");
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0].title, "Slot Not Renamed");
+    EXPECT_EQ (boxes[0].message, "The slot was not renamed: \"" + project.folder.getChildFile ("mix/B/snapshot_3.json").getFullPathName()
+                                   + "\" holds no scene the program can read.");
+    EXPECT_EQ (panel.state.slotNames[10], "");
+    MessageBoxes::setPresenter ({});
 
     panel.saveSlotName (1, 4, "Memory only", juce::File());
     EXPECT_EQ (panel.state.slotNames[12], "Memory only");
