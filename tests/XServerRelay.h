@@ -20,8 +20,9 @@
 
     Told to, it cuts what its clients write: from then on a client's next write to its connection fails as one to
     a server that has gone does (EPIPE, and SIGPIPE), while what the server sends still reaches the client and the
-    client's reads see no end. A client then learns of the loss from a write, at a moment the test picks, and not
-    from a read. The connections close with this object.
+    client's reads see no end. What a client wrote before the cut still reaches the server, so a client waiting for
+    the answer to a request it made before gets it. A client then learns of the loss from a write, at a moment the
+    test picks, and not from a read. The connections close with this object.
 
     It takes a display number as an X server does: the first one from firstNumber whose lock file it can create,
     holding its process id, so no X server started meanwhile takes the same number.
@@ -116,6 +117,9 @@ private:
     struct Pair
     {
         int client = -1, server = -1;
+
+        /** Set once everything the client wrote before the cut has been passed on: it is not read any more. */
+        bool drained = false;
     };
 
     static bool bindTo (int fd, const std::string& path)
@@ -197,8 +201,7 @@ private:
                     watched.push_back ({ pairs[i].server, POLLIN, 0 });
                     whose.push_back ({ i, false });
 
-                    // A client whose writes are cut is not read: what it sent is lost, as with a server gone.
-                    if (! writesCut)
+                    if (! pairs[i].drained)
                     {
                         watched.push_back ({ pairs[i].client, POLLIN, 0 });
                         whose.push_back ({ i, true });
@@ -242,10 +245,17 @@ private:
 
                 const auto fromClient = whose[w - 2].second;
 
-                if (fromClient && writesCut)
+                if (fromClient && pair.drained)
                     continue;
 
-                if (! pass (fromClient ? pair.client : pair.server, fromClient ? pair.server : pair.client))
+                if (pass (fromClient ? pair.client : pair.server, fromClient ? pair.server : pair.client))
+                    continue;
+
+                // A client whose writes are cut reads as ended once what it wrote before is passed on; what the
+                // server sends still goes to it.
+                if (fromClient && writesCut)
+                    pair.drained = true;
+                else
                     closePair (pair);
             }
         }

@@ -1037,7 +1037,7 @@ TEST (ApplicationProcess, AWriteToTheXServerAfterItHasGoneEndsTheProgramThroughI
             const WindowManagerConnection windowManager { server.getName().toRawUTF8() };
             ASSERT_NE (windowManager.display, nullptr);
             const auto window = (::Window) windowId.getLargeIntValue();
-            ASSERT_TRUE (windowManager.lists (window, windowManager.protocols, windowManager.pingProtocol));
+            // JUCE answers a ping although its windows do not list it among their protocols.
             windowManager.ping (window);
         }
 
@@ -1096,9 +1096,10 @@ TEST (ApplicationProcess, UnderAFileSizeLimitASavePastItFailsAndTheProgramRunsOn
 
     AppProcess program (environment, errorFile, true, limit);
     ASSERT_TRUE (program.started());
-    ASSERT_TRUE (program.waitUntilUp ([&log] { return log.getSize() > 0; })) << "the program opened no port";
-    ASSERT_TRUE (waitForMainWindow (program, server.getName()).isNotEmpty()) << "no BRISVANE window appeared";
-    ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString();
+    const auto ended = [&program] { return program.isRunning() ? juce::String() : "; the program ended with status " + juce::String (program.exitCode); };
+    ASSERT_TRUE (program.waitUntilUp ([&log] { return log.getSize() > 0; })) << "the program opened no port" << ended();
+    ASSERT_TRUE (waitForMainWindow (program, server.getName()).isNotEmpty()) << "no BRISVANE window appeared" << ended();
+    ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString() << ended();
 
     // The first save, the window's size as it opened, failed: the program says so in its box.
     juce::String box;
@@ -1109,7 +1110,7 @@ TEST (ApplicationProcess, UnderAFileSizeLimitASavePastItFailsAndTheProgramRunsOn
         return box.isNotEmpty();
     });
 
-    ASSERT_TRUE (program.isRunning()) << "ended with status " << program.exitCode;
+    ASSERT_TRUE (program.isRunning()) << ended();
     EXPECT_TRUE (box.isNotEmpty()) << "no box said the settings were not saved";
 
     const auto sameBytes = [&]
