@@ -1037,6 +1037,7 @@ TEST (ApplicationProcess, AWriteToTheXServerAfterItHasGoneEndsTheProgramThroughI
             const WindowManagerConnection windowManager { server.getName().toRawUTF8() };
             ASSERT_NE (windowManager.display, nullptr);
             const auto window = (::Window) windowId.getLargeIntValue();
+
             // JUCE answers a ping although its windows do not list it among their protocols.
             windowManager.ping (window);
         }
