@@ -15,6 +15,8 @@ struct _XDisplay;
     not hear that the program leaves, and a flash under way would simply be cut off. This handler, installed after
     JUCE's, takes its place: it calls onConnectionLost, on the thread that found the connection gone (the message
     thread, which makes every X call of the program), then ends the process with exitStatus, as Xlib would.
+    Xlib finds the loss by a read as often as by a write, and a write to the lost connection raises SIGPIPE, which
+    would end the process before Xlib calls any handler: the program catches it from the start (FailedWriteSignals).
 
     onConnectionLost must make no X call: the connection is gone, and Xlib holds its display locked meanwhile.
     It runs once however many threads or connections find the loss; a thread that finds it while onConnectionLost

@@ -1,3 +1,4 @@
+#include "app/FailedWriteSignals.h"
 #include "app/StartupDisplay.h"
 #include "app/ZOLBrisvane.h"
 
@@ -10,6 +11,10 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new ZOLBrisvane(); 
 
 int main (int argc, char* argv[])
 {
+    // Before anything connects or writes: a lost X server or a file-size limit must not end the program before it
+    // can answer them, not even while it starts.
+    FailedWriteSignals::catchInThisProcess();
+
     // Before JUCE starts, so that a start without a display writes nothing, not even the single-instance lock.
     const StartupDisplay display;
 

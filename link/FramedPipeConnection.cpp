@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -376,13 +375,6 @@ public:
 
     void run() override
     {
-        // A write to a FIFO whose reader has gone raises SIGPIPE, which would end the program: here it
-        // stays pending on this thread and the write fails with EPIPE instead.
-        sigset_t pipeSignal;
-        sigemptyset (&pipeSignal);
-        sigaddset (&pipeSignal, SIGPIPE);
-        pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
-
         while (! threadShouldExit())
         {
             auto frame = connection.queue.pop (1000);
@@ -432,7 +424,8 @@ private:
                 readerRetryMs = firstReaderRetryMs;
 
                 // A frame of at most PIPE_BUF bytes is written whole or not at all, so the reader never
-                // finds half a frame, even when this one is dropped.
+                // finds half a frame, even when this one is dropped. A reader that has gone makes it fail with
+                // EPIPE: the process catches SIGPIPE from the start (the program's FailedWriteSignals).
                 const auto written = ::write (output, frame.getData(), frame.getSize());
 
                 if (written == (ssize_t) frame.getSize())
@@ -443,9 +436,6 @@ private:
 
                     return true;
                 }
-
-                if (written < 0 && errno == EPIPE)
-                    dropPendingPipeSignal();
 
                 if (written >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
                     closeOutput();
@@ -472,15 +462,6 @@ private:
                 readerRetryMs = juce::jmin (readerRetryMs * 2, lastReaderRetryMs);
             }
         }
-    }
-
-    static void dropPendingPipeSignal()
-    {
-        sigset_t pipeSignal;
-        sigemptyset (&pipeSignal);
-        sigaddset (&pipeSignal, SIGPIPE);
-        const timespec noWait {};
-        sigtimedwait (&pipeSignal, nullptr, &noWait);
     }
 
     void closeOutput()

@@ -22,6 +22,7 @@ struct WindowManagerConnection
             motifHints = XInternAtom (display, "_MOTIF_WM_HINTS", False);
             protocols = XInternAtom (display, "WM_PROTOCOLS", False);
             deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+            pingProtocol = XInternAtom (display, "_NET_WM_PING", False);
             windowType = XInternAtom (display, "_NET_WM_WINDOW_TYPE", False);
             normalWindowType = XInternAtom (display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
             windowState = XInternAtom (display, "_NET_WM_STATE", False);
@@ -100,7 +101,23 @@ struct WindowManagerConnection
         XFlush (display);
     }
 
+    /** The window manager's check that the window's program still answers: a program that lists _NET_WM_PING
+        sends the message back to the root window as soon as it reads it. */
+    void ping (::Window window) const
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) pingProtocol;
+        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[2] = (long) window;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
     Display* display = nullptr;
-    Atom motifHints = None, protocols = None, deleteWindow = None, windowType = None, normalWindowType = None,
+    Atom motifHints = None, protocols = None, deleteWindow = None, pingProtocol = None, windowType = None, normalWindowType = None,
          windowState = None, aboveState = None;
 };

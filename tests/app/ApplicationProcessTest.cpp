@@ -5,10 +5,13 @@
 #include "ChildStartUp.h"
 #include "ScopedIpcPipe.h"
 #include "WindowManagerConnection.h"
+#include "XServerRelay.h"
 #include "PumpUntil.h"
 #include "ScopedSharedRoot.h"
 #include "app/MainComponent.h"
+#include "core/AtomicFileWriter.h"
 #include "core/ConfigFile.h"
+#include "lookandfeel/SettingsSaveWarning.h"
 #include "link/FirmwareTestReleaseServer.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
@@ -19,6 +22,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,8 +39,10 @@ namespace
         /** Starts the program; its standard error goes to errorFile when one is given. A variable given an empty
             value is left out of its environment. With ownVarTmp it runs in
             a mount namespace of its own with an empty /var/tmp, where its single-instance lock meets no other
-            copy of the program (needs root); the process watched is still the program itself. */
-        AppProcess (const juce::StringPairArray& extraEnvironment, const juce::File& errorFile = {}, bool ownVarTmp = false)
+            copy of the program (needs root); the process watched is still the program itself. A fileSizeLimit
+            starts it under that limit on the files it writes, as ulimit -f does. */
+        AppProcess (const juce::StringPairArray& extraEnvironment, const juce::File& errorFile = {}, bool ownVarTmp = false,
+                    rlim_t fileSizeLimit = RLIM_INFINITY)
         {
             juce::StringArray lines;
 
@@ -81,9 +87,16 @@ namespace
             if (errorFile != juce::File())
                 posix_spawn_file_actions_addopen (&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
+            // The child takes the limit over from this process, which holds it only while it starts the child.
+            rlimit ownLimit {};
+            ::getrlimit (RLIMIT_FSIZE, &ownLimit);
+            const rlimit childLimit { std::min (fileSizeLimit, ownLimit.rlim_max), ownLimit.rlim_max };
+            ::setrlimit (RLIMIT_FSIZE, &childLimit);
+
             if (posix_spawn (&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
                 pid = -1;
 
+            ::setrlimit (RLIMIT_FSIZE, &ownLimit);
             posix_spawn_file_actions_destroy (&actions);
         }
 
@@ -947,6 +960,190 @@ TEST (ApplicationProcess, WhenTheXServerGoesTheConsoleStillHearsTheProgramLeave)
 
         root.deleteRecursively();
     }
+}
+
+// The X server can go at any moment, the program's first seconds included, and the program can learn it from a
+// write: Xlib and xcb write to the server without MSG_NOSIGNAL, and a write to a connection whose server has gone
+// raises SIGPIPE. The test makes that order itself. The program's display is a relay in front of an X server of the
+// test's own; at a moment the test picks, the relay makes every later write of the program fail as one to a server
+// that has gone does, while the program still reads what the server sends, and a window manager's ping then makes
+// the program write. The program still leaves through its lost-display path: status 1, not killed by the signal,
+// the configuration saved and the leave notice the console's last frame. While it starts (as soon as its read-back
+// of the console's registers is under way) and once it has started.
+TEST (ApplicationProcess, AWriteToTheXServerAfterItHasGoneEndsTheProgramThroughItsLostDisplayPath)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    ASSERT_FALSE (run ("which xdotool").isEmpty());
+
+    struct Case
+    {
+        const char* when;
+        bool started;
+    };
+
+    for (const auto& c : { Case { "while it starts, its read-back under way", false }, Case { "once it has started", true } })
+    {
+        SCOPED_TRACE (c.when);
+
+        const BareXServer server;
+        ASSERT_TRUE (server.getName().isNotEmpty()) << "Xvfb did not start";
+        XServerRelay relay { server.getName() };
+        ASSERT_TRUE (relay.getName().isNotEmpty()) << "the relay found no display number";
+
+        ProgramSurroundings surroundings { "brisvane_x_write" };
+        ASSERT_TRUE (surroundings.rootMade);
+        const auto& root = surroundings.root;
+        const auto& log = surroundings.log;
+        auto environment = surroundings.environment;
+        environment.set ("DISPLAY", relay.getName());
+        const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+
+        AppProcess program (environment, {}, true);
+        ASSERT_TRUE (program.started());
+
+        if (! c.started)
+        {
+            // The read-back's first request, register 124, reaches the console.
+            ASSERT_TRUE (program.waitUntilUp ([&log] { return log.loadFileAsString().contains ("to-console 4 f0 7d 04 7c "); }))
+                << log.loadFileAsString();
+        }
+        else
+        {
+            ASSERT_TRUE (program.waitUntilUp ([&log] { return log.getSize() > 0; })) << "the program opened no port";
+            ASSERT_TRUE (waitForMainWindow (program, server.getName()).isNotEmpty()) << "no BRISVANE window appeared";
+            ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString();
+
+            // Written once the program's own start-up saves are in, so that only the quit's save can add the
+            // window's size to it.
+            ASSERT_TRUE (waitForStartUpSaves (program, configFile)) << configFile.loadFileAsString();
+            ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, "{\"bankOrder\": [2, 1]}"));
+        }
+
+        const auto linesBeforeTheLoss = juce::StringArray::fromLines (log.loadFileAsString().trim()).size();
+        relay.cutClientWrites();
+
+        // A program that has not yet written since, as one idle does not, is pinged as a window manager does, and
+        // writes its answer. One still starting may have written and ended already: its window is not waited for.
+        const auto windowId = waitForMainWindow (program, server.getName());
+
+        if (program.isRunning())
+        {
+            ASSERT_TRUE (windowId.isNotEmpty()) << "no BRISVANE window appeared";
+            const WindowManagerConnection windowManager { server.getName().toRawUTF8() };
+            ASSERT_NE (windowManager.display, nullptr);
+            const auto window = (::Window) windowId.getLargeIntValue();
+
+            // JUCE answers a ping although its windows do not list it among their protocols.
+            windowManager.ping (window);
+        }
+
+        ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+        EXPECT_EQ (program.exitCode, 1) << (program.exitCode > 128 ? "killed by signal " + std::to_string (program.exitCode - 128) : "");
+
+        const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+        const auto lastFrame = lastFrameIndex (lines);
+        ASSERT_GE (lastFrame, 0);
+        EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n").getLastCharacters (4000);
+        EXPECT_GE (lastFrame, linesBeforeTheLoss) << "no leave notice after the loss";
+        EXPECT_GT (lines.indexOf ("close-out 4"), lastFrame) << lines.joinIntoString ("\n").getLastCharacters (4000);
+
+        const auto stored = ConfigFile::loadObject (configFile);
+        ASSERT_TRUE (stored.has_value()) << "the configuration was not saved";
+        EXPECT_EQ ((int) stored->getProperty ("windowWidth", {}), 1024) << "the configuration was not saved";
+
+        if (c.started)
+            EXPECT_EQ (stored->getProperty ("bankOrder", {}).size(), 2);
+
+        root.deleteRecursively();
+    }
+}
+
+// Under a limit on the size of the files it writes (ulimit -f, a unit's LimitFSIZE), a save past the limit is a
+// failed save like any other: the write fails rather than the signal it raises (SIGXFSZ) ending the program. Here
+// every save of its settings goes past the limit, from the first one it makes as it starts: it runs on and says
+// the settings were not saved, the file stays byte for byte, no temporary file is left, and its quit still ends
+// with the leave notice the console's last frame.
+TEST (ApplicationProcess, UnderAFileSizeLimitASavePastItFailsAndTheProgramRunsOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, for a /var/tmp of the program's own";
+
+    ASSERT_FALSE (run ("which xdotool").isEmpty());
+
+    const BareXServer server;
+    ASSERT_TRUE (server.getName().isNotEmpty()) << "Xvfb did not start";
+
+    ProgramSurroundings surroundings { "brisvane_size_limit" };
+    ASSERT_TRUE (surroundings.rootMade);
+    const auto& root = surroundings.root;
+    const auto& log = surroundings.log;
+    auto environment = surroundings.environment;
+    environment.set ("DISPLAY", server.getName());
+    const auto errorFile = root.getSiblingFile (root.getFileName() + "-stderr.txt");
+
+    // Settings the program keeps whole, with a key of another version of it that makes them larger than the limit.
+    constexpr rlim_t limit = 64 * 1024;
+    const auto configFile = root.getChildFile ("Brisvane_V3/config.json");
+    ASSERT_TRUE (configFile.getParentDirectory().createDirectory().wasOk());
+    const auto settings = "{\"bankOrder\": [2, 1], \"laterVersionNotes\": \"" + juce::String::repeatedString ("n", (int) limit + 16 * 1024) + "\"}";
+    ASSERT_TRUE (ConfigFile::writeTextSafely (configFile, settings));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (configFile.loadFileAsData (before));
+
+    AppProcess program (environment, errorFile, true, limit);
+    ASSERT_TRUE (program.started());
+    const auto ended = [&program] { return program.isRunning() ? juce::String() : "; the program ended with status " + juce::String (program.exitCode); };
+    ASSERT_TRUE (program.waitUntilUp ([&log] { return log.getSize() > 0; })) << "the program opened no port" << ended();
+    ASSERT_TRUE (waitForMainWindow (program, server.getName()).isNotEmpty()) << "no BRISVANE window appeared" << ended();
+    ASSERT_TRUE (waitForReadBackEnd (program, log)) << log.loadFileAsString() << ended();
+
+    // The first save, the window's size as it opened, failed: the program says so in its box.
+    juce::String box;
+    program.waitUntilUp ([&]
+    {
+        box = xdotool ("search --all --onlyvisible --pid " + juce::String (program.getPid()) + " --name '^"
+                       + juce::String (SettingsSaveWarning::title) + "$' 2>/dev/null", server.getName()).trim();
+        return box.isNotEmpty();
+    });
+
+    ASSERT_TRUE (program.isRunning()) << ended();
+    EXPECT_TRUE (box.isNotEmpty()) << "no box said the settings were not saved";
+
+    const auto sameBytes = [&]
+    {
+        juce::MemoryBlock now;
+        return configFile.loadFileAsData (now) && now == before;
+    };
+
+    const auto leftovers = [&]
+    {
+        return configFile.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                               juce::String (AtomicFileWriter::temporaryPrefix) + "*", juce::File::FollowSymlinks::no);
+    };
+
+    EXPECT_TRUE (sameBytes());
+    EXPECT_TRUE (leftovers().isEmpty());
+
+    ::kill (program.getPid(), SIGTERM);
+    ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+    EXPECT_EQ (program.exitCode, 0) << (program.exitCode > 128 ? "killed by signal " + std::to_string (program.exitCode - 128) : "");
+
+    const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
+    const auto lastFrame = lastFrameIndex (lines);
+    ASSERT_GE (lastFrame, 0);
+    EXPECT_EQ (lines[lastFrame], leaveNotice) << lines.joinIntoString ("\n").getLastCharacters (4000);
+    EXPECT_LT (lines.indexOf (readBackEnd), lastFrame);
+
+    // The quit's own save failed too, and standard error says so, as at any quit whose save fails.
+    EXPECT_TRUE (errorFile.loadFileAsString().contains (SettingsSaveWarning::describeFailureAtQuit (configFile)))
+        << errorFile.loadFileAsString();
+    EXPECT_TRUE (sameBytes());
+    EXPECT_TRUE (leftovers().isEmpty());
+
+    errorFile.deleteFile();
+    root.deleteRecursively();
 }
 
 // Started where no display can be reached (DISPLAY unset, as over ssh, naming no server, or naming one that does not

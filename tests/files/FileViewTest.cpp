@@ -3,7 +3,10 @@
 #include "FreshTestProcess.h"
 #include "FilesTestSupport.h"
 #include "SpecialFiles.h"
+#include "PumpUntil.h"
 #include "RealSizedSnapshots.h"
+#include "ScopedFileSizeLimit.h"
+#include "core/AtomicFileWriter.h"
 #include "core/ProjectFolder.h"
 #include "files/FileViewComponent.h"
 
@@ -864,4 +867,33 @@ TEST_F (FileViewTest, ASnapshotWhoseTextsHoldANulIsARowThatShowsItAndKeepsItWhen
     click (shownRow (page.recallList, page.recallList.files.indexOf (titled)).edit);
     EXPECT_TRUE (titled.loadFileAsString().contains (R"("title": "Take\u0000one")"));
     EXPECT_TRUE (titled.loadFileAsString().contains (R"("comments": "mixed")"));
+}
+
+// Under a limit on the size of the files the program writes (ulimit -f, a unit's LimitFSIZE), a note saved past it
+// is a failed save like any other: the write fails rather than the signal it raises ending the process, the box
+// says why, the snapshot stays byte for byte and no temporary file is left.
+TEST_F (FileViewTest, ANoteSavedPastTheFileSizeLimitFailsSayingWhyAndKeepsTheSnapshot)
+{
+    page.systemType = 7;
+    page.setProjectsFolder (projects.getFullPathName());
+    const auto recall = makeProject (projects, "Song").getChildFile ("recall");
+    const auto file = RealSizedSnapshots().write (recall, "take", "Vocal up two dB");
+    ASSERT_NE (file, juce::File());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    page.loadProject ("Song");
+    ASSERT_EQ (page.recallList.files.size(), 1);
+
+    {
+        const ScopedFileSizeLimit limit ((rlim_t) file.getSize() / 2);
+        dialogs.type ("Vocal up two dB.");
+        click (shownRow (page.recallList, 0).edit);
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return dialogs.last().startsWith ("Error"); }, 20000, 10)) << dialogs.last();
+    }
+
+    EXPECT_EQ (dialogs.last(), "Error / Failed to save notes to file: the file is larger than the system lets this program write.");
+    juce::MemoryBlock after;
+    EXPECT_TRUE (file.loadFileAsData (after) && after == before);
+    EXPECT_TRUE (recall.findChildFiles (juce::File::findFiles, false, juce::String (AtomicFileWriter::temporaryPrefix) + "*",
+                                        juce::File::FollowSymlinks::no).isEmpty());
 }
