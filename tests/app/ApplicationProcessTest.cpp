@@ -1137,7 +1137,7 @@ TEST (ApplicationProcess, UnderAFileSizeLimitASavePastItFailsAndTheProgramRunsOn
     EXPECT_LT (lines.indexOf (readBackEnd), lastFrame);
 
     // The quit's own save failed too, and standard error says so, as at any quit whose save fails.
-    EXPECT_TRUE (errorFile.loadFileAsString().contains (SettingsSaveWarning::describeFailureAtQuit (configFile)))
+    EXPECT_TRUE (errorFile.loadFileAsString().contains (SettingsSaveWarning::describeFailureAtQuit (configFile, AtomicFileWriter::describeError (EFBIG))))
         << errorFile.loadFileAsString();
     EXPECT_TRUE (sameBytes());
     EXPECT_TRUE (leftovers().isEmpty());
