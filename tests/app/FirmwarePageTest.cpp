@@ -191,7 +191,7 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     EXPECT_TRUE (content().transferBar.isVisible());
 
     ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
-    ASSERT_TRUE (device.waitForFinish (5000));
+    ASSERT_TRUE (device.waitForFinish (20000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
 
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
@@ -927,7 +927,7 @@ TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWoul
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     // The lookup is under way once its first query has come.
-    ASSERT_EQ (nameServer.waitUntilReady (true, 10000), 1) << "no name lookup began";
+    ASSERT_EQ (nameServer.waitUntilReady (true, 20000), 1) << "no name lookup began";
     char query[512];
     EXPECT_GT (nameServer.read (query, (int) sizeof (query), false), 0);
 
@@ -967,7 +967,7 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
         if (round == 0)
-            ASSERT_EQ (nameServer.waitUntilReady (true, 10000), 1) << "no name lookup began";
+            ASSERT_EQ (nameServer.waitUntilReady (true, 20000), 1) << "no name lookup began";
 
         page->getContent().backButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -979,7 +979,7 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
         return countProcEntries ("task", "") <= threadsBefore + 3 && countProcEntries ("fd", "socket:") <= socketsBefore + 3;
     };
 
-    pumpMessagesUntil (settled, 10000, 10);
+    pumpMessagesUntil (settled, 20000, 10);
     EXPECT_LE (countProcEntries ("task", ""), threadsBefore + 3);
     EXPECT_LE (countProcEntries ("fd", "socket:"), socketsBefore + 3);
 

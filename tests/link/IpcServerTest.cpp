@@ -448,10 +448,18 @@ TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
         ++at;
     }
 
-    // Complete: the last level of every channel arrived, or a drop brought a request for the whole state.
-    if (! pumpUntil ([this] { return listener.events.contains ("resync"); }, 100))
-        for (int channel = 0; channel < 96; ++channel)
-            EXPECT_TRUE (received.contains (sent[3999 - (3999 - channel) % 96])) << channel;
+    // Complete: the last level of every channel arrived, or a drop brought a request for the whole state. The
+    // request is posted by the writing thread once the frame after the drop is out, which may be after the
+    // plug-in has read that frame: a missing level waits for the request itself.
+    juce::StringArray missing;
+
+    for (int channel = 0; channel < 96; ++channel)
+        if (! received.contains (sent[3999 - (3999 - channel) % 96]))
+            missing.add (juce::String (channel));
+
+    if (! missing.isEmpty())
+        EXPECT_TRUE (pumpUntil ([this] { return listener.events.contains ("resync"); }))
+            << "the last levels of channels " << missing.joinIntoString (", ") << " were lost without a resync";
 }
 
 TEST_F (IpcServerTest, APluginFasterThanItsFramesAreHandledWaitsInThePipeStaysPresentAndLosesNothing)
