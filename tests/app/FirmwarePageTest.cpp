@@ -192,7 +192,9 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
 
     ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
     ASSERT_TRUE (device.waitForFinish (20000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+
+    // The bar moves on the page's own timer, which stops once it has shown the end of the flash.
+    ASSERT_TRUE (pumpUntil ([this] { return ! content().isTimerRunning(); })) << "the transfer bar is still polled";
 
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
     EXPECT_EQ (content().statusLabel.getText(), "Firmware update completed successfully");
