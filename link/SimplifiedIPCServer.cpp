@@ -142,6 +142,11 @@ bool SimplifiedIPCServer::isPluginAlive() const
     return connected.load() && (isReadingHeldBack() || clock() - lastMessageTime.load() <= aliveWindowMs);
 }
 
+bool SimplifiedIPCServer::isOpening() const
+{
+    return pipeState.load() == PipeState::opening;
+}
+
 //==============================================================================
 void SimplifiedIPCServer::launchTask (std::function<void()> task)
 {

@@ -104,6 +104,10 @@ public:
         not being read because the program is behind. */
     bool isPluginAlive() const;
 
+    /** True while an opening of the pipe is under way on its thread, until it has opened the pipe or found
+        that it cannot. */
+    bool isOpening() const;
+
     //==============================================================================
     /** Encodes the message and hands it to the writer as one frame, whether or not the plug-in is present;
         returns at once. Failures are ignored. */

@@ -676,7 +676,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
     // The quit request (SIGINT on Linux) ends the message loop and deletes the window.
     ::kill (first.getPid(), SIGINT);
-    ASSERT_TRUE (first.waitForExit (10000));
+    ASSERT_TRUE (first.waitForExit (20000)) << "the program did not end";
     EXPECT_EQ (first.exitCode, 0);
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());

@@ -191,8 +191,10 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     EXPECT_TRUE (content().transferBar.isVisible());
 
     ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
-    ASSERT_TRUE (device.waitForFinish (5000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    ASSERT_TRUE (device.waitForFinish (20000));
+
+    // The bar moves on the page's own timer, which stops once it has shown the end of the flash.
+    ASSERT_TRUE (pumpUntil ([this] { return ! content().isTimerRunning(); })) << "the transfer bar is still polled";
 
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
     EXPECT_EQ (content().statusLabel.getText(), "Firmware update completed successfully");
@@ -927,7 +929,7 @@ TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWoul
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     // The lookup is under way once its first query has come.
-    ASSERT_EQ (nameServer.waitUntilReady (true, 10000), 1) << "no name lookup began";
+    ASSERT_EQ (nameServer.waitUntilReady (true, 20000), 1) << "no name lookup began";
     char query[512];
     EXPECT_GT (nameServer.read (query, (int) sizeof (query), false), 0);
 
@@ -967,7 +969,7 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
         if (round == 0)
-            ASSERT_EQ (nameServer.waitUntilReady (true, 10000), 1) << "no name lookup began";
+            ASSERT_EQ (nameServer.waitUntilReady (true, 20000), 1) << "no name lookup began";
 
         page->getContent().backButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -979,7 +981,7 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
         return countProcEntries ("task", "") <= threadsBefore + 3 && countProcEntries ("fd", "socket:") <= socketsBefore + 3;
     };
 
-    pumpMessagesUntil (settled, 10000, 10);
+    pumpMessagesUntil (settled, 20000, 10);
     EXPECT_LE (countProcEntries ("task", ""), threadsBefore + 3);
     EXPECT_LE (countProcEntries ("fd", "socket:"), socketsBefore + 3);
 

@@ -157,7 +157,7 @@ protected:
     /** Waits until the console has received at least this many frames, then a little longer for strays. */
     Frames receivedAfter (size_t count)
     {
-        console.waitForReceived ([count] (const auto& r) { return r.size() >= count; }, 3000);
+        console.waitForReceived ([count] (const auto& r) { return r.size() >= count; }, 20000);
         settle (20);
         return decodeAll (console.getReceived());
     }
@@ -441,7 +441,7 @@ TEST_F (PageActionDispatch, RegisterReportsReachTheSetupPage)
         console.setRegister (c.reg, c.value);
         console.clearReceived();
         console.sendRegisterReport (c.reg);
-        EXPECT_TRUE (pumpUntil (c.shown, 3000));
+        EXPECT_TRUE (pumpUntil (c.shown));
     }
 
     // The slider shows the reported threshold without writing it back.

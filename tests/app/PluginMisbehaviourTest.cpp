@@ -76,14 +76,23 @@ protected:
         ASSERT_TRUE (pumpUntil ([this] { return main->getCore().isPluginAlive(); }));
     }
 
-    /** Reads what the plug-in receives until every subject has arrived; the last message of each subject. */
-    std::map<juce::String, juce::String> receiveUntilCovered (const std::set<juce::String>& subjects, int timeoutMs)
+    /** Reads what the plug-in receives until every subject has arrived; the last message of each subject. The
+        plug-in is heard once a second meanwhile, as a live one is, so the program holds it present however long
+        a busy machine takes to hand it everything; the bound only ends a delivery that never comes. */
+    std::map<juce::String, juce::String> receiveUntilCovered (const std::set<juce::String>& subjects)
     {
         std::map<juce::String, juce::String> latest;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        auto nextHeartbeat = juce::Time::getMillisecondCounter() + 1000;
 
         while (juce::Time::getMillisecondCounter() < end)
         {
+            if (juce::Time::getMillisecondCounter() >= nextHeartbeat)
+            {
+                EXPECT_TRUE (plugin->command ("send /hb"));
+                nextHeartbeat = juce::Time::getMillisecondCounter() + 1000;
+            }
+
             for (const auto& line : plugin->takeMessages (20))
             {
                 const auto message = PluginClientProcess::describedMessage (line);
@@ -147,10 +156,12 @@ TEST_F (PluginMisbehaviour, APluginThatWritesButNeverReadsFreezesNothingAndGetsT
     EXPECT_FALSE (logDuring.contains ("close-")) << logDuring.substring (0, 2000);
     EXPECT_FALSE (logDuring.contains ("open-")) << logDuring.substring (0, 2000);
 
-    // Once it reads, it has the whole state, with every fader as the console last moved it.
+    // Once it reads, it has the whole state, with every fader as the console last moved it. Heard just before,
+    // it is present when its reading lets the waiting frames go, whatever time the checks above took.
+    ASSERT_TRUE (plugin->command ("send /hb"));
     ASSERT_TRUE (plugin->command ("open-out"));
     const auto subjects = resyncSubjects (48);
-    const auto latest = receiveUntilCovered (subjects, 15000);
+    const auto latest = receiveUntilCovered (subjects);
 
     for (const auto& subject : subjects)
         EXPECT_EQ (latest.count (subject), 1u) << subject;

@@ -68,9 +68,13 @@ namespace
             return entry != nullptr && (isInput ? entry->input != nullptr : entry->output != nullptr);
         }
 
+        /** Waits for the input's thread to deliver this many messages; the bound only ends a delivery that
+            never comes, as the thread may wait long for a core on a busy machine. */
         bool waitForReceived (int atLeast)
         {
-            for (int i = 0; i < 200 && owner.received.load() < atLeast; ++i)
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+            while (owner.received.load() < atLeast && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (5);
 
             return owner.received.load() >= atLeast;

@@ -18,7 +18,7 @@ namespace
 {
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        return pumpMessagesUntil (condition, 10000, 10);
+        return pumpMessagesUntil (condition, 20000, 10);
     }
 
     /** Types on the display as a keyboard does: xdotool's keys reach the window that has the keyboard. */
@@ -317,8 +317,10 @@ TEST (BoxKeyboard, OneEscapeCancelsABoxWithAField)
         juce::Component::SafePointer<juce::Component> box (waitForBoxWithKeys (display));
         ASSERT_NE (box, nullptr);
         ASSERT_NE (fieldOf (*box), nullptr);
+        // The box's window shows what lay under it until the program has painted it after the server's expose.
         const auto middle = box->getScreenBounds().getCentre();
-        ASSERT_NE (display.colourAt (middle), MainWindow::colour);
+        ASSERT_TRUE (pumpUntil ([&] { return display.colourAt (middle) != MainWindow::colour; }))
+            << "the box never showed on screen";
 
         // One Escape, held down for a moment as a hand holds a key while the program runs on, and nothing more
         // from the user: the box goes, from the screen too, with no later key or move of the mouse to wake

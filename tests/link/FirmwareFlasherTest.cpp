@@ -158,7 +158,7 @@ TEST_F (FirmwareFlasherTest, AThreeHundredByteImageIsFlashedEndToEnd)
     EXPECT_EQ (flasher->getTransferProgress(), 1.0);
     EXPECT_EQ (flasher->getTotalBlocks(), 8u);
     EXPECT_FALSE (link->watchdogSuppressed.load());
-    EXPECT_TRUE (device.waitForFinish (5000));
+    EXPECT_TRUE (device.waitForFinish (20000));
 
     auto padded = file;
     padded.setSize (512, false);

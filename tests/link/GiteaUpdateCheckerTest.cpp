@@ -669,7 +669,11 @@ TEST_P (GiteaAnswerDeadlines, EndTrickledAnswersWithTheirFailure)
         EXPECT_TRUE (filesInDownloadFolder().isEmpty()) << "no partial image is left";
     }
 
-    EXPECT_EQ (server->getRequests().size(), c.download ? 2 : 1);
+    // The server logs a request as its handler starts, which a busy machine may put off until after the
+    // checker has given up on the answer: the count is taken once the requests made are there to count.
+    const auto requestsMade = c.download ? 2 : 1;
+    pumpMessagesUntil ([&] { return server->getRequests().size() >= requestsMade; }, 20000, 10);
+    EXPECT_EQ (server->getRequests().size(), requestsMade);
 }
 
 // A trickle sends its first 100 bytes at once, so that the answer is under way when the deadline comes, then

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "ChildStartUp.h"
 #include "FreshTestProcess.h"
 #include "PluginClientProcess.h"
 #include "link/SimplifiedIPCServer.h"
@@ -194,7 +195,14 @@ protected:
     void startServer()
     {
         createServer();
-        ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+        ASSERT_TRUE (waitForOpenPipe());
+    }
+
+    /** Waits for the pipe to be open. The server opens it on a thread it starts, which a machine busy on
+        every core has been seen to start twenty seconds late: the bound only ends an opening that hangs. */
+    bool waitForOpenPipe()
+    {
+        return pumpUntil ([this] { return server->isConnected(); }, ChildStartUp::patientWaitMs);
     }
 
     std::unique_ptr<PluginClientProcess> connectClient (bool writeOnly = false)
@@ -526,10 +534,18 @@ TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
         ++at;
     }
 
-    // Complete: the last level of every channel arrived, or a drop brought a request for the whole state.
-    if (! pumpUntil ([this] { return listener.events.contains ("resync"); }, 100))
-        for (int channel = 0; channel < 96; ++channel)
-            EXPECT_TRUE (received.contains (sent[3999 - (3999 - channel) % 96])) << channel;
+    // Complete: the last level of every channel arrived, or a drop brought a request for the whole state. The
+    // request is posted by the writing thread once the frame after the drop is out, which may be after the
+    // plug-in has read that frame: a missing level waits for the request itself.
+    juce::StringArray missing;
+
+    for (int channel = 0; channel < 96; ++channel)
+        if (! received.contains (sent[3999 - (3999 - channel) % 96]))
+            missing.add (juce::String (channel));
+
+    if (! missing.isEmpty())
+        EXPECT_TRUE (pumpUntil ([this] { return listener.events.contains ("resync"); }))
+            << "the last levels of channels " << missing.joinIntoString (", ") << " were lost without a resync";
 }
 
 TEST_F (IpcServerTest, APluginFasterThanItsFramesAreHandledWaitsInThePipeStaysPresentAndLosesNothing)
@@ -635,7 +651,7 @@ TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnI
 
     // A read idle for the pipe's 5000 ms time-out ends the session, and the pipe is opened again.
     ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 20000));
-    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    ASSERT_TRUE (waitForOpenPipe());
     now = now.load() + 7000;
     server->timerCallback();
     EXPECT_EQ (listener.events, juce::StringArray ("connection 0"));
@@ -659,7 +675,7 @@ TEST_F (IpcServerTest, APluginThatConnectsJustBeforeAReopenLosesNoFrame)
     // The idle session ends; the frame written meanwhile waits in the FIFO for the re-opened pipe.
     ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 20000));
     ASSERT_TRUE (client->command ("send /cmd/transport 1"));
-    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    ASSERT_TRUE (waitForOpenPipe());
 
     sendAll (*client, { "send /cmd/transport 0" });
     EXPECT_EQ (listener.events, juce::StringArray ({ "connection 1", "transport 1", "transport 0" }));
@@ -691,7 +707,7 @@ TEST_P (IpcBrokenStreamTest, IsDroppedThenThePipeReopensForANewClient)
     // A read that never completes ends with the pipe's 5000 ms time-out.
     ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 20000));
     ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
-    ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+    ASSERT_TRUE (waitForOpenPipe());
     client.reset();
 
     listener.events.clear();
@@ -723,7 +739,7 @@ TEST_F (IpcServerTest, ALossWhileNobodyWasHeardReportsNothingButReopens)
         client = connectClient();
         ASSERT_TRUE (client->command ("raw " + juce::String (raw))) << raw;
         ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); })) << raw;
-        ASSERT_TRUE (pumpUntil ([this] { return server->isConnected(); })) << raw;
+        ASSERT_TRUE (waitForOpenPipe()) << raw;
         EXPECT_TRUE (listener.events.isEmpty()) << raw << ": " << listener.events.joinIntoString (", ");
         EXPECT_FALSE (server->isPluginAlive()) << raw;
     }
@@ -835,7 +851,8 @@ TEST_F (IpcFifoTest, RefusesFilesThatAreNotOurFifosAndRetriesOnTheTick)
         const auto planted = statOf (path);
         createServer();
 
-        pumpUntil ([] { return false; }, 300);
+        // The opening runs on a thread of the server's: its end, not a time, says it has looked at the file.
+        ASSERT_TRUE (pumpUntil ([this] { return ! server->isOpening(); }, ChildStartUp::patientWaitMs));
         EXPECT_FALSE (server->isConnected());
 
         const auto after = statOf (path);
@@ -846,7 +863,7 @@ TEST_F (IpcFifoTest, RefusesFilesThatAreNotOurFifosAndRetriesOnTheTick)
 
         unlink (path.toRawUTF8());
         server->timerCallback();
-        EXPECT_TRUE (pumpUntil ([this] { return server->isConnected(); }));
+        EXPECT_TRUE (waitForOpenPipe());
         expectPrivateFifo (inPath());
         expectPrivateFifo (outPath());
 

@@ -7,6 +7,8 @@
 #include "standin/StandInConsole.h"
 #include "MixViewTestSupport.h"
 
+#include <utility>
+
 void tolerateXErrorsLikeTheProgram();
 
 namespace
@@ -71,41 +73,45 @@ TEST (MixViewFeed, AChannelReachesEveryWidgetTheCoreFeeds)
 
 namespace
 {
-    /** A desktop window holding the large-fader panel that counts how often any part of it is painted. */
-    struct PaintCountingWindow  : public juce::Component
+    /** Holds the large-fader panel and counts the repaints any part of it asks for, which a window on the
+        desktop would paint. Counted as they are asked rather than as a display's paints, the count has no X
+        server's timing in it: a peer paints on its own timer, only once the server has taken its previous
+        picture, and again for each expose the server sends. */
+    struct RepaintCountingHolder  : public juce::Component
     {
-        explicit PaintCountingWindow (MixViewPanel& panel)
+        explicit RepaintCountingHolder (MixViewPanel& panel)
         {
-            tolerateXErrorsLikeTheProgram();
             setBounds (0, 0, 1024, 675);
             addAndMakeVisible (panel);
             panel.setBounds (getLocalBounds());
-            addToDesktop (0);
             setVisible (true);
+            setCachedComponentImage (new Counter (*this));
         }
 
-        ~PaintCountingWindow() override  { removeFromDesktop(); }
+        ~RepaintCountingHolder() override  { setCachedComponentImage (nullptr); }
 
-        /** Lets the window paint whatever waits, until 200 ms pass without a paint (the peer paints on
-            its own timer, and only once the display has taken the previous picture), and returns how
-            many paints that took. */
-        int paintWaiting()
+        /** Handles what the message loop holds, then returns the repaints asked for since the last call. */
+        int takeRepaints()
         {
-            paints = 0;
-
-            for (int quietMs = 0; quietMs < 200;)
-            {
-                const auto before = paints;
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-                quietMs = paints == before ? quietMs + 20 : 0;
-            }
-
-            return paints;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            return std::exchange (repaints, 0);
         }
 
-        void paintOverChildren (juce::Graphics&) override  { ++paints; }
+    private:
+        /** Every repaint of the holder or of a component inside it reaches the holder's cached image. */
+        struct Counter  : public juce::CachedComponentImage
+        {
+            explicit Counter (RepaintCountingHolder& h) : holder (h) {}
 
-        int paints = 0;
+            void paint (juce::Graphics&) override                          {}
+            bool invalidateAll() override                                  { ++holder.repaints; return true; }
+            bool invalidate (const juce::Rectangle<int>&) override         { ++holder.repaints; return true; }
+            void releaseResources() override                               {}
+
+            RepaintCountingHolder& holder;
+        };
+
+        int repaints = 0;
     };
 }
 
@@ -114,7 +120,8 @@ namespace
 TEST (MixViewFeed, AChannelPushedAgainUnchangedPaintsNothing)
 {
     Panels p;
-    PaintCountingWindow window (p.large);
+    RepaintCountingHolder holder (p.large);
+    holder.takeRepaints();
     ConsoleCore::ChannelView view;
     view.largeFaderLevel = 100;
     view.smallFaderLevel = 1000;
@@ -123,11 +130,11 @@ TEST (MixViewFeed, AChannelPushedAgainUnchangedPaintsNothing)
 
     MixViewFeed::showChannel (p.large, p.small, 0, view);
     MixViewFeed::showChannel (p.large, p.small, 9, view);
-    ASSERT_GT (window.paintWaiting(), 0);
+    ASSERT_GT (holder.takeRepaints(), 0);
 
     MixViewFeed::showChannel (p.large, p.small, 0, view);
     MixViewFeed::showChannel (p.large, p.small, 9, view);
-    EXPECT_EQ (window.paintWaiting(), 0);
+    EXPECT_EQ (holder.takeRepaints(), 0);
 
     // Each value on its own still shows.
     const std::vector<std::function<void (ConsoleCore::ChannelView&)>> changes {
@@ -142,7 +149,7 @@ TEST (MixViewFeed, AChannelPushedAgainUnchangedPaintsNothing)
     {
         changes[i] (view);
         MixViewFeed::showChannel (p.large, p.small, 9, view);
-        EXPECT_GT (window.paintWaiting(), 0) << "change " << i;
+        EXPECT_GT (holder.takeRepaints(), 0) << "change " << i;
     }
 }
 

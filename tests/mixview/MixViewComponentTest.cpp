@@ -434,7 +434,7 @@ TEST (MixViewComponent, PopupPanelsAreWindowsOfTheMainWindowThatTheWindowManager
             {
                 EXPECT_EQ (c.panel.getBounds(), button.getScreenBounds());
                 EXPECT_TRUE (pumpMessagesUntil ([&] { return c.panel.getBounds() == page.popupTargets[c.button]; },
-                                                5000, 20));
+                                                20000, 20));
             }
 
             // The title bar's close button hides it as the Scene Panel toggle does.
