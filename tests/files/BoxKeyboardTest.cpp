@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildStartUp.h"
 #include "FilesTestSupport.h"
 #include "PumpUntil.h"
 #include "RealSizedSnapshots.h"
@@ -19,9 +20,11 @@ void tolerateXErrorsLikeTheProgram();
 // server itself (xdotool), to whichever window the server gives them, as a user's keys do.
 namespace
 {
+    /** Waits on the event itself; the bound only ends a wait that would hang, so it is as patient as a
+        child's start on two busy cores. */
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        return pumpMessagesUntil (condition, 10000, 10);
+        return pumpMessagesUntil (condition, ChildStartUp::patientWaitMs, 10);
     }
 
     /** Types on the display as a keyboard does: xdotool's keys reach the window that has the keyboard. */
@@ -31,7 +34,7 @@ namespace
         juce::StringArray command { "xdotool" };
         command.addArray (xdotoolArguments);
 
-        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (ChildStartUp::patientWaitMs) && xdotool.getExitCode() == 0;
     }
 
     /** The test's own connection to the display: where the server sends the keys now. */
