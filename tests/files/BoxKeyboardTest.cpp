@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildStartUp.h"
 #include "FilesTestSupport.h"
 #include "PumpUntil.h"
 #include "RealSizedSnapshots.h"
@@ -9,6 +10,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #undef KeyPress
+#undef SIZEOF
+// JUCE's own X11 layer, for the program's own connection to the server.
+#include <juce_gui_basics/native/x11/juce_linux_XWindowSystem.h>
 
 void tolerateXErrorsLikeTheProgram();
 
@@ -16,9 +20,11 @@ void tolerateXErrorsLikeTheProgram();
 // server itself (xdotool), to whichever window the server gives them, as a user's keys do.
 namespace
 {
+    /** Waits on the event itself; the bound only ends a wait that would hang, so it is as patient as a
+        child's start on two busy cores. */
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        return pumpMessagesUntil (condition, 20000, 10);
+        return pumpMessagesUntil (condition, ChildStartUp::patientWaitMs, 10);
     }
 
     /** Types on the display as a keyboard does: xdotool's keys reach the window that has the keyboard. */
@@ -28,7 +34,7 @@ namespace
         juce::StringArray command { "xdotool" };
         command.addArray (xdotoolArguments);
 
-        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (ChildStartUp::patientWaitMs) && xdotool.getExitCode() == 0;
     }
 
     /** The test's own connection to the display: where the server sends the keys now. */
@@ -84,7 +90,73 @@ namespace
             return pixel;
         }
 
+        /** How many pixels of the screen area are not what the window, a top-level one, draws there now, drawn
+            whole (every pixel, when the screen could not be read). A pixel counts as drawn when each of its
+            colours is within a few steps of the drawing's: the renderer may cover a pixel at the edge of the
+            area it is asked to redraw a fraction short. */
+        int pixelsUnlike (juce::Component& window, juce::Rectangle<int> screenArea) const
+        {
+            const auto drawn = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+            const juce::Image::BitmapData expected (drawn, juce::Image::BitmapData::readOnly);
+            const auto origin = window.getLocalPoint (nullptr, screenArea.getPosition());
+
+            // Read by a round trip to the server: whatever the program drew before it is on the screen read.
+            auto* image = XGetImage (connection, DefaultRootWindow (connection), screenArea.getX(), screenArea.getY(),
+                                     (unsigned int) screenArea.getWidth(), (unsigned int) screenArea.getHeight(), AllPlanes, ZPixmap);
+
+            if (image == nullptr)
+                return screenArea.getWidth() * screenArea.getHeight();
+
+            int unlike = 0;
+
+            for (int y = 0; y < screenArea.getHeight(); ++y)
+            {
+                for (int x = 0; x < screenArea.getWidth(); ++x)
+                {
+                    const auto shown = juce::Colour ((juce::uint32) XGetPixel (image, x, y) | 0xff000000u);
+                    const auto meant = expected.getPixelColour (origin.x + x, origin.y + y);
+
+                    if (std::abs (shown.getRed() - meant.getRed()) > 3 || std::abs (shown.getGreen() - meant.getGreen()) > 3
+                          || std::abs (shown.getBlue() - meant.getBlue()) > 3)
+                        ++unlike;
+                }
+            }
+
+            XDestroyImage (image);
+            return unlike;
+        }
+
         ::Display* connection = XOpenDisplay (nullptr);
+    };
+
+    /** While it lives, the server's word that part of the window is to be drawn again (its expose events)
+        never reaches the program. On a server without a window manager that word, sent as a box's window goes,
+        is taken in by Xlib as JUCE waits for the window's end and stays in Xlib's queue, unseen by the message
+        loop, until the user's next key or move of the mouse; whether some other wake of the loop reads it
+        first is the machine's to decide. Without it, only what the program redraws of its own accord shows. */
+    struct ExposuresUnheard
+    {
+        explicit ExposuresUnheard (juce::Component& window)
+            : handle ((::Window) window.getPeer()->getNativeHandle())
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XWindowAttributes attributes {};
+            XGetWindowAttributes (display, handle, &attributes);
+            events = attributes.your_event_mask;
+            XSelectInput (display, handle, events & ~ExposureMask);
+            XSync (display, False);
+        }
+
+        ~ExposuresUnheard()
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            XSelectInput (display, handle, events);
+            XSync (display, False);
+        }
+
+        ::Display* const display = juce::XWindowSystem::getInstance()->getDisplay();
+        const ::Window handle;
+        long events = 0;
     };
 
     juce::AlertWindow* boxOnScreen()
@@ -343,5 +415,126 @@ TEST (BoxKeyboard, OneEscapeCancelsABoxWithAField)
             box->exitModalState (0);
 
         pumpUntil ([&] { return box == nullptr; });
+    }
+}
+
+TEST (BoxKeyboard, EveryWayABoxIsClosedLeavesTheScreenUnderItAsThePageDrawsIt)
+{
+    enum class Opened { editComments, message, oneLine, beforeDeletion };
+
+    struct Case
+    {
+        const char* name;
+        Opened box;
+        /** The snapshot's comments; Edit Comments saves them with a key typed in front. */
+        const char* note;
+        /** The button clicked, or the key pressed when it is null. */
+        const char* button;
+        const char* key;
+    };
+
+    const Case cases[] = {
+        { "Edit Comments on a note with CR LF, Save clicked",  Opened::editComments,   "Vocal up\r\ntwo dB", "Save",  nullptr },
+        { "Edit Comments on a note with a lone CR, Return",    Opened::editComments,   "Vocal up\rtwo dB",   nullptr, "Return" },
+        { "Edit Comments, Escape",                             Opened::editComments,   "Vocal up two dB",    nullptr, "Escape" },
+        { "a message, OK clicked",                             Opened::message,        "Vocal up two dB",    "OK",    nullptr },
+        { "a message, Return",                                 Opened::message,        "Vocal up two dB",    nullptr, "Return" },
+        { "a slot's rename, Return",                           Opened::oneLine,        "Vocal up two dB",    nullptr, "Return" },
+        { "the question before a deletion, Return",            Opened::beforeDeletion, "Vocal up two dB",    nullptr, "Return" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ServerConnection display;
+        ASSERT_NE (display.connection, nullptr);
+        display.keysFollowThePointer();
+
+        // The FILE page where the program shows it, with a project open, its recall list holding the snapshot:
+        // a box stands over the list's row and the page around it.
+        TempFolder temp;
+        const auto project = temp.folder.getChildFile ("Song");
+        ASSERT_TRUE (project.getChildFile ("recall").createDirectory());
+        ASSERT_TRUE (project.getChildFile ("project.json").replaceWithText ("{}"));
+        ASSERT_TRUE (RealSizedSnapshots().write (project.getChildFile ("recall"), "take", juce::String::fromUTF8 (c.note)).existsAsFile());
+
+        FileViewComponent page;
+        page.setBounds (448, 250, 1024, 680);
+        page.systemType = 7;
+        page.setProjectsFolder (temp.folder.getFullPathName());
+        page.loadProject ("Song");
+        finishFileJobs();
+        ASSERT_EQ (page.recallList.files.size(), 1);
+
+        MainWindow main (page, display, false);
+        auto& window = main.window;
+        const auto screen = window.getScreenBounds();
+        ASSERT_TRUE (pumpUntil ([&] { return display.pixelsUnlike (window, screen) == 0; })) << "the page never showed";
+        const ExposuresUnheard bareServer (window);
+
+        switch (c.box)
+        {
+            case Opened::editComments:
+                click (shownRow (page.recallList, 0).edit);
+                break;
+
+            case Opened::message:
+                MessageBoxes::showMessage (juce::MessageBoxIconType::WarningIcon, "Error", "Failed to save notes to file.");
+                break;
+
+            case Opened::oneLine:
+                MessageBoxes::showTextInput ("Rename Slot", "Enter a name for this slot:", "slotName", "Slot Name:", "Verse", {});
+                break;
+
+            case Opened::beforeDeletion:
+                MessageBoxes::askBeforeUndoable (juce::MessageBoxIconType::QuestionIcon, "Delete", "Delete take?", "Delete", "Keep", {});
+                break;
+        }
+
+        juce::Component::SafePointer<juce::Component> box (waitForBoxWithKeys (display));
+        ASSERT_NE (box, nullptr);
+        const auto covered = box->getScreenBounds();
+        ASSERT_TRUE (screen.contains (covered));
+        ASSERT_TRUE (pumpUntil ([&] { return display.pixelsUnlike (window, covered) > 0; })) << "the box never showed";
+
+        const auto saved = c.box == Opened::editComments && juce::String (c.key) != "Escape";
+
+        if (saved)
+        {
+            // Saved with a change: the note is written and its row drawn again.
+            auto* field = fieldOf (*box);
+            ASSERT_NE (field, nullptr);
+            ASSERT_TRUE (typeOnDisplay ({ "type", "--delay", "1", "Z" }));
+            ASSERT_TRUE (pumpUntil ([&] { return field->getText().startsWith ("Z"); })) << field->getText();
+        }
+
+        if (c.button != nullptr)
+        {
+            juce::Button* clicked = nullptr;
+
+            for (auto* child : box->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == c.button)
+                    clicked = button;
+
+            ASSERT_NE (clicked, nullptr);
+            const auto at = clicked->getScreenBounds().getCentre();
+            ASSERT_TRUE (typeOnDisplay ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }));
+        }
+        else
+        {
+            ASSERT_TRUE (typeOnDisplay ({ "key", c.key }));
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return box == nullptr; })) << "the box is still open";
+        finishFileJobs();
+
+        if (saved)
+            ASSERT_TRUE (pumpUntil ([&] { return shownRow (page.recallList, 0).lines[3].getText().startsWith ("ZVocal up"); }));
+
+        // Nothing more from the user, no key, no move of the mouse: the screen where the box stood shows the
+        // page again, as the page draws itself.
+        int unlike = 0;
+        EXPECT_TRUE (pumpUntil ([&] { unlike = display.pixelsUnlike (window, covered); return unlike == 0; }))
+            << unlike << " pixels of the box's place still unlike the page";
     }
 }
