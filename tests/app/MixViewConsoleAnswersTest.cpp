@@ -103,7 +103,7 @@ TEST_F (MixViewConsoleAnswers, ModeAndCutCommandsShowOnTheStripsOnceTheConsoleRe
         SCOPED_TRACE (row.what);
         ASSERT_FALSE (row.shown()) << "shown before the command";
         row.command();
-        EXPECT_TRUE (pumpUntil (row.shown, 20000));
+        EXPECT_TRUE (pumpUntil (row.shown, patientWaitMs));
     }
 
     // The core's tables hold what the console reported, not only what was asked for.

@@ -18,7 +18,7 @@ namespace
 {
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        return pumpMessagesUntil (condition, 20000, 10);
+        return pumpMessagesUntil (condition, patientWaitMs, 10);
     }
 
     /** Types on the display as a keyboard does: xdotool's keys reach the window that has the keyboard. */
@@ -28,7 +28,7 @@ namespace
         juce::StringArray command { "xdotool" };
         command.addArray (xdotoolArguments);
 
-        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (10000) && xdotool.getExitCode() == 0;
+        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (patientWaitMs) && xdotool.getExitCode() == 0;
     }
 
     /** The test's own connection to the display: where the server sends the keys now. */
