@@ -113,7 +113,7 @@ TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEven
     constexpr int commands = 2400, eventEvery = 50, events = commands / eventEvery;
     CheckedTicks ticks (core, *link);
 
-    ASSERT_TRUE (plugin->command ("playback " + juce::String (commands) + " 250 0,2 " + juce::String (eventEvery), 20000));
+    ASSERT_TRUE (plugin->command ("playback " + juce::String (commands) + " 250 0,2 " + juce::String (eventEvery), patientWaitMs));
 
     // The last command naming each bank and fader kind.
     std::array<std::array<int, 12>, 2> lastCommand {};

@@ -182,7 +182,7 @@ TEST (MainWindow, TheWindowManagerMayCloseItAndItsCloseOrCtrlQSavesTheConfigurat
         {
             window.repaint();
             return application.requests > requestsBefore;
-        }, 20000, 5));
+        }, patientWaitMs, 5));
 
         bool markerSeen = false;
         juce::MessageManager::callAsync ([&] { markerSeen = true; });

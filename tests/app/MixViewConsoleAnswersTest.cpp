@@ -24,7 +24,7 @@ protected:
         mixView = findChild<MixViewComponent> (*main);
         ASSERT_NE (mixView, nullptr);
         ASSERT_TRUE (pumpUntil ([this] { return main->getCore().mixOn.load() == 1 && main->getSystemSize() == 48
-                                                  && mixView->largeFaderPanel.interfaceBankSize == 6; }, 20000));
+                                                  && mixView->largeFaderPanel.interfaceBankSize == 6; }, patientWaitMs));
 
         plugin = std::make_unique<PluginClientProcess>();
         ASSERT_TRUE (plugin->waitUntilConnected());
