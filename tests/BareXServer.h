@@ -50,7 +50,7 @@ public:
         std::string number;
         pollfd reader { fds[0], POLLIN, 0 };
 
-        while (pid > 0 && ::poll (&reader, 1, ChildStartUp::patientWaitMs) > 0)
+        while (pid > 0 && ::poll (&reader, 1, patientWaitMs) > 0)
         {
             char c = 0;
 

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "PumpUntil.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 
 /**
-    How a test waits for a process it started (a python server, an X server, the real program) to come up: one
-    patient wait for them all. On two busy cores, beside other tests' processes and under a sanitizer, a child
-    can take many seconds to reach the point where it answers; the deadline only ends a child that hangs, so it
+    How a test waits for a process it started (a python server, an X server, the real program) to come up: the
+    one patient wait of the tests (patientWaitMs) for them all. On two busy cores, beside other tests' processes
+    and under a sanitizer, a child can take many seconds to reach the point where it answers; the deadline only ends a child that hangs, so it
     is long. A child that ends instead (it could not listen, it crashed) is seen at once.
 */
 namespace ChildStartUp
 {
-    /** The longest a child may take to come up. */
-    inline constexpr int patientWaitMs = 60000;
-
     /** Checks every 10 ms until the child is up or has ended, for at most patientWaitMs; returns isUp(). */
     inline bool waitUntilUp (const std::function<bool()>& isUp, const std::function<bool()>& isRunning)
     {

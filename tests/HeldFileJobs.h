@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BackgroundFileJobs.h"
+#include "PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct HeldFileJobs
                               return true;
                           },
                           [] (bool) {});
-        EXPECT_TRUE (started->wait (20000)) << "the jobs' thread took no job";
+        EXPECT_TRUE (started->wait (patientWaitMs)) << "the jobs' thread took no job";
     }
 
     ~HeldFileJobs()     { letGo(); }

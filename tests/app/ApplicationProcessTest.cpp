@@ -165,7 +165,7 @@ namespace
             return {};
 
         auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (10000);
+        child.waitForProcessToFinish (patientWaitMs);
         return output;
     }
 
@@ -311,7 +311,7 @@ namespace
             window.addToDesktop (0);
             window.setVisible (true);
 
-            const auto connected = pumpMessagesUntil ([&] { return main.getSystemSize() == 96; }, 20000, 10);
+            const auto connected = pumpMessagesUntil ([&] { return main.getSystemSize() == 96; }, patientWaitMs, 10);
             const auto centreOf = [&main] (const juce::String& text) -> std::optional<juce::Point<int>>
             {
                 if (auto* button = findShowingButton (main, text))
@@ -364,7 +364,7 @@ namespace
     {
         DisplayHeldOpen()
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patientWaitMs;
 
             while ((display = XOpenDisplay (nullptr)) == nullptr && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (50);
@@ -555,7 +555,7 @@ namespace
 
             const auto downloaded = applicationDataOf (root).getChildFile ("Brisvane/fw/fw.hex");
 
-            if (! waitFor ([&] { return downloaded.getSize() == imageSize; }, 20000))
+            if (! waitFor ([&] { return downloaded.getSize() == imageSize; }, patientWaitMs))
                 return ::testing::AssertionFailure() << "the release was not downloaded into " << downloaded.getFullPathName()
                                                      << "; requests: " << server.getRequests().size()
                                                      << "; under the home folder: " << listFiles (homeOf (root));
@@ -619,7 +619,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
     BRISVANE_SKIP_WHERE_NO_DISPLAY_EXISTS();
 
     ASSERT_FALSE (run ("which xdotool xwininfo").isEmpty());
-    ASSERT_TRUE (waitUntilNoInstanceRuns (60000)) << "another BRISVANE keeps running";
+    ASSERT_TRUE (waitUntilNoInstanceRuns (patientWaitMs)) << "another BRISVANE keeps running";
     const DisplayHeldOpen heldDisplay;
     ASSERT_NE (heldDisplay.display, nullptr);
 
@@ -656,7 +656,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
         // It ends by itself, without a window or the console: the time given only keeps a second instance
         // that runs on from holding the test.
-        ASSERT_TRUE (second.waitForExit (20000)) << "the second instance did not end";
+        ASSERT_TRUE (second.waitForExit (patientWaitMs)) << "the second instance did not end";
         EXPECT_EQ (second.exitCode, 0);
 
         // A user who started it from a terminal learns why no window opened, in one line.
@@ -676,7 +676,7 @@ TEST (ApplicationProcess, FirstStartWindowSingleInstanceAndGoodbyeToTheConsole)
 
     // The quit request (SIGINT on Linux) ends the message loop and deletes the window.
     ::kill (first.getPid(), SIGINT);
-    ASSERT_TRUE (first.waitForExit (20000)) << "the program did not end";
+    ASSERT_TRUE (first.waitForExit (patientWaitMs)) << "the program did not end";
     EXPECT_EQ (first.exitCode, 0);
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
@@ -738,7 +738,7 @@ TEST (ApplicationProcess, TerminationSignalsLeaveThroughTheQuitPathAndTellTheCon
         for (auto signalNumber : c.signals)
             ::kill (program.getPid(), signalNumber);
 
-        ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+        ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the program did not end";
         EXPECT_EQ (program.exitCode, 0) << "ended by a signal itself, not by the quit path";
 
         const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
@@ -801,7 +801,7 @@ TEST (ApplicationProcess, TerminationSignalDuringAFlashStopsItBeforeTheLeaveNoti
     // Well into the image, far from its end.
     juce::Thread::sleep (300);
     ::kill (program.getPid(), SIGTERM);
-    ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+    ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the program did not end";
     EXPECT_EQ (program.exitCode, 0);
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
@@ -859,7 +859,7 @@ TEST (ApplicationProcess, OnAnXServerItReachesFirstTheWindowManagersCloseQuitsTh
         windowManager.askToClose (window);
     }
 
-    ASSERT_TRUE (program.waitForExit (20000)) << "the window manager's close did not quit the program";
+    ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the window manager's close did not quit the program";
     EXPECT_EQ (program.exitCode, 0);
 
     const auto stored = ConfigFile::loadObject (configFile);
@@ -938,7 +938,7 @@ TEST (ApplicationProcess, WhenTheXServerGoesTheConsoleStillHearsTheProgramLeave)
         const auto linesBeforeTheLoss = juce::StringArray::fromLines (log.loadFileAsString().trim()).size();
         server.kill();
 
-        ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+        ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the program did not end";
         EXPECT_EQ (program.exitCode, 1);
 
         const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
@@ -1039,7 +1039,7 @@ TEST (ApplicationProcess, AWriteToTheXServerAfterItHasGoneEndsTheProgramThroughI
             windowManager.ping (window);
         }
 
-        ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+        ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the program did not end";
         EXPECT_EQ (program.exitCode, 1) << (program.exitCode > 128 ? "killed by signal " + std::to_string (program.exitCode - 128) : "");
 
         const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
@@ -1127,7 +1127,7 @@ TEST (ApplicationProcess, UnderAFileSizeLimitASavePastItFailsAndTheProgramRunsOn
     EXPECT_TRUE (leftovers().isEmpty());
 
     ::kill (program.getPid(), SIGTERM);
-    ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+    ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the program did not end";
     EXPECT_EQ (program.exitCode, 0) << (program.exitCode > 128 ? "killed by signal " + std::to_string (program.exitCode - 128) : "");
 
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString().trim());
@@ -1193,7 +1193,7 @@ TEST (ApplicationProcess, WithoutAReachableDisplayItSaysSoAndWritesNothing)
         {
             AppProcess program (environment, errorFile, true);
             ASSERT_TRUE (program.started());
-            ASSERT_TRUE (program.waitForExit (20000)) << "the program did not end";
+            ASSERT_TRUE (program.waitForExit (patientWaitMs)) << "the program did not end";
             EXPECT_EQ (program.exitCode, 1);
         }
 

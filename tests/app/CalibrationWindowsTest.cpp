@@ -7,6 +7,7 @@
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 #include "SetupWindowTestSupport.h"
+#include "PumpUntil.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ namespace
 
         bool waitForWrites (int reg, size_t count)
         {
-            return console.waitForReceived ([reg, count] (const auto& received) { return writesOf (reg, received).size() >= count; }, 20000);
+            return console.waitForReceived ([reg, count] (const auto& received) { return writesOf (reg, received).size() >= count; }, patientWaitMs);
         }
 
         SimulatedMidiPortSystem ports;

@@ -37,7 +37,7 @@ namespace
 
         bool pumpUntil (const std::function<bool()>& condition)
         {
-            return pumpMessagesUntil (condition, 20000, 10);
+            return pumpMessagesUntil (condition, patientWaitMs, 10);
         }
 
         ScopedProgramEnvironment environment { "brisvane_stall" };

@@ -70,7 +70,7 @@ protected:
     /** Waits until the console's received frames satisfy the predicate. */
     bool consoleGets (std::function<bool (const std::vector<juce::MidiMessage>&)> predicate)
     {
-        return pumpUntil ([&] { return predicate (console.getReceived()); }, 20000);
+        return pumpUntil ([&] { return predicate (console.getReceived()); }, patientWaitMs);
     }
 
 };
@@ -216,7 +216,7 @@ TEST_F (CoreEndToEnd, OneStripFromThePluginLeavesTheOtherFadersWhereTheConsoleHa
         console.sendHeartbeat();
         ASSERT_TRUE (plugin->command ("send /read/fader " + zone + " 3 255 500 500 500 500 500 500 500 500"));
         flushWhenPending (0xFF);
-        EXPECT_TRUE (pumpUntil ([&] { return reported (31) == 500; }, 20000)) << "zone " << c.zone << ": the console reports where its faders went";
+        EXPECT_TRUE (pumpUntil ([&] { return reported (31) == 500; }, patientWaitMs)) << "zone " << c.zone << ": the console reports where its faders went";
 
         ASSERT_TRUE (plugin->command ("send /read/fader " + zone + " 3 1 200 0 0 0 0 0 0 0"));
         flushWhenPending (0x01);

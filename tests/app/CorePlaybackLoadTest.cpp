@@ -113,7 +113,7 @@ TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEven
     constexpr int commands = 2400, eventEvery = 50, events = commands / eventEvery;
     CheckedTicks ticks (core, *link);
 
-    ASSERT_TRUE (plugin->command ("playback " + juce::String (commands) + " 250 0,2 " + juce::String (eventEvery), 20000));
+    ASSERT_TRUE (plugin->command ("playback " + juce::String (commands) + " 250 0,2 " + juce::String (eventEvery), patientWaitMs));
 
     // The last command naming each bank and fader kind.
     std::array<std::array<int, 12>, 2> lastCommand {};
@@ -132,8 +132,8 @@ TEST_F (CorePlaybackLoad, FasterThanTheWireEveryBankEndsOnItsLastLevelsAndNoEven
         return true;
     };
 
-    ASSERT_TRUE (pumpUntil (everyLevelArrived, 20000));
-    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 20000));
+    ASSERT_TRUE (pumpUntil (everyLevelArrived, patientWaitMs));
+    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, patientWaitMs));
 
     EXPECT_EQ (ticks.mostWaiting, 1);
     EXPECT_LT (link->getQueueHighWaterMark(), 24 + 2 * events);
@@ -194,10 +194,10 @@ TEST_F (CorePlaybackLoad, StripsNamedBeforeAndAfterABlockedFlushBothArrive)
     EXPECT_EQ (core.pending.getFaderBank (false, 3).dirty, 1);
     holdingTheWire = false;
 
-    ASSERT_TRUE (pumpUntil ([this] { return link->countWaitingFaderLevels (3, 1) == 0; }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return link->countWaitingFaderLevels (3, 1) == 0; }, patientWaitMs));
     core.messageTick();
     core.messageTick();
-    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0; }, patientWaitMs));
 
     const auto levels = framesOfType (console.getReceived(), 1);
     ASSERT_EQ (levels.size(), 2u);

@@ -101,10 +101,10 @@ namespace
             return settings;
         }
 
-        /** Pumps the message loop until the condition holds or 20 s have passed. */
+        /** Pumps the message loop until the condition holds or the patient bound has passed. */
         bool pumpUntil (const std::function<bool()>& condition)
         {
-            return pumpMessagesUntil (condition, 20000, 10);
+            return pumpMessagesUntil (condition, patientWaitMs, 10);
         }
 
         juce::File writeImage (const juce::String& name, size_t size)
@@ -191,7 +191,7 @@ TEST_F (FirmwarePageTest, OnlineCheckDownloadsMovesAndFlashesTheRelease)
     EXPECT_TRUE (content().transferBar.isVisible());
 
     ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
-    ASSERT_TRUE (device.waitForFinish (20000));
+    ASSERT_TRUE (device.waitForFinish (patientWaitMs));
 
     // The bar moves on the page's own timer, which stops once it has shown the end of the flash.
     ASSERT_TRUE (pumpUntil ([this] { return ! content().isTimerRunning(); })) << "the transfer bar is still polled";
@@ -816,9 +816,9 @@ TEST (FirmwarePageOnTheProgramsPorts, FlashRunsToItsEndWithTheStandInConsoleName
     page.getContent().pathEditor.setText (image.getFullPathName());
     page.getContent().startButton.triggerClick();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! page.isFlashing() && ! boxes.boxes.empty(); }, 30000, 10));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! page.isFlashing() && ! boxes.boxes.empty(); }, patientWaitMs, 10));
     EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, 20000, 10));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! actions.messages.isEmpty(); }, patientWaitMs, 10));
     EXPECT_EQ (actions.messages, juce::StringArray ("BACK_TO_MIX"));
     EXPECT_EQ (page.getContent().statusLabel.getText(), "Firmware update completed successfully");
     page.removeActionListener (&actions);
@@ -929,7 +929,7 @@ TEST (FirmwarePageQuit, QuittingWhileANameLookupHangsEndsLongBeforeTheLookupWoul
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     // The lookup is under way once its first query has come.
-    ASSERT_EQ (nameServer.waitUntilReady (true, 20000), 1) << "no name lookup began";
+    ASSERT_EQ (nameServer.waitUntilReady (true, patientWaitMs), 1) << "no name lookup began";
     char query[512];
     EXPECT_GT (nameServer.read (query, (int) sizeof (query), false), 0);
 
@@ -969,7 +969,7 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
         if (round == 0)
-            ASSERT_EQ (nameServer.waitUntilReady (true, 20000), 1) << "no name lookup began";
+            ASSERT_EQ (nameServer.waitUntilReady (true, patientWaitMs), 1) << "no name lookup began";
 
         page->getContent().backButton.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
@@ -981,7 +981,7 @@ TEST (FirmwarePageQuit, ChecksGivenUpWhileANameLookupHangsLeaveOneLookupBehind)
         return countProcEntries ("task", "") <= threadsBefore + 3 && countProcEntries ("fd", "socket:") <= socketsBefore + 3;
     };
 
-    pumpMessagesUntil (settled, 20000, 10);
+    pumpMessagesUntil (settled, patientWaitMs, 10);
     EXPECT_LE (countProcEntries ("task", ""), threadsBefore + 3);
     EXPECT_LE (countProcEntries ("fd", "socket:"), socketsBefore + 3);
 

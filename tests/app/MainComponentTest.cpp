@@ -176,7 +176,7 @@ TEST (MainComponent, StartingRemovesWhatKilledSavesLeftInTheSettingsFoldersAndTh
         MainComponent main;
         EXPECT_TRUE (pumpMessagesUntil ([&] { return std::none_of (leftovers.begin(), leftovers.end(),
                                                                     [] (const juce::File& f) { return f.exists(); }); },
-                                        20000, 10));
+                                        patientWaitMs, 10));
     }
 
     // The folder's sweep had finished before the component went: the file of another name was passed over.

@@ -182,11 +182,11 @@ TEST (MainWindow, TheWindowManagerMayCloseItAndItsCloseOrCtrlQSavesTheConfigurat
         {
             window.repaint();
             return application.requests > requestsBefore;
-        }, 20000, 5));
+        }, patientWaitMs, 5));
 
         bool markerSeen = false;
         juce::MessageManager::callAsync ([&] { markerSeen = true; });
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return markerSeen; }, 20000, 5));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return markerSeen; }, patientWaitMs, 5));
         EXPECT_EQ (application.requests, requestsBefore + 1);
 
         // The configuration was saved whole before the quit: the window's size, and what else it held.
@@ -271,7 +271,7 @@ namespace
         page.setMode (FirmwareUpdateComponent::localFile);
         page.getContent().pathEditor.setText (image.getFullPathName());
         page.getContent().startButton.triggerClick();
-        return pumpMessagesUntil ([&] { return page.getFlasher().getCurrentBlock() > 0; }, 20000, 1);
+        return pumpMessagesUntil ([&] { return page.getFlasher().getCurrentBlock() > 0; }, patientWaitMs, 1);
     }
 }
 
@@ -394,7 +394,7 @@ TEST (MainWindow, OnAnXServerItReachesFirstEveryWindowOffersTheWindowManagersClo
     // JUCE takes X events off its queue only when its connection brings news; the window's repaints bring some.
     const auto pumpUntil = [&window] (std::function<bool()> condition)
     {
-        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 20000, 5);
+        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, patientWaitMs, 5);
     };
 
     // The popups' close hides them as their toggle does.
@@ -463,7 +463,7 @@ TEST (MainWindow, ReturnOrEscapeInTheFlashQuestionKeepTheFlashRunning)
 
     const auto pumpUntil = [&window] (std::function<bool()> condition)
     {
-        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 20000, 5);
+        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, patientWaitMs, 5);
     };
 
     struct Case
@@ -539,7 +539,7 @@ TEST (MainWindow, AFlashThatCompletesWhileTheQuitQuestionIsOpenTakesTheQuestionB
 
         const auto pumpUntil = [&window] (std::function<bool()> condition)
         {
-            return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 60000, 5);
+            return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, patientWaitMs, 5);
         };
 
         const auto alertsOnTheDesktop = []
@@ -660,7 +660,7 @@ TEST (MainWindow, CtrlQWhileAThresholdIsTypedSendsItBeforeTheLeaveNoticeAndNothi
 
     const auto pumpUntil = [&window] (std::function<bool()> condition)
     {
-        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, 20000, 5);
+        return pumpMessagesUntil ([&] { window.repaint(); return condition(); }, patientWaitMs, 5);
     };
 
     const auto registerWriteOf = [] (const juce::MidiMessage& m) -> std::pair<int, int>
@@ -749,7 +749,7 @@ TEST (MainComponentQuit, AQuitRightAfterAFlashCompletesStillSendsTheFinishComman
     page.getLink().timerCallback();
     ASSERT_TRUE (page.getLink().isOutputOpen());
     ASSERT_TRUE (startFlash (*main, image));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getFlasher().getFlashState() == FirmwareFlasher::deviceFlashing; }, 30000, 5));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return page.getFlasher().getFlashState() == FirmwareFlasher::deviceFlashing; }, patientWaitMs, 5));
 
     console.setKeepsReceived (true);
 
@@ -869,7 +869,7 @@ TEST (MainComponentQuit, AReportArrivingAsTheLeaveNoticeGoesOutBringsNoReadBackR
         // the bound only ends that wait when it does.
         heldPorts->letReportsThrough();
         console.sendRegisterReport (10);
-        reportHandledBeforeTheNoticeLeft = heldPorts->waitUntilHandled (*mainLink.load(), 10, 20000);
+        reportHandledBeforeTheNoticeLeft = heldPorts->waitUntilHandled (*mainLink.load(), 10, patientWaitMs);
     } };
     heldPorts = &watchedPorts;
 
@@ -886,7 +886,7 @@ TEST (MainComponentQuit, AReportArrivingAsTheLeaveNoticeGoesOutBringsNoReadBackR
     // The first heartbeat starts the read-back: 70 = 0, then the request for register 10, whose report (and that of
     // 70) the console sends and the test keeps back.
     console.sendHeartbeat();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return watchedPorts.countReportsHeld() >= 2; }, 20000, 5));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return watchedPorts.countReportsHeld() >= 2; }, patientWaitMs, 5));
 
     const auto beforeTheQuit = console.getReceived();
     std::vector<std::pair<int, int>> writes;

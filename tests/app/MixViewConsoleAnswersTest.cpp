@@ -24,7 +24,7 @@ protected:
         mixView = findChild<MixViewComponent> (*main);
         ASSERT_NE (mixView, nullptr);
         ASSERT_TRUE (pumpUntil ([this] { return main->getCore().mixOn.load() == 1 && main->getSystemSize() == 48
-                                                  && mixView->largeFaderPanel.interfaceBankSize == 6; }, 20000));
+                                                  && mixView->largeFaderPanel.interfaceBankSize == 6; }, patientWaitMs));
 
         plugin = std::make_unique<PluginClientProcess>();
         ASSERT_TRUE (plugin->waitUntilConnected());
@@ -103,7 +103,7 @@ TEST_F (MixViewConsoleAnswers, ModeAndCutCommandsShowOnTheStripsOnceTheConsoleRe
         SCOPED_TRACE (row.what);
         ASSERT_FALSE (row.shown()) << "shown before the command";
         row.command();
-        EXPECT_TRUE (pumpUntil (row.shown, 20000));
+        EXPECT_TRUE (pumpUntil (row.shown, patientWaitMs));
     }
 
     // The core's tables hold what the console reported, not only what was asked for.

@@ -247,7 +247,7 @@ protected:
         {
             core.messageTick();
             return ! core.pending.hasPendingBanks() && link->getNumQueued() == 0;
-        }, 10000));
+        }, patientWaitMs));
         core.sendDirect (98, 1);
         ASSERT_TRUE (pumpUntil ([this] { return console.getRegister (98) == 1; }));
     }
@@ -649,7 +649,7 @@ protected:
         {
             core.messageTick();
             return ! core.pending.hasPendingBanks() && link->getNumQueued() == 0;
-        }, 10000));
+        }, patientWaitMs));
     }
 
     /** The plug-in writes one strip of every bank; returns once the core has handled all of it, as pending. */

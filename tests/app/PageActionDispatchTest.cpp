@@ -157,7 +157,7 @@ protected:
     /** Waits until the console has received at least this many frames, then a little longer for strays. */
     Frames receivedAfter (size_t count)
     {
-        console.waitForReceived ([count] (const auto& r) { return r.size() >= count; }, 20000);
+        console.waitForReceived ([count] (const auto& r) { return r.size() >= count; }, patientWaitMs);
         settle (20);
         return decodeAll (console.getReceived());
     }

@@ -103,8 +103,8 @@ TEST_F (PluginFlood, ThePagesWritesGoFirstThePluginsWaitBoundedAndAllArriveInOrd
     watching.unlock();
 
     ASSERT_TRUE (plugin->command ("flood " + juce::String (writes) + " 20000 " + juce::String (floodRegister)));
-    ASSERT_TRUE (plugin->command ("flood-wait", 60000));
-    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0 && console.getRegister (floodRegister) == writes - 1; }, 60000));
+    ASSERT_TRUE (plugin->command ("flood-wait", patientWaitMs));
+    ASSERT_TRUE (pumpUntil ([this] { return link->getNumQueued() == 0 && console.getRegister (floodRegister) == writes - 1; }, patientWaitMs));
 
     const auto received = console.getReceived();
 

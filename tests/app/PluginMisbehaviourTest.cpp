@@ -57,7 +57,7 @@ protected:
         console.setHeartbeatPeriodMs (100);
         main = std::make_unique<MainComponent> (ports);
 
-        ASSERT_TRUE (pumpUntil ([this] { return main->getCore().hardwareAlive.load() && main->getSystemSize() == 48; }, 20000));
+        ASSERT_TRUE (pumpUntil ([this] { return main->getCore().hardwareAlive.load() && main->getSystemSize() == 48; }, patientWaitMs));
     }
 
     void TearDown() override
@@ -178,7 +178,7 @@ TEST_F (PluginMisbehaviour, APluginSilentForSevenSecondsIsGreetedThroughTheSameF
     const auto fifoOut = inodeOf (SimplifiedIPCServer::getPipePath() + "_out");
 
     // Seven seconds without a frame: the plug-in is reported gone.
-    ASSERT_TRUE (pumpUntil ([this] { return ! main->getCore().pluginConnected.load(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! main->getCore().pluginConnected.load(); }, patientWaitMs));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
     EXPECT_EQ (inodeOf (SimplifiedIPCServer::getPipePath() + "_in"), fifoIn);
     EXPECT_EQ (inodeOf (SimplifiedIPCServer::getPipePath() + "_out"), fifoOut);

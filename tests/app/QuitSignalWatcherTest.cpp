@@ -36,7 +36,7 @@ namespace
 
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        return pumpMessagesUntil (condition, 20000, 5);
+        return pumpMessagesUntil (condition, patientWaitMs, 5);
     }
 
     /** Gets the first signal handled (the quit is then under way and never ends), then, once the watcher's clock

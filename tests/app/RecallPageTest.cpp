@@ -8,7 +8,7 @@
 
 namespace
 {
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = patientWaitMs)
     {
         return pumpMessagesUntil (condition, timeoutMs, 5);
     }

@@ -9,7 +9,7 @@
 
 namespace
 {
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = patientWaitMs)
     {
         return pumpMessagesUntil (condition, timeoutMs, 5);
     }
@@ -114,7 +114,7 @@ TEST_F (RecallScan, ScanSaveAndCompareEndToEnd)
     for (int c = 0; c < 16; ++c)
         expected.emplace_back (49, c);
 
-    ASSERT_TRUE (console.waitForReceived ([&] (const auto& r) { return registerWrites (r, { 49, 51 }).size() >= expected.size(); }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([&] (const auto& r) { return registerWrites (r, { 49, 51 }).size() >= expected.size(); }, patientWaitMs));
     EXPECT_EQ (registerWrites (console.getReceived(), { 49, 51 }), expected);
 
     // The scan completed: the FILE page shows the save page holding the values.

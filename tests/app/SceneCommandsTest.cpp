@@ -143,7 +143,7 @@ TEST_F (SceneCommands, StickySavesCoalescedIntoOneMessageEachSaveTheirOwnSlot)
     panel().saveButton->onClick();
     panel().slotButtons[1]->onClick();
     dispatch();
-    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 12; }, 20000));
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 12; }, patientWaitMs));
 
     // Erasing clears the slot and its file.
     panel().eraseButton->onClick();
@@ -303,7 +303,7 @@ TEST_F (SceneCommands, UtilitySceneAndUndoReachTheConsole)
     panel().undoButton->onClick();
     dispatch();
 
-    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 24; }, 20000));
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return snapshotCount (r) >= 24; }, patientWaitMs));
     EXPECT_TRUE (main->getSceneEngine().isUndoAvailable());
 }
 
@@ -403,7 +403,7 @@ TEST_F (SceneCommands, ARenameOrLoadOfASlotWhoseFileCannotBeReadSaysWhyKeepsWhat
             // Everything the program sends for the operator leaves in order: once this write has reached the console,
             // a scene or its notice sent before it would have too.
             main->getCore().sendDirect (33, 77);
-            ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return registerWriteCount (r, 33) > 0; }, 20000));
+            ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return registerWriteCount (r, 33) > 0; }, patientWaitMs));
             EXPECT_EQ (snapshotCount (console.getReceived()), 0);
             EXPECT_EQ (registerWriteCount (console.getReceived(), 48), 0) << "no scene-applied notice";
         }

@@ -56,7 +56,7 @@ TEST_F (SceneEndToEnd, SaveMoveLoadReachesTheConsoleBankByBankAndThePlugin)
 
     ASSERT_TRUE (engine.load (project, 0, 0, {}));
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 3; }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 3; }, patientWaitMs));
     EXPECT_EQ (snapshotsReceived(), (std::vector<std::pair<int, int>> { { 0, 100 }, { 1, 200 } }));
 
     const auto lines = plugin->collectMessagesUntil ("/state/objects i:15");

@@ -39,7 +39,7 @@ namespace
         {
             bool reached = false;
             juce::MessageManager::callAsync ([&reached] { reached = true; });
-            ASSERT_TRUE (pumpMessagesUntil ([&reached] { return reached; }, 30000, 5));
+            ASSERT_TRUE (pumpMessagesUntil ([&reached] { return reached; }, patientWaitMs, 5));
         }
 
         std::vector<MessageBoxes::Box> boxes;

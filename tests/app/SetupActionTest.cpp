@@ -145,7 +145,7 @@ namespace
 
         bool waitForRegister (int reg, juce::uint32 value)
         {
-            return pumpMessagesUntil ([this, reg, value] { return console.getRegister (reg) == value; }, 20000, 10);
+            return pumpMessagesUntil ([this, reg, value] { return console.getRegister (reg) == value; }, patientWaitMs, 10);
         }
 
         SimulatedMidiPortSystem ports;

@@ -3,6 +3,7 @@
 #include "app/setup/StatusComponent.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include "PumpUntil.h"
 
 #include <atomic>
 
@@ -72,7 +73,7 @@ namespace
             never comes, as the thread may wait long for a core on a busy machine. */
         bool waitForReceived (int atLeast)
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patientWaitMs;
 
             while (owner.received.load() < atLeast && juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::sleep (5);
@@ -116,7 +117,7 @@ TEST_F (StatusComponentTest, MarkerPortIsOpenedInBothDirectionsAndReported)
     EXPECT_TRUE (waitForReceived (1));
 
     page.getEntries (false)[0]->output->sendMessageNow (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
-    EXPECT_TRUE (console.waitForReceived ([] (const auto& messages) { return ! messages.empty(); }, 20000));
+    EXPECT_TRUE (console.waitForReceived ([] (const auto& messages) { return ! messages.empty(); }, patientWaitMs));
 }
 
 TEST_F (StatusComponentTest, OnlyNamesWithBothMarkersInUpperCaseAreOpened)

@@ -37,7 +37,7 @@ TEST (BackgroundFileJobs, AJobThatThrowsIsReportedAsFailedAndTheJobsAfterItStill
                                           [&events, name = juce::String (c.name)] { events.push_back (name + ": failed"); }));
     }
 
-    ASSERT_TRUE (jobs->finishAll (20000)) << "the jobs' thread stopped";
+    ASSERT_TRUE (jobs->finishAll (patientWaitMs)) << "the jobs' thread stopped";
 
     const std::vector<juce::String> expected { "returns 1: 1", "out of memory: failed", "returns 2: 2",
                                                "throws an int: failed", "returns 3: 3" };
@@ -46,7 +46,7 @@ TEST (BackgroundFileJobs, AJobThatThrowsIsReportedAsFailedAndTheJobsAfterItStill
     // A job posted later runs as well.
     auto ran = false;
     ASSERT_TRUE (jobs->post<bool> ([] { return true; }, [&ran] (bool) { ran = true; }));
-    ASSERT_TRUE (jobs->finishAll (20000));
+    ASSERT_TRUE (jobs->finishAll (patientWaitMs));
     EXPECT_TRUE (ran);
 }
 
@@ -72,6 +72,6 @@ TEST (BackgroundFileJobs, TypedTextHasRoomOfItsOwnBeyondTheOrdinaryJobs)
         EXPECT_FALSE (jobs->post<bool> ([] { return true; }, countRun)) << "ordinary jobs never take the typed text's room";
     }
 
-    ASSERT_TRUE (jobs->finishAll (20000));
+    ASSERT_TRUE (jobs->finishAll (patientWaitMs));
     EXPECT_EQ (ran, 2 * BackgroundFileJobs::maxWaitingJobs);
 }

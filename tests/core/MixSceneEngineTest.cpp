@@ -93,7 +93,7 @@ protected:
     /** Waits for this many frames, then reads what arrived. */
     Received receive (size_t frames)
     {
-        console.waitForReceived ([frames] (auto& r) { return r.size() >= frames; }, 20000);
+        console.waitForReceived ([frames] (auto& r) { return r.size() >= frames; }, patientWaitMs);
         juce::Thread::sleep (20);
         auto r = decodeScenes (console.getReceived());
         console.clearReceived();

@@ -203,7 +203,7 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
     EXPECT_EQ (namesOf (index.find (temp.folder, false)), "small.json");
     EXPECT_FALSE (index.rowOf (big).has_value());
 
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     EXPECT_EQ (index.getNumReads(), 2);
     EXPECT_EQ (namesOf (index.find (temp.folder, false)), "big.json|small.json");
     EXPECT_EQ (index.rowOf (big)->title, "Big");
@@ -221,7 +221,7 @@ TEST (SnapshotFileIndex, LargeFilesAreReadOnTheIndexThreadAndTheirRowsFollow)
     ASSERT_TRUE (index.rowOf (big).has_value());
     const auto titleWhileRead = index.rowOf (big)->title;
     EXPECT_TRUE (titleWhileRead == "Big" || titleWhileRead == "Bigger") << titleWhileRead;
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     index.find (temp.folder, false);
     EXPECT_EQ (index.rowOf (big)->title, "Bigger");
     EXPECT_EQ (index.getNumReads(), 3);
@@ -244,7 +244,7 @@ TEST (SnapshotFileIndex, EverythingCanGoToTheIndexThread)
 
     for (int look = 0; look < 3; ++look)
     {
-        ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+        ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
         clock.advance (1000);
         index.find (temp.folder, false);
     }
@@ -272,7 +272,7 @@ TEST (SnapshotFileIndex, FifosAndDeviceLinksAreNeverOpened)
         SCOPED_TRACE (inlineBytes);
         SnapshotFileIndex index (inlineBytes);
         EXPECT_TRUE (index.find (temp.folder, false).isEmpty());
-        ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+        ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
         EXPECT_EQ (index.getNumReads(), 0);
     }
 
@@ -284,7 +284,7 @@ TEST (SnapshotFileIndex, FifosAndDeviceLinksAreNeverOpened)
         SCOPED_TRACE (inlineBytes);
         SnapshotFileIndex index (inlineBytes);
         index.find (temp.folder, false);
-        ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+        ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
         EXPECT_EQ (namesOf (index.find (temp.folder, false)), "real.json");
         EXPECT_EQ (index.getNumReads(), 1);
         EXPECT_EQ (index.getNumFilesHeld(), 1);
@@ -360,7 +360,7 @@ TEST (SnapshotFileIndex, AFileThatKeepsChangingIsReadAtMostOnceASecondAndShownOn
         auto look = [&]
         {
             auto found = index.find (temp.folder, false);
-            EXPECT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+            EXPECT_TRUE (index.waitForBackgroundReads (patientWaitMs));
             return found;
         };
 
@@ -433,7 +433,7 @@ TEST (SnapshotFileIndex, FilesWithTheSameBytesAreFoundByTheFingerprintsTakenWhen
     TestClock clock;
     SnapshotFileIndex index (SnapshotFileIndex::defaultBytesReadInline, clock.reading());
     index.find (temp.folder, false);
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     index.find (temp.folder, false);
     const auto reads = index.getNumReads();
 
@@ -489,7 +489,7 @@ TEST (SnapshotFileIndex, EveryRealSizedSnapshotOfAProjectOpenedAfterAnotherIsLis
     auto look = [&] (const char* project, const char* kind) { return index.find (folderOf (project, kind), std::strcmp (kind, "mix") == 0); };
     look ("First", "recall");
     look ("First", "mix");
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     clock.advance (1000);
     look ("First", "mix");
     EXPECT_EQ (look ("First", "recall").size(), count);
@@ -498,7 +498,7 @@ TEST (SnapshotFileIndex, EveryRealSizedSnapshotOfAProjectOpenedAfterAnotherIsLis
     look ("Second", "mix");
     EXPECT_LT (atOpen, count);
 
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     EXPECT_EQ (look ("Second", "recall").size(), count);
 
     // The rescans that follow keep them, and read none of them again.
@@ -509,7 +509,7 @@ TEST (SnapshotFileIndex, EveryRealSizedSnapshotOfAProjectOpenedAfterAnotherIsLis
         clock.advance (1000);
         look ("Second", "mix");
         EXPECT_EQ (look ("Second", "recall").size(), count) << rescan;
-        ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+        ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     }
 
     EXPECT_EQ (index.getNumReads(), reads);
@@ -541,7 +541,7 @@ TEST (SnapshotFileIndex, ARowIsFiledUnderTheBytesTheReaderReadNotUnderWhatTheLoo
     // Rewritten after the look asked for it and before the reader got to it.
     put (temp.folder, "changed.json", snapshots.text ("After"), 4);
     readerMayGoOn = true;
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     EXPECT_EQ (index.getNumReads(), 3);
 
     // The row shows the bytes read, and a look that finds the file as it was read reads nothing again.
@@ -550,6 +550,6 @@ TEST (SnapshotFileIndex, ARowIsFiledUnderTheBytesTheReaderReadNotUnderWhatTheLoo
     EXPECT_EQ (namesOf (found), "changed.json|newest.json|middle.json");
     EXPECT_EQ (index.rowOf (changed)->title, "After");
     EXPECT_EQ (index.rowOf (newest)->title, "Newest");
-    ASSERT_TRUE (index.waitForBackgroundReads (ChildStartUp::patientWaitMs));
+    ASSERT_TRUE (index.waitForBackgroundReads (patientWaitMs));
     EXPECT_EQ (index.getNumReads(), 3);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "TempFolder.h"
+#include "PumpUntil.h"
 
 #include "core/AtomicFileWriter.h"
 #include "core/WriterLeftovers.h"
@@ -101,7 +102,7 @@ TEST (WriterLeftovers, ASweepLaterCoversEveryFolderOfAProject)
 
     WriterLeftovers leftovers;
     leftovers.removeLater (WriterLeftovers::foldersOfProject (project));
-    ASSERT_TRUE (leftovers.waitUntilDone (20000));
+    ASSERT_TRUE (leftovers.waitUntilDone (patientWaitMs));
 
     EXPECT_EQ (leftovers.getNumRemoved(), written.size());
 

@@ -24,7 +24,7 @@ namespace
         child's start on two busy cores. */
     bool pumpUntil (const std::function<bool()>& condition)
     {
-        return pumpMessagesUntil (condition, ChildStartUp::patientWaitMs, 10);
+        return pumpMessagesUntil (condition, patientWaitMs, 10);
     }
 
     /** Types on the display as a keyboard does: xdotool's keys reach the window that has the keyboard. */
@@ -34,7 +34,7 @@ namespace
         juce::StringArray command { "xdotool" };
         command.addArray (xdotoolArguments);
 
-        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (ChildStartUp::patientWaitMs) && xdotool.getExitCode() == 0;
+        return xdotool.start (command, 0) && xdotool.waitForProcessToFinish (patientWaitMs) && xdotool.getExitCode() == 0;
     }
 
     /** The test's own connection to the display: where the server sends the keys now. */

@@ -103,7 +103,7 @@ namespace
             page.setProjectsFolder (projects.getFullPathName());
             page.loadProject ("Song");
 
-            const auto until = juce::Time::getMillisecondCounter() + 20000;
+            const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) patientWaitMs;
 
             while ((page.recallList.files.size() < files.size() || page.mixList.files.size() < mixFiles.size())
                    && juce::Time::getMillisecondCounter() < until)
@@ -737,7 +737,7 @@ TEST (EditCommentsBox, EveryCharacterOfANoteOutsideTheEditComesBackAsItWasInTheF
             // The row shows the saved note's first line, a NUL as the mark.
             auto& list = files.listOf (file);
             const auto rowLine = [&] { return shownRow (list, list.files.indexOf (file)).lines[scene ? 1 : 3].getText(); };
-            EXPECT_TRUE (pumpMessagesUntil ([&] { return rowLine() == e.row; }, 20000, 10)) << rowLine();
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return rowLine() == e.row; }, patientWaitMs, 10)) << rowLine();
 
             // The box opens again holding what was typed; saved as it is, the file is not written again.
             field = files.edit (file);

@@ -627,7 +627,7 @@ TEST_F (FileViewTest, LargeSnapshotsAreReadAwayFromThePageAndTheirRowsFollow)
     EXPECT_EQ (shownRow (quietPage.recallList, 0).lines[0].getText(), "Small");
 
     // The rows appear when the index's thread has read the file, without waiting for a rescan.
-    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) patientWaitMs;
 
     while (quietPage.recallList.files.size() < 2 && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -706,7 +706,7 @@ TEST_F (FileViewTest, OpeningAProjectRemovesWhatKilledSavesLeftAndNothingElse)
                                            leave (recall.getChildFile (".brisvane-write-00000000000000ff"), juce::Time::getCurrentTime()) };
 
     page.loadProject ("Song");
-    ASSERT_TRUE (page.leftoverFiles.waitUntilDone (20000));
+    ASSERT_TRUE (page.leftoverFiles.waitUntilDone (patientWaitMs));
 
     for (const auto& file : leftovers)
         EXPECT_FALSE (file.exists()) << file.getFullPathName();
@@ -741,7 +741,7 @@ TEST_F (FileViewTest, EveryRealSizedSnapshotOfAProjectOpenedLaterIsListedAndStay
     ASSERT_EQ (quietPage.currentProjectName, "Second");
     EXPECT_GE (quietPage.recallList.files.size(), 1);
 
-    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) patientWaitMs;
 
     while (quietPage.recallList.files.size() < count && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -888,7 +888,7 @@ TEST_F (FileViewTest, ANoteSavedPastTheFileSizeLimitFailsSayingWhyAndKeepsTheSna
         const ScopedFileSizeLimit limit ((rlim_t) file.getSize() / 2);
         dialogs.type ("Vocal up two dB.");
         click (shownRow (page.recallList, 0).edit);
-        EXPECT_TRUE (pumpMessagesUntil ([this] { return dialogs.last().startsWith ("Error"); }, 20000, 10)) << dialogs.last();
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return dialogs.last().startsWith ("Error"); }, patientWaitMs, 10)) << dialogs.last();
     }
 
     EXPECT_EQ (dialogs.last(), "Error / Failed to save notes to file: the file is larger than the system lets this program write.");

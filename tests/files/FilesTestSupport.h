@@ -3,6 +3,7 @@
 #include "files/FilesListComponent.h"
 #include "lookandfeel/MessageBoxes.h"
 #include "TempFolder.h"
+#include "PumpUntil.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,7 @@
     redrawn), until none is left. */
 inline void finishFileJobs()
 {
-    EXPECT_TRUE (juce::SharedResourcePointer<BackgroundFileJobs>()->finishAll (20000)) << "file jobs still running";
+    EXPECT_TRUE (juce::SharedResourcePointer<BackgroundFileJobs>()->finishAll (patientWaitMs)) << "file jobs still running";
 }
 
 /** Clicks a button as the user does, lets the click's message be delivered and the file jobs it asked for

@@ -54,7 +54,7 @@ namespace
         }
 
         /** Pumps the message loop (where the engine's notices arrive) until the condition holds. */
-        bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
+        bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = patientWaitMs)
         {
             if (! pumpMessagesUntil (condition, timeoutMs, 2))
                 return false;
@@ -158,7 +158,7 @@ TEST_F (FirmwareFlasherTest, AThreeHundredByteImageIsFlashedEndToEnd)
     EXPECT_EQ (flasher->getTransferProgress(), 1.0);
     EXPECT_EQ (flasher->getTotalBlocks(), 8u);
     EXPECT_FALSE (link->watchdogSuppressed.load());
-    EXPECT_TRUE (device.waitForFinish (20000));
+    EXPECT_TRUE (device.waitForFinish (patientWaitMs));
 
     auto padded = file;
     padded.setSize (512, false);

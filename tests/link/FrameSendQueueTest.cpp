@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "link/FrameSendQueue.h"
+#include "PumpUntil.h"
 
 #include <thread>
 
@@ -139,7 +140,7 @@ TEST (FrameSendQueue, FramesFromManyThreadsAllArriveEachThreadsInOrder)
 
     while (received < threads * perThread)
     {
-        auto frame = queue.pop (10000);
+        auto frame = queue.pop (patientWaitMs);
         ASSERT_TRUE (frame.has_value());
         const auto text = frame->toString();
         const auto t = text.upToFirstOccurrenceOf (":", false, false).getIntValue();

@@ -619,7 +619,7 @@ TEST_F (GiteaUpdateCheckerTest, AnInterruptedDownloadLeavesNoPartialImage)
         return false;
     };
 
-    ASSERT_TRUE (pumpMessagesUntil (partialImageOnDisk, 20000, 5));
+    ASSERT_TRUE (pumpMessagesUntil (partialImageOnDisk, patientWaitMs, 5));
     checker->signalThreadShouldExit();
     waitForTask();
 
@@ -672,7 +672,7 @@ TEST_P (GiteaAnswerDeadlines, EndTrickledAnswersWithTheirFailure)
     // The server logs a request as its handler starts, which a busy machine may put off until after the
     // checker has given up on the answer: the count is taken once the requests made are there to count.
     const auto requestsMade = c.download ? 2 : 1;
-    pumpMessagesUntil ([&] { return server->getRequests().size() >= requestsMade; }, 20000, 10);
+    pumpMessagesUntil ([&] { return server->getRequests().size() >= requestsMade; }, patientWaitMs, 10);
     EXPECT_EQ (server->getRequests().size(), requestsMade);
 }
 

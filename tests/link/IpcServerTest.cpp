@@ -202,7 +202,7 @@ protected:
         every core has been seen to start twenty seconds late: the bound only ends an opening that hangs. */
     bool waitForOpenPipe()
     {
-        return pumpUntil ([this] { return server->isConnected(); }, ChildStartUp::patientWaitMs);
+        return pumpUntil ([this] { return server->isConnected(); }, patientWaitMs);
     }
 
     std::unique_ptr<PluginClientProcess> connectClient (bool writeOnly = false)
@@ -519,7 +519,7 @@ TEST_F (IpcServerTest, APluginThatReadsSlowlyGetsItsFramesInOrderOrAResync)
     server->sendConfigState (127, 1);
     sent.add ("/state/config i:127 i:1");
 
-    const auto received = withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/state/config i:127", 30000));
+    const auto received = withoutTwoZeroHeartbeats (client->collectMessagesUntil ("/state/config i:127", patientWaitMs));
     ASSERT_FALSE (received.isEmpty());
 
     // In order: what arrives is what was sent, with some messages left out but none moved.
@@ -572,8 +572,8 @@ TEST_F (IpcServerTest, APluginFasterThanItsFramesAreHandledWaitsInThePipeStaysPr
     EXPECT_TRUE (server->isPluginAlive());
 
     // Once the frames are handled the reading resumes, and every write arrives, in order.
-    ASSERT_TRUE (client->command ("flood-wait", 60000));
-    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("config 21 " + juce::String (writes - 1)); }, 60000));
+    ASSERT_TRUE (client->command ("flood-wait", patientWaitMs));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("config 21 " + juce::String (writes - 1)); }, patientWaitMs));
 
     juce::StringArray expected;
 
@@ -650,7 +650,7 @@ TEST_F (IpcServerTest, APluginSilentForSevenSecondsKeepsItsFifosAndIsAnsweredOnI
     ASSERT_FALSE (client->waitForMessage ("/hb i:0 i:0").isEmpty());
 
     // A read idle for the pipe's 5000 ms time-out ends the session, and the pipe is opened again.
-    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, patientWaitMs));
     ASSERT_TRUE (waitForOpenPipe());
     now = now.load() + 7000;
     server->timerCallback();
@@ -673,7 +673,7 @@ TEST_F (IpcServerTest, APluginThatConnectsJustBeforeAReopenLosesNoFrame)
     auto client = connectClient (true);
 
     // The idle session ends; the frame written meanwhile waits in the FIFO for the re-opened pipe.
-    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }, patientWaitMs));
     ASSERT_TRUE (client->command ("send /cmd/transport 1"));
     ASSERT_TRUE (waitForOpenPipe());
 
@@ -705,7 +705,7 @@ TEST_P (IpcBrokenStreamTest, IsDroppedThenThePipeReopensForANewClient)
         client->kill();
 
     // A read that never completes ends with the pipe's 5000 ms time-out.
-    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return listener.events.contains ("connection 0"); }, patientWaitMs));
     ASSERT_TRUE (pumpUntil ([this] { return ! server->isConnected(); }));
     ASSERT_TRUE (waitForOpenPipe());
     client.reset();
@@ -852,7 +852,7 @@ TEST_F (IpcFifoTest, RefusesFilesThatAreNotOurFifosAndRetriesOnTheTick)
         createServer();
 
         // The opening runs on a thread of the server's: its end, not a time, says it has looked at the file.
-        ASSERT_TRUE (pumpUntil ([this] { return ! server->isOpening(); }, ChildStartUp::patientWaitMs));
+        ASSERT_TRUE (pumpUntil ([this] { return ! server->isOpening(); }, patientWaitMs));
         EXPECT_FALSE (server->isConnected());
 
         const auto after = statOf (path);

@@ -71,7 +71,7 @@ TEST_P (MidiControllerCommands, SendsTheExpectedFrameOrNothing)
     controller.sendConfigUpdate (99, 1);        // a marker that always goes out after the command
 
     const std::string marker = "F0 7D 04 63 00 00 00 01 F7";
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && hexBytes (r.back()) == "F0 7D 04 63 00 00 00 01 F7"; }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && hexBytes (r.back()) == "F0 7D 04 63 00 00 00 01 F7"; }, patientWaitMs));
 
     const auto expected = c.expectedFrame.empty() ? std::vector<std::string> { marker }
                                                   : std::vector<std::string> { c.expectedFrame, marker };
@@ -92,7 +92,7 @@ TEST_F (MidiControllerSendQueue, WithoutAnOutputMessagesAreDropped)
     connect();
     controller.sendConfigUpdate (3, 4);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, patientWaitMs));
     juce::Thread::sleep (20);
     EXPECT_EQ (receivedFrames(), std::vector<std::string> { "F0 7D 04 03 00 00 00 04 F7" });
 }
@@ -106,7 +106,7 @@ TEST_F (MidiControllerSendQueue, PacesMessagesAtOnePerMillisecondInOrder)
     for (int i = 0; i < count; ++i)
         controller.sendConfigUpdate (20, i);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= (size_t) count; }, 60000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= (size_t) count; }, patientWaitMs));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
     EXPECT_GE (elapsed, count - 1);
 
@@ -139,7 +139,7 @@ TEST_F (MidiControllerSendQueue, TheLastFlushKeepsThePauseBesideTheSenderThreadU
     controller.sendWaitingFramesNow();
     controller.sendConfigUpdate (70, 0);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= (size_t) count + 1; }, 60000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= (size_t) count + 1; }, patientWaitMs));
     const auto received = receivedFrames();
     EXPECT_EQ (received.back(), "F0 7D 04 46 00 00 00 00 F7");
 
@@ -170,7 +170,7 @@ TEST_F (MidiControllerSendQueue, ResetStateDiscardsWaitingMessages)
 
     // Whatever the sender had sent by then, only the frame in its hands may follow, then the new one: a count of
     // frames and not of milliseconds, so a loaded machine that reaches the reset late still tells the two apart.
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, patientWaitMs));
     EXPECT_LE (console.getReceived().size(), receivedAtReset + 2);
     EXPECT_LT (receivedAtReset, (size_t) 48) << "the sender was too quick for the queue to hold anything";
 }
@@ -189,7 +189,7 @@ TEST_F (MidiControllerSendQueue, ReopeningTheOutputDiscardsWaitingMessages)
     ASSERT_TRUE (controller.isOutputOpen());
     controller.sendConfigUpdate (99, 1);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty() && r.back().getRawData()[3] == 99; }, patientWaitMs));
     EXPECT_LE (console.getReceived().size(), receivedAtReopen + 2);
     EXPECT_LT (receivedAtReopen, (size_t) 48) << "the sender was too quick for the queue to hold anything";
 }
@@ -258,7 +258,7 @@ TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCo
     connect();
     controller.sendConfigUpdate (gateRegister, 1);
 
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2 * perSource + 3; }, 20000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2 * perSource + 3; }, patientWaitMs));
 
     // Source and number of each frame after the gate: 'c' a plug-in command, 'p' a playback frame, 'o' the operator's.
     std::vector<std::pair<char, int>> order;
@@ -316,7 +316,7 @@ TEST_F (MidiControllerSendQueue, PluginCommandsHoldTheirBacklogPlacesUntilTheyLe
     ports.sendDurationMicroseconds = 0;
 
     // A command gives its place back once its send is over, just after the console has it.
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 4; }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 4; }, patientWaitMs));
 
     for (int i = 0; i < 5000 && backlog->getNumHeld() > 0; ++i)
         juce::Thread::sleep (1);
@@ -504,7 +504,7 @@ TEST_P (MidiControllerNewestCommand, TheOperatorsFrameIsTheLastOfItsTargetAndNot
         if (! frame.sameTarget)
             others.push_back (frameOf (frame.message));
 
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= others.size() + 2; }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= others.size() + 2; }, patientWaitMs));
 
     for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
         juce::Thread::sleep (1);
@@ -512,7 +512,7 @@ TEST_P (MidiControllerNewestCommand, TheOperatorsFrameIsTheLastOfItsTargetAndNot
     // Queued once the queue is empty, a last frame arrives after everything else.
     const auto last = registerWrite (98, 1);
     controller.sendRawMessage (last);
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, patientWaitMs));
     auto received = receivedFrames();
     received.pop_back();
 
@@ -593,14 +593,14 @@ TEST_F (MidiControllerSendQueue, EveryWriteOfARegisterThatActsArrivesWhileASetti
 
     connect();
     controller.sendRawMessage (gate);
-    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return ! r.empty(); }, patientWaitMs));
 
     for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
         juce::Thread::sleep (1);
 
     const auto last = registerWrite (98, 1);
     controller.sendRawMessage (last);
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (last); }, patientWaitMs));
 
     // The operator's writes first; then of the plug-in's only the writes that act, every one in its order.
     std::vector<std::string> expected { frameOf (gate) };
@@ -781,7 +781,7 @@ TEST_P (MidiControllerStripAges, EveryFrameAfterTheOperatorsCarriesTheNewestLeve
         if (! frame.waiting)
             sendPluginLevels (frame);
 
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= sentBefore; }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= sentBefore; }, patientWaitMs));
     controller.sendRawMessage (gate);
 
     // Queued once nothing waits, a marker register write reaches the console after everything queued before it,
@@ -874,12 +874,12 @@ TEST_P (MidiControllerSceneParts, TheOperatorsSceneBankSendsEverythingThePluginH
             controller.sendRawMessage (frame, { Source::pluginPlayback, c.pluginPlace });
     }
 
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= c.plugin.size(); }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= c.plugin.size(); }, patientWaitMs));
 
     controller.sendSnapshot (1, hundred, switchWords, (juce::uint8) c.sceneFlags, OperatorMark::takenAt (operatorsMark));
     const auto marker = registerWrite (98, 1);
     controller.sendRawMessage (marker);
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (marker); }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (marker); }, patientWaitMs));
 
     std::vector<std::string> expected;
 

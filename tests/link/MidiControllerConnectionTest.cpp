@@ -84,7 +84,7 @@ TEST (MidiControllerDiscovery, UsesTheFirstListedMatchingPort)
     controller.sendConfigUpdate (1, 2);
 
     EXPECT_EQ (listener.events().back(), statusUp ("Quorvella A"));
-    EXPECT_TRUE (first.waitForReceived ([] (auto& r) { return ! r.empty(); }, 20000));
+    EXPECT_TRUE (first.waitForReceived ([] (auto& r) { return ! r.empty(); }, patientWaitMs));
     EXPECT_TRUE (second.getReceived().empty());
     controller.removeListener (&listener);
 }
@@ -301,6 +301,6 @@ TEST_F (MidiControllerLink, TwoControllersOnTheSamePortsBothReceiveEverything)
 
     controller.sendConfigUpdate (30, 1);
     second.sendConfigUpdate (31, 2);
-    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2; }, 20000));
+    EXPECT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() >= 2; }, patientWaitMs));
     second.removeListener (&secondListener);
 }

@@ -6,6 +6,7 @@
 #include "link/MonotonicClock.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include "PumpUntil.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -82,7 +83,7 @@ namespace linktest
         }
 
         /** Waits until an event equal to this one has been recorded. */
-        bool waitFor (const std::string& event, int timeoutMs = 20000)
+        bool waitFor (const std::string& event, int timeoutMs = patientWaitMs)
         {
             std::unique_lock<std::mutex> sl (lock);
             return changed.wait_for (sl, std::chrono::milliseconds (timeoutMs), [&]
@@ -91,7 +92,7 @@ namespace linktest
             });
         }
 
-        bool waitForCount (size_t count, int timeoutMs = 20000)
+        bool waitForCount (size_t count, int timeoutMs = patientWaitMs)
         {
             std::unique_lock<std::mutex> sl (lock);
             return changed.wait_for (sl, std::chrono::milliseconds (timeoutMs), [&] { return recorded.size() >= count; });

@@ -23,21 +23,21 @@ public:
     ~PluginClientProcess();
 
     /** Waits until the client reports it has connected; false when it could not. */
-    bool waitUntilConnected (int timeoutMs = ChildStartUp::patientWaitMs);
+    bool waitUntilConnected (int timeoutMs = patientWaitMs);
 
     /** Sends a command line and waits for its answer; true for "ok". */
-    bool command (const juce::String& line, int timeoutMs = ChildStartUp::patientWaitMs);
+    bool command (const juce::String& line, int timeoutMs = patientWaitMs);
 
     /** The same without running the message loop while it waits, so that the frames the server reads
         meanwhile wait for the message thread. */
-    bool commandHoldingMessages (const juce::String& line, int timeoutMs = ChildStartUp::patientWaitMs);
+    bool commandHoldingMessages (const juce::String& line, int timeoutMs = patientWaitMs);
 
     /** Waits for the next received message whose description starts with the prefix (e.g. "/hb i:0 i:0"),
         dropping any others; returns its whole "recv" line, or an empty string after the time-out. */
-    juce::String waitForMessage (const juce::String& prefix, int timeoutMs = ChildStartUp::patientWaitMs);
+    juce::String waitForMessage (const juce::String& prefix, int timeoutMs = patientWaitMs);
 
     /** Every "recv" line up to and including the first whose message starts with the prefix; empty after the time-out. */
-    juce::StringArray collectMessagesUntil (const juce::String& prefix, int timeoutMs = ChildStartUp::patientWaitMs);
+    juce::StringArray collectMessagesUntil (const juce::String& prefix, int timeoutMs = patientWaitMs);
 
     /** The message part of a "recv" line: "/hb i:0 i:0" from "recv 2F6862... /hb i:0 i:0". */
     static juce::String describedMessage (const juce::String& recvLine);
@@ -60,4 +60,4 @@ private:
 };
 
 /** Pumps the message loop until the condition holds or the time runs out; returns the condition. */
-bool pumpUntil (std::function<bool()> condition, int timeoutMs = ChildStartUp::patientWaitMs);
+bool pumpUntil (std::function<bool()> condition, int timeoutMs = patientWaitMs);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "link/PollWakeup.h"
+#include "PumpUntil.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -110,14 +111,14 @@ TEST (PollWakeup, AReadyDescriptorEndsTheWaitWithTrue)
     Pipe pipe;
 
     EXPECT_FALSE (wakeup.wait (pipe.ends[0], POLLIN, 0)) << "nothing to read yet";
-    EXPECT_TRUE (wakeup.wait (pipe.ends[1], POLLOUT, 10000)) << "room to write";
+    EXPECT_TRUE (wakeup.wait (pipe.ends[1], POLLOUT, patientWaitMs)) << "room to write";
 
     ASSERT_EQ (write (pipe.ends[1], "x", 1), 1);
-    EXPECT_TRUE (wakeup.wait (pipe.ends[0], POLLIN, 10000));
+    EXPECT_TRUE (wakeup.wait (pipe.ends[0], POLLIN, patientWaitMs));
 
     close (pipe.ends[1]);
     pipe.ends[1] = open ("/dev/null", O_WRONLY);
     char byte;
     ASSERT_EQ (read (pipe.ends[0], &byte, 1), 1);
-    EXPECT_TRUE (wakeup.wait (pipe.ends[0], POLLIN, 10000)) << "a closed writer counts as ready: the read then tells";
+    EXPECT_TRUE (wakeup.wait (pipe.ends[0], POLLIN, patientWaitMs)) << "a closed writer counts as ready: the read then tells";
 }

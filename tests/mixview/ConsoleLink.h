@@ -6,6 +6,7 @@
 #include "link/MidiController.h"
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include "PumpUntil.h"
 
 #include <ostream>
 #include <vector>
@@ -76,7 +77,7 @@ namespace mixviewtest
             const bool arrived = console.waitForReceived ([] (const std::vector<juce::MidiMessage>& received)
             {
                 return ! received.empty() && isMarker (received.back());
-            }, 5000);
+            }, patientWaitMs);
 
             EXPECT_TRUE (arrived);
 

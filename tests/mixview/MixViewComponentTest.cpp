@@ -434,7 +434,7 @@ TEST (MixViewComponent, PopupPanelsAreWindowsOfTheMainWindowThatTheWindowManager
             {
                 EXPECT_EQ (c.panel.getBounds(), button.getScreenBounds());
                 EXPECT_TRUE (pumpMessagesUntil ([&] { return c.panel.getBounds() == page.popupTargets[c.button]; },
-                                                20000, 20));
+                                                patientWaitMs, 20));
             }
 
             // The title bar's close button hides it as the Scene Panel toggle does.
@@ -445,7 +445,7 @@ TEST (MixViewComponent, PopupPanelsAreWindowsOfTheMainWindowThatTheWindowManager
             {
                 mainWindow.repaint();
                 return ! c.panel.isOnDesktop();
-            }, 20000, 5));
+            }, patientWaitMs, 5));
         }
     }
 

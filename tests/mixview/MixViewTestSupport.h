@@ -13,7 +13,7 @@ namespace mixtest
     }
 
     /** Pumps the message loop until the condition holds or the time is up. */
-    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+    inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = patientWaitMs)
     {
         return pumpMessagesUntil (condition, timeoutMs, 5);
     }

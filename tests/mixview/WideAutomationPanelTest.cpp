@@ -112,7 +112,7 @@ TEST_F (WideAutomationPanelTest, ClicksGoThroughTheLinkTheHandleNamesNow)
     {
         return received.size() == 1 && received[0].getSysExDataSize() == 5 && received[0].getSysExData()[1] == 10
             && received[0].getSysExData()[3] == 1 && received[0].getSysExData()[4] == 2;
-    }, 5000));
+    }, patientWaitMs));
 
     link.handle.set (&link.controller);
 }

@@ -1,5 +1,6 @@
 #include "app/DefaultPortSystem.h"
 #include "standin/SimulatedMidiPortSystem.h"
+#include "PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ namespace
             changed.notify_all();
         }
 
-        bool waitForCount (size_t count, int timeoutMs = 20000)
+        bool waitForCount (size_t count, int timeoutMs = patientWaitMs)
         {
             std::unique_lock<std::mutex> l (lock);
             return changed.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return messages.size() >= count; });
@@ -621,7 +622,7 @@ TEST_F (StandInTest, SilentConsoleRecordsButSendsNothing)
     output->sendMessageNow (hostFrame ({ 0x04, 0x0D, 0, 0, 0, 1 }));
     console.setHeartbeatPeriodMs (0);
     output->sendMessageNow (hostFrame ({ 0x05 }));
-    ASSERT_EQ (workerDone.get_future().wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    ASSERT_EQ (workerDone.get_future().wait_for (std::chrono::milliseconds (patientWaitMs)), std::future_status::ready);
 
     console.setSilent (false);
     console.sendRegisterReport (99);

@@ -1,5 +1,6 @@
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
+#include "PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ namespace
         std::vector<Bytes> waitFor (size_t count)
         {
             std::unique_lock<std::mutex> l (lock);
-            changed.wait_for (l, std::chrono::seconds (20), [&] { return payloads.size() >= count; });
+            changed.wait_for (l, std::chrono::milliseconds (patientWaitMs), [&] { return payloads.size() >= count; });
             return payloads;
         }
 
@@ -205,7 +206,7 @@ namespace
         std::vector<int> takeUntilMarker()
         {
             std::unique_lock<std::mutex> l (lock);
-            EXPECT_TRUE (changed.wait_for (l, std::chrono::seconds (20), [this] { return markerSeen; }));
+            EXPECT_TRUE (changed.wait_for (l, std::chrono::milliseconds (patientWaitMs), [this] { return markerSeen; }));
             markerSeen = false;
             return std::exchange (channels, {});
         }
