@@ -84,8 +84,9 @@ QuitSignalWatcher::~QuitSignalWatcher()
 
     signalPipe = -1;
 
+    // The stop byte ends the thread's only wait; it is waited for however late the machine runs it.
     [[maybe_unused]] const auto written = ::write (writeEnd, &stopByte, 1);
-    stopThread (5000);
+    stopThread (-1);
     cancelPendingUpdate();
 
     ::close (readEnd);

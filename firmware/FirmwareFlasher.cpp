@@ -19,7 +19,15 @@ FirmwareFlasher::~FirmwareFlasher()
 {
     *alive = false;
     link.removeListener (this);
-    stopThread (5000);
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        startRequested = false;
+    }
+
+    // Every wait of the thread is bounded and the stop wakes it, so it ends soon; one held from running
+    // on a busy machine is waited for, never killed.
+    stopThread (-1);
 
     if (isUpdating())
         link.watchdogSuppressed = false;
@@ -45,11 +53,8 @@ FirmwareFlasher::StartResult FirmwareFlasher::startUpdate()
     if (isUpdating())
         return StartResult::busy;
 
-    // A thread left from an update that has just ended only watches time-outs; let it finish.
-    stopThread (1000);
-
-    if (isThreadRunning())
-        return StartResult::busy;
+    // A thread left from an update that has just ended only watches time-outs, in bounded waits; let it finish.
+    stopThread (-1);
 
     {
         const juce::ScopedLock sl (stateLock);
@@ -58,6 +63,9 @@ FirmwareFlasher::StartResult FirmwareFlasher::startUpdate()
             return StartResult::emptyImage;
 
         transferProgress = 0.0;
+
+        // The update is under way from here on, although its thread may not run for a while on a busy machine.
+        startRequested = true;
     }
 
     startThread (juce::Thread::Priority::normal);
@@ -66,7 +74,13 @@ FirmwareFlasher::StartResult FirmwareFlasher::startUpdate()
 
 void FirmwareFlasher::reset()
 {
-    stopThread (1000);
+    {
+        // Withdrawn first, so that a thread which has not yet run starts nothing once it does.
+        const juce::ScopedLock sl (stateLock);
+        startRequested = false;
+    }
+
+    stopThread (-1);
 
     {
         const juce::ScopedLock sl (stateLock);
@@ -95,6 +109,7 @@ void FirmwareFlasher::stopSendingForGood()
         const juce::ScopedLock sl (stateLock);
         wasUpdating = isUpdating();
         setFlashState (idle);
+        startRequested = false;
     }
 
     if (! wasUpdating)
@@ -120,6 +135,11 @@ void FirmwareFlasher::checkReplyTimeout()
 
 //==============================================================================
 bool FirmwareFlasher::isUpdating() const noexcept
+{
+    return startRequested.load() || isStepUnderWay();
+}
+
+bool FirmwareFlasher::isStepUnderWay() const noexcept
 {
     const auto state = flashState.load();
     return state != idle && state != failed;
@@ -175,8 +195,17 @@ void FirmwareFlasher::run()
 
 void FirmwareFlasher::startFirmwareUpdateSequence()
 {
-    if (! link.isOutputOpen())
+    const auto outputOpen = link.isOutputOpen();
+    const juce::ScopedLock sl (stateLock);
+
+    // A reset, or the way out, made before this thread got to run has withdrawn the request.
+    if (! startRequested.load() || threadShouldExit())
+        return;
+
+    if (! outputOpen)
     {
+        startRequested = false;
+
         postToMessageThread ([] (FirmwareFlasher& flasher)
         {
             if (flasher.onWarning != nullptr)
@@ -185,9 +214,9 @@ void FirmwareFlasher::startFirmwareUpdateSequence()
         return;
     }
 
-    const juce::ScopedLock sl (stateLock);
-
+    // The state is set before the request is cleared, so the update never looks over in between.
     setFlashState (starting);
+    startRequested = false;
     retryCount = 0;
     currentBlock = 0;
     transferProgress = 0.0;
@@ -272,8 +301,9 @@ void FirmwareFlasher::firmwareUpdateMessageReceived (const juce::uint8* payload,
 
     const juce::ScopedLock sl (stateLock);
 
-    // Replies with no update running (a device that talks late, or another program's update) change nothing.
-    if (! isUpdating())
+    // Replies with no update running (a device that talks late, or another program's update) change nothing;
+    // nor do those that come before the start command has gone out.
+    if (! isStepUnderWay())
         return;
 
     switch (payload[0])

@@ -59,7 +59,7 @@ public:
         time-outs; by default juce::Time::currentTimeMillis. */
     explicit FirmwareFlasher (MidiController& link, std::function<juce::int64()> clock = {});
 
-    /** Stops "FirmwareUpdateThread" (waiting up to 5000 ms) and leaves the link. */
+    /** Stops "FirmwareUpdateThread", waiting for it to end, and leaves the link. */
     ~FirmwareFlasher() override;
 
     //==============================================================================
@@ -68,8 +68,8 @@ public:
         FirmwareProtocol::maxImageSize. */
     bool loadImage (const juce::MemoryBlock& fileData);
 
-    /** Starts an update of the loaded image on "FirmwareUpdateThread". An empty image is refused before
-        anything is sent; so is a start while an update runs. */
+    /** Starts an update of the loaded image on "FirmwareUpdateThread"; isUpdating() is true from the moment
+        this returns started. An empty image is refused before anything is sent; so is a start while an update runs. */
     StartResult startUpdate();
 
     /** Stops the flashing thread and returns to idle with no image, the link's watchdog active again and
@@ -88,6 +88,8 @@ public:
 
     //==============================================================================
     FlashState getFlashState() const noexcept     { return (FlashState) flashState.load(); }
+
+    /** True from a successful startUpdate() until the update has completed or failed (or could not start). */
     bool isUpdating() const noexcept;
 
     /** Acknowledged blocks / total blocks, 0 to 1; 1 once the finish command has been sent. */
@@ -144,6 +146,9 @@ private:
     void onSubTransferProgress (unsigned short progress);
     void handleUpdateFailure (const juce::String& reason);
     void setFlashState (FlashState newState);
+
+    /** True while the state is one of the update's steps; false before the thread has taken the request up. */
+    bool isStepUnderWay() const noexcept;
     juce::int64 now() const;
 
     /** Runs the function on the message thread, unless this engine is gone by then. */
@@ -164,6 +169,9 @@ private:
     juce::String failureReason;
 
     std::atomic<int> flashState { idle };
+
+    /** Set by startUpdate() and cleared once the thread has taken the request up, or by a reset before that. */
+    std::atomic<bool> startRequested { false };
     std::atomic<double> transferProgress { 0.0 };
     std::atomic<double> deviceProgress { 0.0 };
 

@@ -203,7 +203,7 @@ FirmwareUpdateComponent::~FirmwareUpdateComponent()
     flasher = nullptr;
     fileChooser = nullptr;
     updateChecker.cancel();
-    updateChecker.stopThread (5000);
+    updateChecker.stopThread (-1);
     content = nullptr;
     link = nullptr;
 }

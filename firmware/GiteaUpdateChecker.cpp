@@ -65,9 +65,9 @@ GiteaUpdateChecker::GiteaUpdateChecker (const juce::File& temporaryFolder, const
 
 GiteaUpdateChecker::~GiteaUpdateChecker()
 {
-    // The thread waits on nothing but its request, which both of these cancel: it returns at once.
+    // The thread waits on nothing but its request, which both of these cancel: it returns as soon as it runs.
     cancel();
-    stopThread (5000);
+    stopThread (-1);
     removeListener (this);
 }
 

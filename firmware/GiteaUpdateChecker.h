@@ -66,7 +66,7 @@ public:
     explicit GiteaUpdateChecker (const juce::File& temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory),
                                  const juce::File& privateFallbackFolder = getFallbackFolder (ApplicationDataFolder::get()));
 
-    /** Cancels the task under way and stops the thread, waiting up to 5000 ms. */
+    /** Cancels the task under way and stops the thread, waiting for it to end (it never waits on the network). */
     ~GiteaUpdateChecker() override;
 
     /** Takes the server URL (without a trailing "/"), the repository owner and the access token. */

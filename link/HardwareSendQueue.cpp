@@ -5,7 +5,6 @@
 
 namespace
 {
-    constexpr int senderStopTimeoutMs = 1000;
     constexpr juce::int64 nanosPerMilli = 1000000;
 }
 
@@ -22,7 +21,7 @@ public:
 
     ~SenderThread() override
     {
-        stopThread (senderStopTimeoutMs);
+        stopThread (-1);
     }
 
     void run() override
@@ -113,7 +112,9 @@ std::unique_ptr<MidiPortOutput> HardwareSendQueue::detachOutput()
 void HardwareSendQueue::stopSender()
 {
     // Taken out under the lock, which queueing holds while it wakes the thread, and stopped outside it,
-    // since the thread needs the lock to finish its pass.
+    // since the thread needs the lock to finish its pass. Waited for without a bound: its every wait is bounded
+    // (the pause, and a send, which never blocks on the device) and the stop wakes its idle wait, so it ends
+    // soon; a thread the machine has not yet run must be waited for, as killing it would end the process.
     std::unique_ptr<SenderThread> stopping;
     {
         const juce::ScopedLock sl (lock);
@@ -121,7 +122,7 @@ void HardwareSendQueue::stopSender()
     }
 
     if (stopping != nullptr)
-        stopping->stopThread (senderStopTimeoutMs);
+        stopping->stopThread (-1);
 }
 
 bool HardwareSendQueue::hasOutput() const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "FreshTestProcess.h"
+#include "HeldSend.h"
 #include "SpecialFiles.h"
 #include "PumpUntil.h"
 #include "TempFolder.h"
@@ -21,6 +22,8 @@
 #include "standin/SimulatedMidiPortSystem.h"
 #include "standin/StandInConsole.h"
 #include "standin/StandInFirmwareDevice.h"
+#include "link/HardwareFrame.h"
+#include "WatchedPorts.h"
 
 namespace
 {
@@ -88,6 +91,7 @@ namespace
 
         ~FirmwarePageTest() override
         {
+            heldSend.release();
             page.removeActionListener (&actions);
             folder.deleteRecursively();
         }
@@ -154,7 +158,9 @@ namespace
         SimulatedMidiPortSystem ports;
         StandInConsole console { "Quorvella 9K", 96 };
         StandInFirmwareDevice device { console };
-        FirmwareUpdateComponent page { ports, applicationData, temporary };
+        HeldSend heldSend;
+        WatchedPorts watchedPorts { ports, [this] (const juce::MidiMessage& message) { heldSend.holdIf (message); } };
+        FirmwareUpdateComponent page { watchedPorts, applicationData, temporary };
     };
 }
 
@@ -788,6 +794,29 @@ TEST_F (FirmwarePageTest, TheTransferBarIsPolledOnlyWhileAFlashRuns)
     content().timerCallback();
     EXPECT_FALSE (content().isTimerRunning());
     EXPECT_DOUBLE_EQ (content().transferValue, 1.0) << "the last poll shows where the flash ended";
+}
+
+TEST_F (FirmwarePageTest, TheTransferBarIsPolledFromTheStartBeforeTheEnginesThreadHasRun)
+{
+    ASSERT_TRUE (page.prepareForOpening (versionText, settingsFor ({})));
+    page.setMode (FirmwareUpdateComponent::localFile);
+    content().pathEditor.setText (writeImage ("fw.hex", 700).getFullPathName());
+
+    // The page's link is held in the middle of a send, so the engine's thread, once started, stops at its
+    // first look at the link: the page's first poll comes before the thread has taken the start up.
+    const std::vector<juce::uint8> gate { 0x04, 99, 0, 0, 0, 1 };
+    heldSend.arm (HardwareFrame (gate).getMessage());
+    page.getLink().sendRawMessage (gate);
+    ASSERT_TRUE (heldSend.waitUntilHeld());
+
+    click (content().startButton);
+    content().timerCallback();
+    EXPECT_TRUE (page.isFlashing());
+    EXPECT_TRUE (content().isTimerRunning()) << "the first poll took the flash for over";
+
+    heldSend.release();
+    ASSERT_TRUE (pumpUntil ([this] { return flashEnded(); }));
+    EXPECT_EQ (boxes.boxes, std::vector<juce::String> { "Success / Firmware update completed successfully" });
 }
 
 //==============================================================================

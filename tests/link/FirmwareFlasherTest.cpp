@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include "HeldSend.h"
 #include "PumpUntil.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "firmware/FirmwareFlasher.h"
 #include "firmware/FirmwareProtocol.h"
@@ -31,7 +33,8 @@ namespace
         void SetUp() override
         {
             console.setKeepsReceived (true);
-            ports.addConsole (console);
+            ports.simulated.addConsole (console);
+            ports.beforeSend = [this] (const juce::MidiMessage& message) { heldSend.holdIf (message); };
             link = std::make_unique<MidiController> (ports, clock);
             link->stopTimer();
             link->timerCallback();
@@ -48,6 +51,7 @@ namespace
 
         void TearDown() override
         {
+            heldSend.release();
             link->removeListener (&replies);
             flasher.reset();
             link.reset();
@@ -130,7 +134,8 @@ namespace
         std::atomic<juce::int64> fakeNow { 1000000 };
         std::function<juce::int64()> clock = [this] { return fakeNow.load(); };
 
-        SimulatedMidiPortSystem ports;
+        HeldSend heldSend;
+        linktest::InstrumentedPortSystem ports;
         StandInConsole console { "Quorvella Automation 9k", 64 };
         StandInFirmwareDevice device { console };
         std::unique_ptr<MidiController> link;
@@ -482,4 +487,40 @@ TEST_F (FirmwareFlasherTest, ResetReturnsToIdleAndReleasesTheWatchdog)
     start (fileOf (200));
     ASSERT_TRUE (pumpUntilEnded());
     EXPECT_EQ (successes, 1);
+}
+
+// On a busy machine the engine's thread may not run for a while after the start: the update is under way from
+// the start all the same, and a reset meanwhile waits for the thread (never killing it) and withdraws the start.
+TEST_F (FirmwareFlasherTest, AnUpdateWhoseThreadHasNotRunIsUnderWayAndAResetWaitsForThatThread)
+{
+    // The link's sender is held in the middle of a send, so the engine's thread stops at its first look at the
+    // link, before it has taken the start up.
+    const juce::uint8 gate[] { 0x04, 99, 0, 0, 0, 1 };
+    heldSend.arm (HardwareFrame ({ std::begin (gate), std::end (gate) }).getMessage());
+    link->sendRawMessage ({ std::begin (gate), std::end (gate) });
+    ASSERT_TRUE (heldSend.waitUntilHeld());
+
+    start (fileOf (300));
+    EXPECT_TRUE (flasher->isUpdating());
+    EXPECT_EQ (flasher->startUpdate(), FirmwareFlasher::StartResult::busy);
+    EXPECT_FALSE (flasher->loadImage (fileOf (100)));
+
+    std::atomic<bool> resetDone { false };
+    std::thread resetter ([&] { flasher->reset(); resetDone = true; });
+
+    juce::Thread::sleep (HeldSend::heldLongerThanAnyStopMs);
+    EXPECT_FALSE (resetDone.load()) << "the reset gave the engine's thread up";
+
+    heldSend.release();
+    resetter.join();
+
+    EXPECT_FALSE (flasher->isUpdating());
+    EXPECT_EQ (flasher->getFlashState(), FirmwareFlasher::idle);
+    EXPECT_FALSE (link->watchdogSuppressed.load());
+    EXPECT_TRUE (firmwareFramesSent().empty()) << "the withdrawn start was sent";
+
+    start (fileOf (200));
+    ASSERT_TRUE (pumpUntilEnded());
+    EXPECT_EQ (successes, 1);
+    EXPECT_TRUE (warnings.empty());
 }
