@@ -5,8 +5,13 @@
 
 namespace
 {
-    constexpr int senderStopTimeoutMs = 1000;
     constexpr juce::int64 nanosPerMilli = 1000000;
+
+    // The sender is always waited for to the end, never killed: a thread killed in the middle of a send would
+    // leave the queue's lock held, or end the process as it unwinds. It ends within one send and one pause of
+    // being told, and a send is what anyone who queues a frame already waits for under the lock; on a busy
+    // machine the wait can last longer than any fixed bound.
+    constexpr int waitForSenderToEnd = -1;
 }
 
 //==============================================================================
@@ -22,7 +27,7 @@ public:
 
     ~SenderThread() override
     {
-        stopThread (senderStopTimeoutMs);
+        stopThread (waitForSenderToEnd);
     }
 
     void run() override
@@ -121,7 +126,7 @@ void HardwareSendQueue::stopSender()
     }
 
     if (stopping != nullptr)
-        stopping->stopThread (senderStopTimeoutMs);
+        stopping->stopThread (waitForSenderToEnd);
 }
 
 bool HardwareSendQueue::hasOutput() const
