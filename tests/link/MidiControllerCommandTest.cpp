@@ -858,23 +858,23 @@ TEST_P (MidiControllerStripAges, EveryFrameAfterTheOperatorsCarriesTheNewestLeve
         if (! frame.waiting)
             sendPluginLevels (frame);
 
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= sentBefore; }, 10000));
+    // Each wait ends at its event; its bound only ends a hang, and is far beyond what a busy machine takes.
+    constexpr int hangMs = 60000;
+
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= sentBefore; }, hangMs));
     controller.sendRawMessage (gate);
 
     // Queued once nothing waits, a marker register write reaches the console after everything queued before it,
-    // and the console takes it after them. The first may be queued while the gate is between leaving the queue
-    // and the frames it lets in, so a second follows once those have left.
+    // and the console takes it after them, then reports it. The first may be queued while the gate is between
+    // leaving the queue and the frames it lets in, so a second follows once those have left.
     for (int value : { 1, 2 })
     {
-        for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
+        for (int i = 0; i < hangMs && controller.getNumQueued() > 0; ++i)
             juce::Thread::sleep (1);
 
+        ASSERT_EQ (controller.getNumQueued(), 0);
         controller.sendRawMessage (registerWrite (98, value));
-
-        for (int i = 0; i < 10000 && console.getRegister (98) != (juce::uint32) value; ++i)
-            juce::Thread::sleep (1);
-
-        ASSERT_EQ (console.getRegister (98), (juce::uint32) value);
+        ASSERT_TRUE (listener.waitFor ("config 98 " + std::to_string (value), hangMs));
     }
 
     for (int s = 0; s < 8; ++s)
@@ -951,12 +951,15 @@ TEST_P (MidiControllerSceneParts, TheOperatorsSceneBankSendsEverythingThePluginH
             controller.sendRawMessage (frame, { Source::pluginPlayback, c.pluginPlace });
     }
 
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= c.plugin.size(); }, 10000));
+    // Each wait ends at its event; its bound only ends a hang, and is far beyond what a busy machine takes.
+    constexpr int hangMs = 60000;
+
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return r.size() >= c.plugin.size(); }, hangMs));
 
     controller.sendSnapshot (1, hundred, switchWords, (juce::uint8) c.sceneFlags, OperatorMark::takenAt (operatorsMark));
     const auto marker = registerWrite (98, 1);
     controller.sendRawMessage (marker);
-    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (marker); }, 10000));
+    ASSERT_TRUE (console.waitForReceived ([&] (auto& r) { return ! r.empty() && hexBytes (r.back()) == frameOf (marker); }, hangMs));
 
     std::vector<std::string> expected;
 
