@@ -6,6 +6,12 @@
 namespace
 {
     constexpr juce::int64 nanosPerMilli = 1000000;
+
+    // The sender is always waited for to the end, never killed: a thread killed in the middle of a send would
+    // leave the queue's lock held, or end the process as it unwinds. It ends within one send and one pause of
+    // being told, and a send is what anyone who queues a frame already waits for under the lock; on a busy
+    // machine the wait can last longer than any fixed bound.
+    constexpr int waitForSenderToEnd = -1;
 }
 
 //==============================================================================
@@ -21,7 +27,7 @@ public:
 
     ~SenderThread() override
     {
-        stopThread (-1);
+        stopThread (waitForSenderToEnd);
     }
 
     void run() override
@@ -112,9 +118,7 @@ std::unique_ptr<MidiPortOutput> HardwareSendQueue::detachOutput()
 void HardwareSendQueue::stopSender()
 {
     // Taken out under the lock, which queueing holds while it wakes the thread, and stopped outside it,
-    // since the thread needs the lock to finish its pass. Waited for without a bound: its every wait is bounded
-    // (the pause, and a send, which never blocks on the device) and the stop wakes its idle wait, so it ends
-    // soon; a thread the machine has not yet run must be waited for, as killing it would end the process.
+    // since the thread needs the lock to finish its pass.
     std::unique_ptr<SenderThread> stopping;
     {
         const juce::ScopedLock sl (lock);
@@ -122,7 +126,7 @@ void HardwareSendQueue::stopSender()
     }
 
     if (stopping != nullptr)
-        stopping->stopThread (-1);
+        stopping->stopThread (waitForSenderToEnd);
 }
 
 bool HardwareSendQueue::hasOutput() const

@@ -395,7 +395,12 @@ TEST_P (RecallControlAfterAFlood, NoOlderWriteOfWhatThePageSetsFollowsThePagesWr
     HeldPluginReader reader (backlog);
     ASSERT_TRUE (HeldPluginReader::makeRoomForAFlood());
 
+    // Held, the reader stops at the next frame it takes and waits for room, where no idle read can end its session
+    // however long the machine takes to bring the flood; a heartbeat is that frame. Until then, a session ended by
+    // a pause longer than the pipe's time-out is opened again, as the message loop runs.
     reader.hold();
+    ASSERT_TRUE (plugin->command ("send /hb"));
+    ASSERT_TRUE (pumpUntil ([server] { return server->isReadingHeldBack(); }));
     ASSERT_TRUE (plugin->commandHoldingMessages ("flood " + juce::String (floodFrames) + " 1000000 " + juce::String (reg)));
     ASSERT_TRUE (plugin->commandHoldingMessages ("flood-wait"));
 

@@ -1,9 +1,14 @@
 #include "MidiControllerTestSupport.h"
 
+#include <future>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <thread>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
 
 using namespace linktest;
 
@@ -226,6 +231,78 @@ TEST_F (MidiControllerSendQueue, PortsClosedAndReplacedWhileSendingAreNeverInUse
 
     EXPECT_TRUE (controller.connected.load());
     EXPECT_EQ (ports.sendsOverlappingClose.load(), 0);
+}
+
+namespace
+{
+    sem_t heldThreadRelease;
+    std::atomic<bool> threadHeld { false };
+
+    /** A signal handler that keeps the thread it runs on from going on until the test releases it, wherever the
+        thread was: as a busy machine that does not run the thread for a while would. */
+    void holdThisThread (int)
+    {
+        const auto savedErrno = errno;
+        threadHeld = true;
+
+        while (sem_wait (&heldThreadRelease) != 0) {}
+
+        errno = savedErrno;
+    }
+}
+
+TEST_F (MidiControllerSendQueue, ReplacingTheOutputWaitsForASenderTheMachineDoesNotRunAndNeverKillsIt)
+{
+    std::promise<pthread_t> senderThread;
+    std::atomic<bool> senderKnown { false };
+
+    ports.beforeSend = [&] (const juce::MidiMessage&)
+    {
+        if (! senderKnown.exchange (true))
+            senderThread.set_value (pthread_self());
+    };
+
+    connect();
+    controller.sendConfigUpdate (99, 1);
+    auto sender = senderThread.get_future();
+    ASSERT_EQ (sender.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() == 1; }, 20000));
+
+    // The sender, idle now, is held where it waits.
+    ASSERT_EQ (sem_init (&heldThreadRelease, 0, 0), 0);
+    struct sigaction hold {}, previous {};
+    hold.sa_handler = holdThisThread;
+    sigemptyset (&hold.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR2, &hold, &previous), 0);
+    threadHeld = false;
+    ASSERT_EQ (pthread_kill (sender.get(), SIGUSR2), 0);
+
+    for (int i = 0; i < 20000 && ! threadHeld; ++i)
+        juce::Thread::sleep (1);
+
+    ASSERT_TRUE (threadHeld.load());
+
+    // Replacing the output stops the sender, which the machine does not run for longer than a stop could allow
+    // for: the stop waits for it rather than kill it, which would end the process or leave its locks held.
+    std::atomic<bool> replaced { false };
+    std::thread replacer ([&]
+    {
+        controller.openMidiOutputDevice (SimulatedMidiPortSystem::outputIdentifierFor ("Quorvella 9K"));
+        replaced = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    EXPECT_FALSE (replaced.load()) << "the stop returned while the sender was still held";
+
+    sem_post (&heldThreadRelease);
+    replacer.join();
+    sigaction (SIGUSR2, &previous, nullptr);
+    sem_destroy (&heldThreadRelease);
+
+    // The new output's sender sends.
+    controller.sendConfigUpdate (98, 1);
+    ASSERT_TRUE (console.waitForReceived ([] (auto& r) { return r.size() == 2; }, 20000));
+    EXPECT_EQ (receivedFrames().back(), "F0 7D 04 62 00 00 00 01 F7");
 }
 
 TEST_F (MidiControllerSendQueue, OperatorFramesGoFirstAndThePluginsPlaybackAndCommandsTakeTurnsEachInOrder)
@@ -785,19 +862,16 @@ TEST_P (MidiControllerStripAges, EveryFrameAfterTheOperatorsCarriesTheNewestLeve
     controller.sendRawMessage (gate);
 
     // Queued once nothing waits, a marker register write reaches the console after everything queued before it,
-    // and the console takes it after them. The first may be queued while the gate is between leaving the queue
-    // and the frames it lets in, so a second follows once those have left.
+    // and the console takes it after them, then reports it. The first may be queued while the gate is between
+    // leaving the queue and the frames it lets in, so a second follows once those have left.
     for (int value : { 1, 2 })
     {
-        for (int i = 0; i < 10000 && controller.getNumQueued() > 0; ++i)
+        for (int i = 0; i < patientWaitMs && controller.getNumQueued() > 0; ++i)
             juce::Thread::sleep (1);
 
+        ASSERT_EQ (controller.getNumQueued(), 0);
         controller.sendRawMessage (registerWrite (98, value));
-
-        for (int i = 0; i < 10000 && console.getRegister (98) != (juce::uint32) value; ++i)
-            juce::Thread::sleep (1);
-
-        ASSERT_EQ (console.getRegister (98), (juce::uint32) value);
+        ASSERT_TRUE (listener.waitFor ("config 98 " + std::to_string (value), patientWaitMs));
     }
 
     for (int s = 0; s < 8; ++s)

@@ -426,21 +426,21 @@ namespace
         endFlood();
     }
 
-    /** Tries to connect for up to five seconds, as a plug-in started before the program would. */
+    /** Tries to connect until it does, as a plug-in started before the program would, however long the program
+        takes to open its pipe: the test decides when to give up, never the clock. Anything on the standard input
+        (the test's "quit", or its end when the test goes) ends the tries. */
     template <typename Connect>
-    bool connectWithin5s (Connect&& connect)
+    bool connectUntilConnectedOrTold (Connect&& connect)
     {
-        const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
-
         while (! connect())
         {
-            if (juce::Time::getMillisecondCounter() > giveUpAt)
+            pollfd commands { 0, POLLIN, 0 };
+
+            if (poll (&commands, 1, 20) > 0)
             {
                 printLine ("unreachable");
                 return false;
             }
-
-            juce::Thread::sleep (20);
         }
 
         printLine ("connected");
@@ -451,7 +451,7 @@ namespace
     {
         WriteOnlyConnection connection (pipeName);
 
-        if (! connectWithin5s ([&] { return connection.connect(); }))
+        if (! connectUntilConnectedOrTold ([&] { return connection.connect(); }))
             return 1;
 
         runCommands ([&] (const juce::MemoryBlock& payload) { return connection.write (makeFrame (payload)); },
@@ -483,7 +483,7 @@ int main (int argc, char** argv)
 
     PluginConnection connection;
 
-    if (! connectWithin5s ([&] { return connection.connectToPipe (pipeName, -1); }))
+    if (! connectUntilConnectedOrTold ([&] { return connection.connectToPipe (pipeName, -1); }))
         return 1;
 
     runCommands ([&] (const juce::MemoryBlock& payload) { return connection.sendMessage (payload); },
