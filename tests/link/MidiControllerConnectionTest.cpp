@@ -81,9 +81,12 @@ TEST (MidiControllerDiscovery, UsesTheFirstListedMatchingPort)
     controller.addListener (&listener);
 
     controller.timerCallback();
-    controller.sendConfigUpdate (1, 2);
 
+    // Read before anything is sent: the console's echo of the write below reaches the listener from the input
+    // thread, whenever the machine runs it.
     EXPECT_EQ (listener.events().back(), statusUp ("Quorvella A"));
+
+    controller.sendConfigUpdate (1, 2);
     EXPECT_TRUE (first.waitForReceived ([] (auto& r) { return ! r.empty(); }, patientWaitMs));
     EXPECT_TRUE (second.getReceived().empty());
     controller.removeListener (&listener);
