@@ -90,34 +90,33 @@ struct WindowManagerConnection
     /** Alt+F4, the title bar's close button or the window menu's Close: the close request a window manager sends. */
     void askToClose (::Window window) const
     {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) deleteWindow;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display, window, False, NoEventMask, &event);
-        XFlush (display);
+        sendProtocolMessage (window, deleteWindow, 0);
     }
 
     /** The window manager's check that the window's program still answers: a program that lists _NET_WM_PING
         sends the message back to the root window as soon as it reads it. */
     void ping (::Window window) const
     {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) pingProtocol;
-        event.xclient.data.l[1] = CurrentTime;
-        event.xclient.data.l[2] = (long) window;
-        XSendEvent (display, window, False, NoEventMask, &event);
-        XFlush (display);
+        sendProtocolMessage (window, pingProtocol, (long) window);
     }
 
     Display* display = nullptr;
     Atom motifHints = None, protocols = None, deleteWindow = None, pingProtocol = None, windowType = None, normalWindowType = None,
          windowState = None, aboveState = None;
+
+private:
+    /** Sends the window one WM_PROTOCOLS message, as a window manager does, and flushes it to the server. */
+    void sendProtocolMessage (::Window window, Atom protocol, long detail) const
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) protocol;
+        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[2] = detail;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
 };
